@@ -1,0 +1,46 @@
+#pragma once
+// The one platform clock. The program uses the system clock (local wall time); tests install
+// a virtual clock whose advance() moves Now() and fires every due timer in order.
+#include <cstdint>
+
+#include "platform/base/datetime.h"
+
+namespace zuv {
+
+// Current local date and time.
+TDateTime Now();
+// Monotonic milliseconds (tick count); moves with the virtual clock when one is installed.
+int64_t TickCountMs();
+
+class TVirtualClock;
+
+// Installs a virtual clock starting at `start` (local date-time) for the lifetime of the
+// object; timers created or armed meanwhile run on it. Only one may exist at a time.
+class TVirtualClock {
+public:
+    explicit TVirtualClock(TDateTime start);
+    ~TVirtualClock();
+    TVirtualClock(const TVirtualClock&) = delete;
+    TVirtualClock& operator=(const TVirtualClock&) = delete;
+
+    // Moves the clock forward by ms, firing every timer that falls due on the way, in order
+    // of due time (equal times in the order they were armed), with Now() at the due moment.
+    void advance(int64_t ms);
+    // Fires every timer due at the current moment, without moving the clock.
+    void runDue() { advance(0); }
+    TDateTime now() const;
+    int64_t elapsedMs() const { return elapsedMs_; }
+
+private:
+    TDateTime start_;
+    int64_t elapsedMs_ = 0;
+};
+
+// The installed virtual clock, or nullptr when the system clock runs.
+TVirtualClock* VirtualClock();
+
+// Blocks the calling thread for ms (the form library's Sleep); on the virtual clock it
+// advances the clock instead, so waits cost nothing in tests.
+void SleepMs(int64_t ms);
+
+}  // namespace zuv

@@ -1,0 +1,281 @@
+#include "platform/base/prompts.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+namespace zuv {
+
+namespace {
+
+std::shared_ptr<TPromptService>& ServiceSlot() {
+    static std::shared_ptr<TPromptService> service;
+    return service;
+}
+
+bool g_errorBoxOpen = false;
+
+std::vector<MsgResult> ButtonsOf(MsgButtons b) {
+    switch (b) {
+        case MsgButtons::OK: return {MsgResult::OK};
+        case MsgButtons::OKCancel: return {MsgResult::OK, MsgResult::Cancel};
+        case MsgButtons::YesNo: return {MsgResult::Yes, MsgResult::No};
+        case MsgButtons::YesNoCancel: return {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
+        case MsgButtons::RetryCancel: return {MsgResult::Retry, MsgResult::Cancel};
+        case MsgButtons::AbortRetryIgnore: return {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore};
+    }
+    return {MsgResult::OK};
+}
+
+MsgResult ParseResult(const std::string& s) {
+    static const std::pair<const char*, MsgResult> names[] = {
+        {"OK", MsgResult::OK},       {"Cancel", MsgResult::Cancel}, {"Yes", MsgResult::Yes},
+        {"No", MsgResult::No},       {"Abort", MsgResult::Abort},   {"Retry", MsgResult::Retry},
+        {"Ignore", MsgResult::Ignore}};
+    for (const auto& [n, r] : names)
+        if (s == n) return r;
+    return MsgResult::None;
+}
+
+}  // namespace
+
+const char* MsgIconName(MsgIcon icon) {
+    switch (icon) {
+        case MsgIcon::None: return "none";
+        case MsgIcon::Information: return "information";
+        case MsgIcon::Warning: return "warning";
+        case MsgIcon::Question: return "question";
+        case MsgIcon::Error: return "error";
+    }
+    return "none";
+}
+
+const char* MsgResultName(MsgResult r) {
+    switch (r) {
+        case MsgResult::None: return "None";
+        case MsgResult::OK: return "OK";
+        case MsgResult::Cancel: return "Cancel";
+        case MsgResult::Yes: return "Yes";
+        case MsgResult::No: return "No";
+        case MsgResult::Abort: return "Abort";
+        case MsgResult::Retry: return "Retry";
+        case MsgResult::Ignore: return "Ignore";
+    }
+    return "None";
+}
+
+std::string MsgButtonsName(MsgButtons buttons) {
+    std::string out;
+    for (MsgResult r : ButtonsOf(buttons)) {
+        if (!out.empty()) out += ",";
+        out += MsgResultName(r);
+    }
+    return out;
+}
+
+// ---- journal ----
+
+std::string TJournal::escape(const std::string& field) {
+    std::string out;
+    out.reserve(field.size());
+    for (char c : field) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+void TJournal::write(const std::string& kind, const std::vector<std::string>& fields) {
+    std::string line = escape(kind);
+    for (const auto& f : fields) {
+        line += '\t';
+        line += escape(f);
+    }
+    if (capture_) lines_.push_back(line);
+    if (!path_.empty()) {
+        // One write per line on an O_APPEND descriptor, so lines of concurrent writers never mix.
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            const std::string out = line + "\n";
+            ssize_t ignored = ::write(fd, out.data(), out.size());
+            (void)ignored;
+            ::close(fd);
+        }
+    }
+}
+
+void TJournal::setFile(const std::string& path) { path_ = path; }
+
+void TJournal::setCapture(bool on) { capture_ = on; }
+
+TJournal& Journal() {
+    static TJournal journal = [] {
+        TJournal j;
+        if (const char* p = std::getenv("ZUV_JOURNAL"); p && *p) j.setFile(p);
+        return j;
+    }();
+    return journal;
+}
+
+// ---- scripted service ----
+
+void TScriptedPrompts::loadAnswers(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) addAnswer(line, "");
+        else addAnswer(line.substr(0, tab), line.substr(tab + 1));
+    }
+}
+
+void TScriptedPrompts::addAnswer(const std::string& pattern, const std::string& answer) {
+    answers_.push_back(Answer{pattern, answer, false});
+}
+
+size_t TScriptedPrompts::unusedAnswers() const {
+    size_t n = 0;
+    for (const auto& a : answers_)
+        if (!a.used) ++n;
+    return n;
+}
+
+const TScriptedPrompts::Answer* TScriptedPrompts::take(const std::string& caption, const std::string& text) {
+    for (auto& a : answers_) {
+        if (a.used) continue;
+        if (caption.find(a.pattern) != std::string::npos || text.find(a.pattern) != std::string::npos) {
+            a.used = true;
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
+MsgResult TScriptedPrompts::messageBox(const MsgBoxRequest& r) {
+    const auto allowed = ButtonsOf(r.buttons);
+    auto journal = [&](const std::string& answer) {
+        Journal().write("BOX", {r.caption, MsgIconName(r.icon), MsgButtonsName(r.buttons), r.text, answer});
+    };
+    if (allowed.size() == 1) {
+        // Nothing to choose: a lone OK answers itself (an answer line meant for it is used up).
+        take(r.caption, r.text);
+        journal(MsgResultName(allowed.front()));
+        return allowed.front();
+    }
+    const Answer* a = take(r.caption, r.text);
+    MsgResult result = a ? ParseResult(a->answer) : MsgResult::None;
+    bool ok = false;
+    for (MsgResult b : allowed) ok = ok || b == result;
+    if (!ok) {
+        journal("!UNANSWERED");
+        throw EUnansweredPrompt("Unanswered prompt: " + r.caption + ": " + r.text +
+                                (a ? " (answer \"" + a->answer + "\" is not a button of the box)" : ""));
+    }
+    journal(MsgResultName(result));
+    return result;
+}
+
+bool TScriptedPrompts::inputBox(const InputRequest& r, std::string& value) {
+    const Answer* a = take(r.caption, r.prompt);
+    const std::string shownInitial = r.password ? "" : r.initial;
+    if (!a) {
+        Journal().write("INPUT", {r.caption, r.prompt, shownInitial, "!UNANSWERED"});
+        throw EUnansweredPrompt("Unanswered input: " + r.caption + ": " + r.prompt);
+    }
+    if (a->answer == "Cancel") {
+        Journal().write("INPUT", {r.caption, r.prompt, shownInitial, "Cancel"});
+        return false;
+    }
+    value = a->answer;
+    Journal().write("INPUT", {r.caption, r.prompt, shownInitial, r.password ? "***" : value});
+    return true;
+}
+
+bool TScriptedPrompts::fileDialog(const FileDialogRequest& r, std::string& path) {
+    const Answer* a = take(r.caption, r.fileName);
+    if (!a) {
+        Journal().write("FILE", {r.caption, r.filter, r.fileName, "!UNANSWERED"});
+        throw EUnansweredPrompt("Unanswered file dialog: " + r.caption);
+    }
+    if (a->answer == "Cancel") {
+        Journal().write("FILE", {r.caption, r.filter, r.fileName, "Cancel"});
+        return false;
+    }
+    path = a->answer;
+    Journal().write("FILE", {r.caption, r.filter, r.fileName, path});
+    return true;
+}
+
+// ---- service access ----
+
+TPromptService& Prompts() {
+    auto& slot = ServiceSlot();
+    if (!slot) {
+        auto scripted = std::make_shared<TScriptedPrompts>();
+        if (const char* p = std::getenv("ZUV_ANSWERS"); p && *p) scripted->loadAnswers(p);
+        slot = scripted;
+    }
+    return *slot;
+}
+
+void SetPromptService(std::shared_ptr<TPromptService> service) { ServiceSlot() = std::move(service); }
+
+MsgResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
+                     MsgButtons buttons, MsgResult defaultButton) {
+    return Prompts().messageBox(MsgBoxRequest{caption, text, icon, buttons, defaultButton});
+}
+
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value, bool password) {
+    return Prompts().inputBox(InputRequest{caption, prompt, value, password}, value);
+}
+
+std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& initial) {
+    std::string value = initial;
+    return InputQuery(caption, prompt, value) ? value : initial;
+}
+
+namespace {
+std::map<std::string, std::function<void(const std::vector<std::string>&)>>& EventHooks() {
+    static std::map<std::string, std::function<void(const std::vector<std::string>&)>> hooks;
+    return hooks;
+}
+}  // namespace
+
+void SetPlatformEventHook(const std::string& kind, std::function<void(const std::vector<std::string>&)> hook) {
+    EventHooks()[kind] = std::move(hook);
+}
+
+void PlatformEvent(const std::string& kind, const std::vector<std::string>& fields) {
+    Journal().write(kind, fields);
+    auto it = EventHooks().find(kind);
+    if (it != EventHooks().end() && it->second) it->second(fields);
+}
+
+void ShowApplicationError(const std::string& text) {
+    std::string shown = text;
+    if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';
+    if (g_errorBoxOpen) {
+        Journal().write("ERRORSKIPPED", {shown});
+        return;
+    }
+    g_errorBoxOpen = true;
+    try {
+        Prompts().messageBox(MsgBoxRequest{"Zuv", shown, MsgIcon::Error, MsgButtons::OK, MsgResult::None});
+    } catch (...) {
+        g_errorBoxOpen = false;
+        throw;
+    }
+    g_errorBoxOpen = false;
+}
+
+}  // namespace zuv

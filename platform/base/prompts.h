@@ -1,0 +1,146 @@
+#pragma once
+// The one service through which every message box, input box, file dialog, notice, sound, tray
+// change, shell open and help call goes.
+//
+// Two implementations: the Qt one (real modal dialogs with a nested event loop, installed by
+// the program at start) and the scripted one (tests and headless runs): answers come from a
+// script, every prompt and platform event is appended to a journal, one line each,
+// KIND<TAB>field<TAB>field…, with backslash, tab, CR and LF escaped as \\ \t \r \n.
+//
+// Box journal line: BOX<TAB>caption<TAB>icon<TAB>buttons<TAB>text<TAB>answer
+// Input journal line: INPUT<TAB>caption<TAB>prompt<TAB>initial<TAB>answer
+//   (a password input shows "***" for the typed text and nothing of the initial text)
+//
+// Answers (file named by ZUV_ANSWERS, or added in-process): one per line,
+// pattern<TAB>answer; the first unused line whose pattern is a substring of the prompt's caption
+// or text answers it and is used up. Answers are button names (Yes, No, OK, Cancel, Retry,
+// Ignore, Abort) or, for an input box, the text to enter (the answer "Cancel" cancels it).
+// A box with the single button OK needs no answer. Any other prompt without an answer is
+// journalled with the answer "!UNANSWERED" and raises EUnansweredPrompt.
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zuv {
+
+enum class MsgIcon { None, Information, Warning, Question, Error };
+
+// Button sets of the message boxes.
+enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+
+enum class MsgResult { None, OK, Cancel, Yes, No, Abort, Retry, Ignore };
+
+const char* MsgIconName(MsgIcon icon);          // "none", "information", "warning", …
+std::string MsgButtonsName(MsgButtons buttons);  // "OK", "Yes,No,Cancel", …
+const char* MsgResultName(MsgResult result);    // "OK", "Yes", …, "None"
+
+class EUnansweredPrompt : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct MsgBoxRequest {
+    std::string caption;
+    std::string text;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::OK;
+    // The button Enter presses; None means the first button.
+    MsgResult defaultButton = MsgResult::None;
+};
+
+struct InputRequest {
+    std::string caption;
+    std::string prompt;
+    std::string initial;
+    bool password = false;
+};
+
+struct FileDialogRequest {
+    std::string caption;
+    std::string filter;      // "Popis (*.wav)|*.wav|…" as the form library writes filters
+    std::string initialDir;
+    std::string fileName;
+    bool save = false;
+};
+
+class TPromptService {
+public:
+    virtual ~TPromptService() = default;
+    virtual MsgResult messageBox(const MsgBoxRequest& request) = 0;
+    // True when confirmed with OK; value receives the text.
+    virtual bool inputBox(const InputRequest& request, std::string& value) = 0;
+    // True when a file was chosen; path receives it.
+    virtual bool fileDialog(const FileDialogRequest& request, std::string& path) = 0;
+};
+
+// The installed service. Default: the scripted service, configured from the environment
+// (ZUV_ANSWERS, ZUV_JOURNAL) at first use. The program installs the Qt service unless
+// ZUV_ANSWERS is set.
+TPromptService& Prompts();
+void SetPromptService(std::shared_ptr<TPromptService> service);
+
+// The journal (file named by ZUV_JOURNAL, or in memory for tests). Both services write to it.
+class TJournal {
+public:
+    // Appends one line; fields are escaped.
+    void write(const std::string& kind, const std::vector<std::string>& fields);
+    // Journal to a file (appending); an empty path stops file output.
+    void setFile(const std::string& path);
+    // Keep lines in memory as well (tests).
+    void setCapture(bool on);
+    const std::vector<std::string>& lines() const { return lines_; }
+    void clear() { lines_.clear(); }
+    static std::string escape(const std::string& field);
+
+private:
+    std::string path_;
+    bool capture_ = false;
+    std::vector<std::string> lines_;
+};
+TJournal& Journal();
+
+// Shorthands over Prompts().
+MsgResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
+                     MsgButtons buttons, MsgResult defaultButton = MsgResult::None);
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value,
+                bool password = false);
+// The form library's InputBox: the typed text, or `initial` when cancelled.
+std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& initial);
+
+// A platform event with no box (sound, tray, shell open, help …): journalled, and carried out
+// by the hook the program installs for that kind (none in tests).
+void PlatformEvent(const std::string& kind, const std::vector<std::string>& fields);
+void SetPlatformEventHook(const std::string& kind,
+                          std::function<void(const std::vector<std::string>&)> hook);
+
+// The application error box: caption "Zuv", error icon, the text with a full stop appended
+// (when it does not already end in a full stop or another character that sorts before it).
+// At most one is open at a time: a failure repeated while one is open is journalled as
+// ERRORSKIPPED and not shown again.
+void ShowApplicationError(const std::string& text);
+
+// The scripted service.
+class TScriptedPrompts : public TPromptService {
+public:
+    TScriptedPrompts() = default;
+    // Loads answers from a file (pattern<TAB>answer lines); missing file: no answers.
+    void loadAnswers(const std::string& path);
+    void addAnswer(const std::string& pattern, const std::string& answer);
+    size_t unusedAnswers() const;
+
+    MsgResult messageBox(const MsgBoxRequest& request) override;
+    bool inputBox(const InputRequest& request, std::string& value) override;
+    bool fileDialog(const FileDialogRequest& request, std::string& path) override;
+
+private:
+    struct Answer {
+        std::string pattern, answer;
+        bool used = false;
+    };
+    const Answer* take(const std::string& caption, const std::string& text);
+    std::vector<Answer> answers_;
+};
+
+}  // namespace zuv

@@ -1,0 +1,66 @@
+#pragma once
+// The form library's timer: created disabled, interval in ms, an interval of 0 never fires,
+// enabling or changing the interval restarts the period, assigning the same value does
+// nothing, and an exception in the handler goes to the application error handler while the
+// timer keeps running. Timers run on the installed driver: the Qt event loop in the program,
+// the virtual clock in tests.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace zuv {
+
+class TTimer;
+
+// Arms and disarms periodic timers. fire() of the timer is called at each period.
+class TTimerDriver {
+public:
+    virtual ~TTimerDriver() = default;
+    virtual void arm(TTimer* timer, uint32_t intervalMs) = 0;
+    virtual void disarm(TTimer* timer) = 0;
+};
+
+// Installs the driver used by timers armed from now on (nullptr: the virtual clock's when one
+// exists, otherwise a driver that never fires). The program installs the Qt driver at start.
+void SetTimerDriver(TTimerDriver* driver);
+TTimerDriver* CurrentTimerDriver();
+
+class TTimer {
+public:
+    TTimer() = default;
+    explicit TTimer(std::function<void(TTimer*)> onTimer, uint32_t intervalMs = 1000,
+                    bool enabled = false);
+    ~TTimer();
+    TTimer(const TTimer&) = delete;
+    TTimer& operator=(const TTimer&) = delete;
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    uint32_t Interval() const { return interval_; }
+    void SetInterval(uint32_t ms);
+
+    std::function<void(TTimer*)> OnTimer;
+
+    // Called by the driver at each period: runs OnTimer, reporting an exception to the
+    // application error handler.
+    void fire();
+    // True while armed on a driver (enabled, interval above 0).
+    bool armed() const { return driver_ != nullptr; }
+
+private:
+    void update();
+
+    bool enabled_ = false;
+    uint32_t interval_ = 1000;
+    TTimerDriver* driver_ = nullptr;
+};
+
+// Where exceptions escaping timer handlers and other event handlers go. The program installs
+// the application error box; the default writes the text to standard error.
+using ApplicationErrorHandler = std::function<void(const std::string&)>;
+void SetApplicationErrorHandler(ApplicationErrorHandler handler);
+// Reports the current exception (call inside a catch block) through the handler.
+void HandleApplicationException();
+void ReportApplicationError(const std::string& text);
+
+}  // namespace zuv

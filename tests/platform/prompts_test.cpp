@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/prompts.h"
+#include "tests/common/test_support.h"
+
+using namespace zuv;
+
+namespace {
+
+class PromptsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scripted = std::make_shared<TScriptedPrompts>();
+        SetPromptService(scripted);
+        Journal().setCapture(true);
+        Journal().clear();
+    }
+    void TearDown() override {
+        SetPromptService(nullptr);
+        Journal().setCapture(false);
+        Journal().clear();
+    }
+    std::shared_ptr<TScriptedPrompts> scripted;
+};
+
+}  // namespace
+
+TEST_F(PromptsTest, ScriptedBoxAnswersAndJournalLines) {
+    scripted->addAnswer("Tmp.dat", "No");  // does not match: stays unused
+    scripted->addAnswer("Máte aktivní", "Yes");
+    const auto r = MessageBox("Máte aktivní připojení(2)\rOpravdu chcete skončit?", "Dotaz",
+                              MsgIcon::Question, MsgButtons::YesNo);
+    EXPECT_EQ(r, MsgResult::Yes);
+    ASSERT_EQ(Journal().lines().size(), 1u);
+    EXPECT_EQ(Journal().lines()[0],
+              "BOX\tDotaz\tquestion\tYes,No\tMáte aktivní připojení(2)\\rOpravdu chcete skončit?\tYes");
+    EXPECT_EQ(scripted->unusedAnswers(), 1u);
+}
+
+TEST_F(PromptsTest, UnansweredPromptIsJournalledAndFails) {
+    EXPECT_THROW(MessageBox("Smazat?", "Varování", MsgIcon::Warning, MsgButtons::YesNo), EUnansweredPrompt);
+    ASSERT_EQ(Journal().lines().size(), 1u);
+    EXPECT_EQ(Journal().lines()[0], "BOX\tVarování\twarning\tYes,No\tSmazat?\t!UNANSWERED");
+    // An answer that is not a button of the box is no answer either.
+    scripted->addAnswer("Smazat", "OK");
+    EXPECT_THROW(MessageBox("Smazat?", "Varování", MsgIcon::Warning, MsgButtons::YesNo), EUnansweredPrompt);
+    std::string v;
+    EXPECT_THROW(InputQuery("Přejmenovat připojení", "Zadejte nové jméno", v), EUnansweredPrompt);
+}
+
+TEST_F(PromptsTest, LoneOkNeedsNoAnswerAndInputBoxes) {
+    EXPECT_EQ(MessageBox("Informace byly uloženy", "Informace", MsgIcon::Information, MsgButtons::OK),
+              MsgResult::OK);
+    scripted->addAnswer("Přejmenovat", "Nový název");
+    scripted->addAnswer("Přejmenovat", "Cancel");
+    scripted->addAnswer("heslo", "tajne");
+    EXPECT_EQ(InputBox("Přejmenovat připojení", "Zadejte nové jméno", "Starý"), "Nový název");
+    EXPECT_EQ(InputBox("Přejmenovat připojení", "Zadejte nové jméno", "Starý"), "Starý");
+    std::string pw;
+    EXPECT_TRUE(InputQuery("Zadání přístupového hesla", "Zadejte přístupové heslo", pw, true));
+    EXPECT_EQ(pw, "tajne");
+    const auto& l = Journal().lines();
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[0], "BOX\tInformace\tinformation\tOK\tInformace byly uloženy\tOK");
+    EXPECT_EQ(l[1], "INPUT\tPřejmenovat připojení\tZadejte nové jméno\tStarý\tNový název");
+    EXPECT_EQ(l[2], "INPUT\tPřejmenovat připojení\tZadejte nové jméno\tStarý\tCancel");
+    EXPECT_EQ(l[3], "INPUT\tZadání přístupového hesla\tZadejte přístupové heslo\t\t***");
+    for (const auto& line : l) EXPECT_EQ(line.find("tajne"), std::string::npos);
+}
+
+TEST_F(PromptsTest, ApplicationErrorBoxAppendsFullStopAndAnswersFromFile) {
+    zuvtest::TempDir dir;
+    zuvtest::WriteFile(dir / "answers", "# comment\nDotaz\tNo\r\n");
+    scripted->loadAnswers((dir / "answers").string());
+    ShowApplicationError("Nenalezeno žádné připojení");
+    ShowApplicationError("Hotovo.");
+    EXPECT_EQ(MessageBox("Konec?", "Dotaz", MsgIcon::Question, MsgButtons::YesNo), MsgResult::No);
+    const auto& l = Journal().lines();
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0], "BOX\tZuv\terror\tOK\tNenalezeno žádné připojení.\tOK");
+    EXPECT_EQ(l[1], "BOX\tZuv\terror\tOK\tHotovo.\tOK");
+}
+
+namespace {
+// A service whose box runs a nested failure, as a modal box whose loop dispatches a timer.
+class NestingPrompts : public TScriptedPrompts {
+public:
+    MsgResult messageBox(const MsgBoxRequest& r) override {
+        if (!nested) {
+            nested = true;
+            ShowApplicationError("Chyba aktivních zařízení");
+        }
+        return TScriptedPrompts::messageBox(r);
+    }
+    bool nested = false;
+};
+}  // namespace
+
+TEST_F(PromptsTest, OnlyOneApplicationErrorBoxAtATime) {
+    SetPromptService(std::make_shared<NestingPrompts>());
+    ShowApplicationError("Chyba aktivních zařízení");
+    const auto& l = Journal().lines();
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0], "ERRORSKIPPED\tChyba aktivních zařízení.");
+    EXPECT_EQ(l[1], "BOX\tZuv\terror\tOK\tChyba aktivních zařízení.\tOK");
+}
