@@ -1,0 +1,20 @@
+#pragma once
+// Small host file-system helpers shared by the installer's platform layers.
+#include <string>
+
+#include "setup/winsys/winerror.h"
+
+namespace zuv::winsys {
+
+// Reads a whole host file; false when it cannot be opened.
+bool ReadHostFile(const std::string& path, std::string& bytes);
+// Replaces a host file atomically (a temporary file beside it, then a rename), keeping its mode;
+// a new file gets mode 0644. A file without its owner's write permission is read-only and
+// refused with ERROR_ACCESS_DENIED. Answers the Windows error code (ERROR_SUCCESS on success).
+DWORD ReplaceHostFile(const std::string& path, const std::string& bytes);
+// Creates a host folder with its missing parents.
+bool MakeHostDirs(const std::string& path);
+// The folder part of a host path (without the trailing slash).
+std::string HostDirOf(const std::string& path);
+
+}  // namespace zuv::winsys
