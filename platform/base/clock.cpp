@@ -48,7 +48,10 @@ TDateTime TVirtualClock::now() const {
 
 void TVirtualClock::advance(int64_t ms) {
     const int64_t target = elapsedMs_ + (ms > 0 ? ms : 0);
-    VirtualTimerQueue().runUntil(target, [this](int64_t at) { elapsedMs_ = at; });
+    // A timer that fell due while the thread was blocked fires late, at the current moment.
+    VirtualTimerQueue().runUntil(target, [this](int64_t at) {
+        if (at > elapsedMs_) elapsedMs_ = at;
+    });
     elapsedMs_ = target;
 }
 
@@ -57,7 +60,7 @@ TVirtualClock* VirtualClock() { return g_virtual; }
 void SleepMs(int64_t ms) {
     if (ms <= 0) return;
     if (g_virtual) {
-        g_virtual->advance(ms);
+        g_virtual->block(ms);
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -29,6 +29,9 @@ public:
     // Fires every timer due at the current moment, without moving the clock.
     void runDue() { advance(0); }
     TDateTime now() const;
+    // Moves the clock forward as a blocked thread sees it: no timer fires meanwhile; those that
+    // fell due fire once, late, at the next advance().
+    void block(int64_t ms) { elapsedMs_ += ms > 0 ? ms : 0; }
     int64_t elapsedMs() const { return elapsedMs_; }
 
 private:
@@ -39,8 +42,8 @@ private:
 // The installed virtual clock, or nullptr when the system clock runs.
 TVirtualClock* VirtualClock();
 
-// Blocks the calling thread for ms (the form library's Sleep); on the virtual clock it
-// advances the clock instead, so waits cost nothing in tests.
+// Blocks the calling thread for ms (the system's Sleep: no timer fires meanwhile); on the
+// virtual clock it moves the clock forward at once, so waits cost nothing in tests.
 void SleepMs(int64_t ms);
 
 }  // namespace zuv

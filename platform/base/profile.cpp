@@ -318,4 +318,6 @@ void TIniFile::EndUpdate() {
     if (pending->dirty) store(pending->doc);
 }
 
+void TIniFile::CancelUpdate() { pending_.reset(); }
+
 }  // namespace zuv

@@ -55,6 +55,8 @@ public:
     // at end (a failed end raises EIniFileException and leaves the file as it was).
     void BeginUpdate();
     void EndUpdate();
+    // Drops the pending writes (after a failure between begin and end).
+    void CancelUpdate();
 
 private:
     struct Doc;

@@ -261,6 +261,8 @@ void PlatformEvent(const std::string& kind, const std::vector<std::string>& fiel
     if (it != EventHooks().end() && it->second) it->second(fields);
 }
 
+void PlaySoundFile(const std::string& file) { PlatformEvent("SOUND", {file}); }
+
 void ShowApplicationError(const std::string& text) {
     std::string shown = text;
     if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';

@@ -115,6 +115,10 @@ void PlatformEvent(const std::string& kind, const std::vector<std::string>& fiel
 void SetPlatformEventHook(const std::string& kind,
                           std::function<void(const std::vector<std::string>&)> hook);
 
+// Plays a WAV file synchronously (the caller waits until it has played); journalled as
+// SOUND<TAB>file. Silent where no audio device exists.
+void PlaySoundFile(const std::string& file);
+
 // The application error box: caption "Zuv", error icon, the text with a full stop appended
 // (when it does not already end in a full stop or another character that sorts before it).
 // At most one is open at a time: a failure repeated while one is open is journalled as

@@ -51,9 +51,13 @@ void TVirtualTimerQueue::runUntil(int64_t target, const std::function<void(int64
         }
         if (!next) return;
         setNow(best.due);
-        // The next period is counted from this one's due moment, as a periodic system timer.
+        // The next period is counted from this one's due moment, as a periodic system timer;
+        // periods missed while the thread was blocked are not made up.
         auto& e = entries_[next];
-        e.due = best.due + (best.interval ? best.interval : 1);
+        const int64_t period = best.interval ? best.interval : 1;
+        const int64_t now = VirtualClock() ? VirtualClock()->elapsedMs() : best.due;
+        e.due = best.due + period;
+        if (e.due <= now) e.due += ((now - e.due) / period + 1) * period;
         e.seq = ++seq_;
         next->fire();
     }

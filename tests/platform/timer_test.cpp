@@ -92,11 +92,14 @@ TEST(Timer, DueTimersFireInOrderWithNowAtTheirMoment) {
     EXPECT_EQ(DateTimeToMSecs(Now()) - DateTimeToMSecs(start), 600);
 }
 
-TEST(Timer, SleepOnTheVirtualClockAdvancesIt) {
+TEST(Timer, SleepBlocksTimersWhichFireOnceLate) {
     TVirtualClock clock(EncodeDate(2026, 1, 1));
-    int fired = 0;
-    TTimer t([&](TTimer*) { ++fired; }, 250, true);
+    std::vector<int64_t> at;
+    TTimer t([&](TTimer*) { at.push_back(clock.elapsedMs()); }, 250, true);
     SleepMs(1000);
-    EXPECT_EQ(fired, 4);
+    EXPECT_TRUE(at.empty());  // a blocked thread dispatches nothing
     EXPECT_EQ(TickCountMs(), 1000);
+    clock.advance(300);
+    // The missed periods fire once, late; then the period goes on from its own grid.
+    EXPECT_EQ(at, (std::vector<int64_t>{1000, 1250}));
 }

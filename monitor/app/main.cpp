@@ -1,0 +1,57 @@
+// Zuv: watches the dial-up connections, counts and prices them, records them.
+#include <QApplication>
+#include <exception>
+
+#include "monitor/bar/connections_form.h"
+#include "monitor/desk/desk.h"
+#include "platform/base/prompts.h"
+#include "platform/qt/qt_prompts.h"
+#include "platform/qt/qt_timer_driver.h"
+#include "platform/qt/unix_signals.h"
+
+namespace {
+
+// An error escaping an event handler goes to the application error box; the program goes on.
+class TApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            zuv::HandleApplicationException();
+            return false;
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    app.setApplicationName("Zuv");
+    app.setApplicationDisplayName("Zuv");
+    app.setQuitOnLastWindowClosed(false);
+
+    zuv::InstallQtTimerDriver();
+    zuv::InstallPromptServiceFromEnvironment();
+    zuv::SetApplicationErrorHandler([](const std::string& text) { zuv::ShowApplicationError(text); });
+
+    auto* desk = new zuv::TDesk();
+    auto* bar = new zuv::TConnectionsForm();
+    // A logout or Ctrl+C closes the program as the user's close does.
+    zuv::InstallTerminationHandler([desk] { desk->close(); });
+
+    if (desk->Setting.CreateAsApplication || !desk->TrayAvailable()) {
+        // Without a notification area the window stays in reach.
+        desk->show();
+    } else {
+        desk->HideToTray();
+    }
+    zuv::Journal().write("STARTED", {});
+    const int rc = app.exec();
+    delete bar;
+    delete desk;
+    zuv::Journal().write("ENDED", {std::to_string(rc)});
+    return rc;
+}

@@ -1,0 +1,345 @@
+#include "monitor/connections/rasconnections.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/base/clock.h"
+#include "platform/base/format.h"
+#include "platform/ras/raslib.h"
+
+namespace zuv {
+
+namespace {
+
+constexpr int kConnectionRoom = 100;
+
+// The library the by-name functions come from.
+struct BoundLibrary {
+    void* handle = nullptr;
+    bool fallback = false;
+};
+BoundLibrary g_library;
+
+std::string FieldText(const char* field, size_t room) {
+    return std::string(field, strnlen(field, room));
+}
+
+// The phonebook's entry-name records: one record first, then once more with the room the
+// service asked for. Returns the service's result.
+DWORD EnumEntries(std::vector<RASENTRYNAMEA>& records, DWORD& count) {
+    records.assign(1, RASENTRYNAMEA{});
+    records[0].dwSize = sizeof(RASENTRYNAMEA);
+    DWORD cb = sizeof(RASENTRYNAMEA);
+    count = 0;
+    DWORD result = RasEnumEntriesA(nullptr, nullptr, records.data(), &cb, &count);
+    if (result == ERROR_BUFFER_TOO_SMALL) {
+        const size_t n = (cb + sizeof(RASENTRYNAMEA) - 1) / sizeof(RASENTRYNAMEA);
+        records.assign(n ? n : 1, RASENTRYNAMEA{});
+        records[0].dwSize = sizeof(RASENTRYNAMEA);
+        cb = static_cast<DWORD>(records.size() * sizeof(RASENTRYNAMEA));
+        count = 0;
+        result = RasEnumEntriesA(nullptr, nullptr, records.data(), &cb, &count);
+    }
+    if (count > records.size()) count = static_cast<DWORD>(records.size());
+    return result;
+}
+
+// The active connections in room for 100 records; error 1 when the service fails.
+std::vector<RASCONNA> EnumConnections() {
+    std::vector<RASCONNA> conns(kConnectionRoom, RASCONNA{});
+    conns[0].dwSize = sizeof(RASCONNA);
+    DWORD cb = static_cast<DWORD>(conns.size() * sizeof(RASCONNA));
+    DWORD count = 0;
+    if (RasEnumConnectionsA(conns.data(), &cb, &count) != 0) RaiseRasConnectionError(1);
+    conns.resize(count < conns.size() ? count : conns.size());
+    return conns;
+}
+
+bool ReadStatus(HRASCONN handle, RASCONNSTATUSA& status) {
+    std::memset(&status, 0, sizeof status);
+    status.dwSize = sizeof(RASCONNSTATUSA);
+    return RasGetConnectStatusA(handle, &status) == 0;
+}
+
+}  // namespace
+
+// ---- by-name binding ----
+
+void* GetRasProc(const std::string& name) {
+    if (!g_library.handle) {
+        void* lib = RasLoadLibrary("rasapi32.dll");
+        if (!lib) throw std::runtime_error("Error opening rasapi32.dll");
+        if (void* proc = RasGetProcAddress(lib, (name + "A").c_str())) {
+            g_library = {lib, false};
+            return proc;
+        }
+        void* fallback = RasLoadLibrary("rnaph.dll");
+        if (!fallback) throw std::runtime_error("Error opening rnaph.dll");
+        if (void* proc = RasGetProcAddress(fallback, name.c_str())) {
+            g_library = {fallback, true};
+            return proc;
+        }
+        throw std::runtime_error("Function " + name + " not found!");
+    }
+    const std::string symbol = g_library.fallback ? name : name + "A";
+    if (void* proc = RasGetProcAddress(g_library.handle, symbol.c_str())) return proc;
+    throw std::runtime_error("Function " + name + " not found!");
+}
+
+void ReleaseRasLibrary() { g_library = {}; }
+
+// ---- module functions ----
+
+std::vector<std::string> ListPhonebookEntries() {
+    std::vector<RASENTRYNAMEA> records;
+    DWORD count = 0;
+    if (EnumEntries(records, count) != 0) RaiseRasConnectionError(3);
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (DWORD i = 0; i < count; ++i)
+        names.push_back(FieldText(records[i].szEntryName, sizeof records[i].szEntryName));
+    return names;
+}
+
+int GetEntryConnState(const std::string& name) {
+    for (const RASCONNA& c : EnumConnections()) {
+        RASCONNSTATUSA status;
+        const bool read = ReadStatus(c.hrasconn, status);
+        if (FieldText(c.szEntryName, sizeof c.szEntryName) == name)
+            return read ? static_cast<int>(status.rasconnstate) : NotConnected;
+    }
+    return NotConnected;
+}
+
+void GetEntryProperties(const std::string& name, RASENTRYA& entry) {
+    auto getProps = reinterpret_cast<PFN_RasGetEntryProperties>(GetRasProc("RasGetEntryProperties"));
+    DWORD size = 0;
+    if (getProps(nullptr, name.c_str(), nullptr, &size, nullptr, nullptr) != ERROR_BUFFER_TOO_SMALL)
+        RaiseRasConnectionError(5);
+    std::vector<unsigned char> buffer(size < sizeof(RASENTRYA) ? sizeof(RASENTRYA) : size, 0);
+    auto* record = reinterpret_cast<RASENTRYA*>(buffer.data());
+    record->dwSize = sizeof(RASENTRYA);
+    if (getProps(nullptr, name.c_str(), record, &size, nullptr, nullptr) != 0) RaiseRasConnectionError(5);
+    std::memcpy(&entry, buffer.data(), sizeof(RASENTRYA));
+}
+
+// ---- TRasConnection ----
+
+TRasConnection::TRasConnection(TRasConnectionsList* owner) : ConnectionsList(owner) {
+    // A limit of 0 keeps its timer from ever firing, even while switched on.
+    LimitTimer.SetInterval(0);
+    ImpulsTimer.SetInterval(0);
+    LimitTimer.OnTimer = [this](TTimer*) {
+        if (OnLimit) OnLimit(this);
+    };
+    ImpulsTimer.OnTimer = [this](TTimer*) {
+        if (OnImpulsLimit) OnImpulsLimit(this);
+    };
+}
+
+TRasConnection::~TRasConnection() = default;
+
+void TRasConnection::SetEntryName(const std::string& name) {
+    if (name == entryName_) return;
+    entryName_ = name;
+    if (!name.empty()) {
+        RASENTRYA entry;
+        GetEntryProperties(name, entry);
+        State = GetEntryConnState(name);
+        Connected = State == RASCS_Connected;
+        DeviceType = FieldText(entry.szDeviceType, sizeof entry.szDeviceType);
+        DeviceName = FieldText(entry.szDeviceName, sizeof entry.szDeviceName);
+        CountryCode = entry.dwCountryCode;
+        AreaCode = FieldText(entry.szAreaCode, sizeof entry.szAreaCode);
+        PhoneNumber = FieldText(entry.szLocalPhoneNumber, sizeof entry.szLocalPhoneNumber);
+    } else {
+        State = NotConnected;
+        Connected = false;
+        DeviceType.clear();
+        DeviceName.clear();
+    }
+    RasHandle = 0;
+    StartTime = 0;
+    EndTime = 0;
+}
+
+void TRasConnection::SetLimit(int minutes) {
+    if (minutes == limit_) return;
+    if (minutes < 0) RaiseRasConnectionError(14);
+    limit_ = minutes;
+    LimitTimer.SetInterval(static_cast<uint32_t>(minutes) * 60'000u);
+}
+
+void TRasConnection::SetImpulsLimit(int seconds) {
+    if (seconds == impulsLimit_) return;
+    if (seconds < 0) RaiseRasConnectionError(14);
+    impulsLimit_ = seconds;
+    ImpulsTimer.SetInterval(static_cast<uint32_t>(seconds) * 1000u);
+}
+
+void TRasConnection::EndConnection() {
+    EndTime = Now();
+    LimitTimer.SetEnabled(false);
+    ImpulsTimer.SetEnabled(false);
+    Connected = false;
+    RasHandle = 0;
+    if (OnDisconnected) OnDisconnected(this);
+}
+
+void TRasConnection::SetState(int newState) {
+    if (newState == State) return;
+    if (newState == NotConnected) {
+        if (Connected) {
+            State = RASCS_Disconnected;
+            EndConnection();
+            if (OnStatusChange) OnStatusChange(this, RasConnStateText(RASCS_Disconnected));
+        }
+        State = NotConnected;
+        RasHandle = 0;
+        StartTime = 0;
+        EndTime = 0;
+    } else {
+        State = newState;
+        if (newState == RASCS_Authenticate || newState == RASCS_StartAuthentication ||
+            (newState == RASCS_Connected && !Connected)) {
+            StartTime = Now();
+            EndTime = 0;
+            // Switching a running timer off and on again restarts its period.
+            LimitTimer.SetEnabled(false);
+            ImpulsTimer.SetEnabled(false);
+            LimitTimer.SetEnabled(true);
+            ImpulsTimer.SetEnabled(true);
+            Connected = true;
+            if (OnConnected) OnConnected(this);
+        } else if (newState == RASCS_Disconnected) {
+            EndConnection();
+        }
+    }
+    if (OnStatusChange) OnStatusChange(this, RasConnStateText(newState));
+}
+
+// ---- TRasConnectionsList ----
+
+TRasConnectionsList::TRasConnectionsList() {
+    ScanTimer.SetInterval(1000);
+    ScanTimer.OnTimer = [this](TTimer*) { ScanTimerTick(); };
+    SetRasLanguage(lgCzech);
+}
+
+TRasConnectionsList::~TRasConnectionsList() {
+    ScanTimer.SetEnabled(false);
+    Clear();
+}
+
+void TRasConnectionsList::SetLanguage(TLanguage language) {
+    language_ = language;
+    SetRasLanguage(language);
+}
+
+TRasConnection* TRasConnectionsList::Items(int index) const {
+    if (index < 0 || index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    return connections_[static_cast<size_t>(index)].get();
+}
+
+void TRasConnectionsList::Add(std::unique_ptr<TRasConnection> item) {
+    connections_.push_back(std::move(item));
+}
+
+int TRasConnectionsList::IndexOf(const TRasConnection* item) const {
+    for (size_t i = 0; i < connections_.size(); ++i)
+        if (connections_[i].get() == item) return static_cast<int>(i);
+    return -1;
+}
+
+void TRasConnectionsList::Clear() {
+    while (!connections_.empty()) connections_.pop_back();
+}
+
+TRasConnection* TRasConnectionsList::FindByName(const std::string& name) const {
+    const std::string upper = AnsiUpperCase(name);
+    for (const auto& c : connections_)
+        if (AnsiUpperCase(c->EntryName()) == upper) return c.get();
+    return nullptr;
+}
+
+void TRasConnectionsList::BuildItems() {
+    for (const std::string& name : ListPhonebookEntries()) {
+        auto item = std::make_unique<TRasConnection>(this);
+        item->SetEntryName(name);
+        item->ConnectionsList = this;
+        item->SetState(NotConnected);
+        Add(std::move(item));
+    }
+}
+
+void TRasConnectionsList::SetScanning(bool on) {
+    if (on == scanning_) return;
+    if (on) {
+        scanning_ = true;
+        BuildItems();
+        if (Count() == 0) {
+            scanning_ = false;
+            RaiseRasConnectionError(3);
+        }
+        ScanTimer.SetEnabled(true);
+    } else {
+        scanning_ = false;
+        ScanTimer.SetEnabled(false);
+        Clear();
+    }
+}
+
+void TRasConnectionsList::SetScanningTime(int seconds) {
+    if (seconds == scanningTime_) return;
+    if (seconds < 0) RaiseRasConnectionError(14);
+    scanningTime_ = seconds;
+    if (seconds > 0) ScanTimer.SetInterval(static_cast<uint32_t>(seconds) * 1000u);
+}
+
+void TRasConnectionsList::ScanTimerTick() {
+    // A poll that falls due while a handler of the running poll waits in a modal box is
+    // skipped: the running poll still uses its items, which a rebuild would free.
+    if (polling_) return;
+    polling_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{polling_};
+
+    if (OnBeforeMonitoring) OnBeforeMonitoring(this);
+
+    std::vector<RASENTRYNAMEA> records;
+    DWORD entryCount = 0;
+    if (EnumEntries(records, entryCount) != 0) RaiseRasConnectionError(3);
+    records.clear();
+    if (static_cast<int>(entryCount) != Count()) {
+        Clear();
+        BuildItems();
+        if (OnChangeConnections) OnChangeConnections(this);
+    }
+
+    const std::vector<RASCONNA> active = EnumConnections();
+    ActiveCount = static_cast<int>(active.size());
+    if (ActiveCount <= 0) {
+        for (auto& c : connections_) c->SetState(NotConnected);
+    } else {
+        std::vector<bool> matched(connections_.size(), false);
+        for (const RASCONNA& conn : active) {
+            RASCONNSTATUSA status;
+            const bool read = ReadStatus(conn.hrasconn, status);
+            TRasConnection* item = FindByName(FieldText(conn.szEntryName, sizeof conn.szEntryName));
+            if (!item) continue;  // another phonebook's connection, or an entry not listed yet
+            const int index = IndexOf(item);
+            matched[static_cast<size_t>(index)] = true;
+            // A status that cannot be read leaves the item's state as it was.
+            if (read) item->SetState(static_cast<int>(status.rasconnstate));
+            if (item->RasHandle == 0 && conn.hrasconn != 0) item->RasHandle = conn.hrasconn;
+        }
+        for (size_t i = 0; i < connections_.size() && i < matched.size(); ++i)
+            if (!matched[i]) connections_[i]->SetState(NotConnected);
+    }
+
+    if (OnAfterMonitoring) OnAfterMonitoring(this);
+}
+
+}  // namespace zuv

@@ -1,0 +1,141 @@
+#pragma once
+// The connection list: one TRasConnection per phonebook entry, polled every ScanningTime
+// seconds; state changes become events (counting starts, the connection ends, every state
+// change with its text) and two repeating timers per connection (a limit in minutes and an
+// impulse period in seconds).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "monitor/connections/rastexts.h"
+#include "platform/base/datetime.h"
+#include "platform/base/timer.h"
+#include "platform/ras/ras.h"
+
+namespace zuv {
+
+class TRasConnectionsList;
+class TRasConnection;
+
+using TNotifyEvent = std::function<void(void* sender)>;
+using TRasConnectionNotifyEvent = std::function<void(TRasConnection* connection)>;
+using TRasConnectionStatusNotifyEvent = std::function<void(TRasConnection* connection, const std::string& status)>;
+
+// Binds one of the service functions looked up by name at first use ("RasRenameEntry",
+// "RasDeleteEntry", "RasGetEntryProperties", "RasSetEntryProperties", "RasEnumDevices").
+// Failures are plain run-time errors with English texts.
+void* GetRasProc(const std::string& name);
+// Forgets the bound library (the program's end releases the fallback library).
+void ReleaseRasLibrary();
+
+// Names of the phonebook's entries in the service's order (error 3 on failure).
+std::vector<std::string> ListPhonebookEntries();
+// State of the named entry's active connection (exact name match), or NotConnected.
+int GetEntryConnState(const std::string& name);
+// The entry's property record (error 5 on failure).
+void GetEntryProperties(const std::string& name, RASENTRYA& entry);
+
+class TRasConnection {
+public:
+    explicit TRasConnection(TRasConnectionsList* owner);
+    ~TRasConnection();
+    TRasConnection(const TRasConnection&) = delete;
+    TRasConnection& operator=(const TRasConnection&) = delete;
+
+    TRasConnectionsList* ConnectionsList = nullptr;
+
+    const std::string& EntryName() const { return entryName_; }
+    // Binds the item to the entry: reads its properties (error 5) and its current state;
+    // fires no event.
+    void SetEntryName(const std::string& name);
+
+    int State = NotConnected;
+    bool Connected = false;
+    std::string DeviceType;
+    std::string DeviceName;
+    uint32_t CountryCode = 0;
+    std::string AreaCode;
+    std::string PhoneNumber;
+    HRASCONN RasHandle = 0;
+    TDateTime StartTime = 0;
+    TDateTime EndTime = 0;
+
+    TTimer LimitTimer;
+    TTimer ImpulsTimer;
+
+    int Limit() const { return limit_; }
+    // Minutes between OnLimit events while counting; 0 none; negative raises error 14.
+    void SetLimit(int minutes);
+    int ImpulsLimit() const { return impulsLimit_; }
+    // Seconds between OnImpulsLimit events while counting; 0 none; negative raises error 14.
+    void SetImpulsLimit(int seconds);
+
+    TRasConnectionNotifyEvent OnConnected;
+    TRasConnectionNotifyEvent OnDisconnected;
+    TRasConnectionNotifyEvent OnLimit;
+    TRasConnectionNotifyEvent OnImpulsLimit;
+    TRasConnectionStatusNotifyEvent OnStatusChange;
+
+    // The state machine, fed by the list's poll.
+    void SetState(int newState);
+    std::string GetStateText() const { return RasConnStateText(State); }
+
+    // Entry operations.
+    // Hangs up the connection when it has a handle; the handle becomes 0 (it stays when the
+    // hang-up raised error 9).
+    void HangUp();
+
+private:
+    void EndConnection();
+
+    std::string entryName_;
+    int limit_ = 0;
+    int impulsLimit_ = 0;
+};
+
+class TRasConnectionsList {
+public:
+    TRasConnectionsList();
+    ~TRasConnectionsList();
+    TRasConnectionsList(const TRasConnectionsList&) = delete;
+    TRasConnectionsList& operator=(const TRasConnectionsList&) = delete;
+
+    TTimer ScanTimer;
+    // Active connections found by the last successful poll.
+    int ActiveCount = 0;
+
+    bool Scanning() const { return scanning_; }
+    void SetScanning(bool on);
+    int ScanningTime() const { return scanningTime_; }
+    void SetScanningTime(int seconds);
+    TLanguage Language() const { return language_; }
+    void SetLanguage(TLanguage language);
+
+    TNotifyEvent OnBeforeMonitoring;
+    TNotifyEvent OnAfterMonitoring;
+    TNotifyEvent OnChangeConnections;
+
+    int Count() const { return static_cast<int>(connections_.size()); }
+    TRasConnection* Items(int index) const;
+    void Add(std::unique_ptr<TRasConnection> item);
+    int IndexOf(const TRasConnection* item) const;
+    void Clear();
+    // First item whose entry name equals name ignoring case (locale-aware upper case).
+    TRasConnection* FindByName(const std::string& name) const;
+
+    // One poll (the scan timer's handler).
+    void ScanTimerTick();
+
+private:
+    // Makes one bound item per phonebook entry and appends them (scanning on and rebuilds).
+    void BuildItems();
+
+    std::vector<std::unique_ptr<TRasConnection>> connections_;
+    bool scanning_ = false;
+    int scanningTime_ = 1;
+    TLanguage language_ = lgCzech;
+    bool polling_ = false;
+};
+
+}  // namespace zuv

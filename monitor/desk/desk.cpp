@@ -1,0 +1,191 @@
+#include "monitor/desk/desk.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <cstdio>
+
+#include "monitor/desk/tarif_form.h"
+#include "monitor/records/records.h"
+#include "platform/base/clock.h"
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+
+namespace zuv {
+
+TDesk* Desk = nullptr;
+
+namespace {
+
+const char* const kRecoveryQuestion =
+    "Pravděpodobně se neuložily informace o posledním spojení\r"
+    "Chcete je uložit nyní?\r"
+    "(Stiskem \"Storno\" se nic neuloží a budete opět\r"
+    " dotázáni při příštím spuštění aplikace)";
+
+}  // namespace
+
+TDesk::TDesk(QWidget* parent) : QMainWindow(parent) {
+    Desk = this;
+    setObjectName("Desk");
+    setWindowTitle("Zuv");
+    RasConnectionsList.SetLanguage(lgCzech);
+    RasConnectionsList.OnAfterMonitoring = [this](void*) { RasConnectionsListAfterMonitoring(); };
+    RasConnectionsList.OnChangeConnections = [this](void*) { RasConnectionsListChangeConnections(); };
+    BuildControls();
+    try {
+        FormCreate();
+    } catch (...) {
+        // As the form library does with an error escaping a create handler: the window exists,
+        // the error is shown, the program goes on.
+        HandleApplicationException();
+    }
+}
+
+TDesk::~TDesk() {
+    try {
+        FormDestroy();
+    } catch (...) {
+        HandleApplicationException();
+    }
+    if (Desk == this) Desk = nullptr;
+}
+
+void TDesk::FormCreate() {
+    // 1. The help file beside the program.
+    qApp->setProperty("HelpFile", QString::fromStdString(ProgramFile("Zuv.hlp")));
+    // 2. Images.
+    LoadBmps();
+    // 3. Warning timers and sums start empty.
+    ImpulsWarningTimers.clear();
+    Sums.clear();
+    // 4. Recovery of an interrupted connection record.
+    const std::string tmp = ProgramFile(kTmpFile);
+    if (FileExists(tmp)) {
+        const MsgResult answer = MessageBox(kRecoveryQuestion, "Upozornění", MsgIcon::Warning, MsgButtons::YesNoCancel);
+        if (answer == MsgResult::Yes) {
+            bool recovered = false;
+            try {
+                recovered = RecoverTmpRecord();
+            } catch (const std::exception&) {
+                recovered = false;
+            }
+            if (recovered)
+                MessageBox("Informace byly uloženy", "Informace", MsgIcon::Information, MsgButtons::OK);
+            else
+                MessageBox("Informace se nepodařilo uložit", "Upozornění", MsgIcon::Warning, MsgButtons::OK);
+            std::remove(tmp.c_str());
+        } else if (answer == MsgResult::No) {
+            std::remove(tmp.c_str());
+        }
+    }
+    // 5. Polling (an error ends the handler here).
+    if (!RasConnectionsList.Scanning()) RasConnectionsList.SetScanning(true);
+    // 6, 7. Settings.
+    LoadSettings();
+    SettingsLoaded = true;
+    // 8. Tariff check.
+    if (!TarifFilesExist()) {
+        if (!TarifForm) TarifForm = new TTarifForm(this);
+        TarifForm->show();
+    }
+    // 9. Window layout.
+    RestoreLayout();
+    // 10. Per-entry set-up and running sums.
+    InitConnections();
+}
+
+void TDesk::FormActivate() {
+    if (mMenuBar) mMenuBar->setChecked(menuWidget() != nullptr);
+    if (mToolBar && ToolBar1) mToolBar->setChecked(ToolBar1->isVisible());
+    if (mStatusBar && StatusBar1) mStatusBar->setChecked(StatusBar1->isVisible());
+}
+
+bool TDesk::FormCloseQuery() {
+    const int n = RasConnectionsList.ActiveCount;
+    if (n <= 0) return true;
+    const MsgResult answer = MessageBox("Máte aktivní připojení(" + std::to_string(n) + ")\rOpravdu chcete skončit?",
+                                        "Dotaz", MsgIcon::Question, MsgButtons::YesNo);
+    if (answer != MsgResult::Yes) return false;
+    // Record every counted connection as ended now; nothing is hung up.
+    for (int i = 0; i < RasConnectionsList.Count(); ++i) {
+        TRasConnection* c = RasConnectionsList.Items(i);
+        if (!c->Connected) continue;
+        c->EndTime = Now();
+        ConnDisconnected(c);
+    }
+    return true;
+}
+
+void TDesk::FormClose() {
+    if (!SettingsLoaded) return;
+    TIniFile ini(ProgramFile("Zuv.ini"));
+    SaveDisplayModesToIni(ini, Typ11->isChecked(), Typ21->isChecked(), Typ31->isChecked());
+}
+
+void TDesk::FormDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    // Layout and settings first; a refused write is reported and the rest still runs.
+    if (SettingsLoaded) {
+        try {
+            StoreLayout();
+        } catch (...) {
+            HandleApplicationException();
+        }
+        try {
+            SaveSettings();
+        } catch (...) {
+            HandleApplicationException();
+        }
+    }
+    while (!ImpulsWarningTimers.empty()) ImpulsWarningTimers.pop_back();
+    if (!Sums.empty()) {
+        SaveSums(Sums);
+        Sums.clear();
+    }
+}
+
+void TDesk::HideToTray() {
+    SetTaskHide(true);
+    hide();
+}
+
+void TDesk::RasConnectionsListChangeConnections() { InitConnections(); }
+
+void TDesk::closeEvent(QCloseEvent* event) {
+    bool canClose = false;
+    try {
+        canClose = FormCloseQuery();
+    } catch (...) {
+        HandleApplicationException();
+        canClose = false;
+    }
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    try {
+        FormClose();
+    } catch (...) {
+        HandleApplicationException();
+    }
+    event->accept();
+    // Closing the main window ends the program.
+    QApplication::quit();
+}
+
+void TDesk::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+QTreeWidgetItem* TDesk::ConnectionsNode() const {
+    return TreeView1 && TreeView1->topLevelItemCount() > 0 ? TreeView1->topLevelItem(0) : nullptr;
+}
+
+}  // namespace zuv

@@ -1,0 +1,282 @@
+// Connection events and charging: per-entry set-up, state changes, counting start, every
+// impulse, the impulse warning, limits and disconnection.
+#include <QTreeWidget>
+#include <cmath>
+#include <cstdio>
+
+#include "monitor/bar/connections_form.h"
+#include "monitor/desk/desk.h"
+#include "monitor/records/pricing.h"
+#include "monitor/records/records.h"
+#include "monitor/records/tarif.h"
+#include "platform/base/clock.h"
+#include "platform/base/format.h"
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+
+namespace zuv {
+
+namespace {
+
+// Seconds of an automatic hang-up's countdown when no notice window shows it.
+constexpr uint32_t kSilentHangUpMs = 10'000;
+
+TConnectionTimes TimesOf(const TRasConnection* c) {
+    return TConnectionTimes{c->EntryName(), c->StartTime, c->EndTime};
+}
+
+TLiveGrid* Grid() { return ConnectionsForm ? &ConnectionsForm->StrGrid : nullptr; }
+
+int RowOf(const std::string& entryName) {
+    TLiveGrid* grid = Grid();
+    return grid ? grid->FindRow(entryName) : -1;
+}
+
+// "0:m:s" of the seconds the call ran before counting started.
+std::string ConnectTimeText(int seconds) {
+    return "0:" + std::to_string(seconds / 60) + ":" + std::to_string(seconds % 60);
+}
+
+}  // namespace
+
+void TDesk::InitConnections() {
+    // 1. Entry nodes of the tree.
+    if (QTreeWidgetItem* node = ConnectionsNode()) {
+        while (node->childCount() > 0) delete node->takeChild(node->childCount() - 1);
+    }
+    // 2. Warning timers.
+    while (!ImpulsWarningTimers.empty()) ImpulsWarningTimers.pop_back();
+    // 3. Keep what the sums gained since start: the reload below reads the file.
+    if (!Sums.empty()) {
+        SaveSums(Sums);
+        Sums.clear();
+    }
+    // 4. Per entry: node, handlers, warning timer, sums.
+    for (int i = 0; i < RasConnectionsList.Count(); ++i) {
+        TRasConnection* c = RasConnectionsList.Items(i);
+        if (QTreeWidgetItem* node = ConnectionsNode()) {
+            auto* item = new QTreeWidgetItem(node, QStringList(QString::fromStdString(c->EntryName())));
+            item->setIcon(0, node->icon(0));
+        }
+        c->OnStatusChange = [this](TRasConnection* x, const std::string& s) { ConnStatusChange(x, s); };
+        c->OnDisconnected = [this](TRasConnection* x) { ConnDisconnected(x); };
+        c->OnConnected = [this](TRasConnection* x) { ConnConnected(x); };
+        c->OnLimit = [this](TRasConnection* x) { ConnLimit(x); };
+        c->OnImpulsLimit = [this](TRasConnection* x) { ConnImpulsLimit(x); };
+        auto timer = std::make_unique<TTimer>();
+        timer->SetInterval(static_cast<uint32_t>(std::max(Setting.ImpulsTime, 0)) * 1000u);
+        timer->OnTimer = [this](TTimer* t) { ImpulsWarningTimerTick(t); };
+        ImpulsWarningTimers.push_back(std::move(timer));
+        Sums.emplace_back(c->EntryName(), "", 0, 0, 0, 0);
+    }
+    // 5. Running sums.
+    LoadSums(Sums);
+}
+
+void TDesk::ConnStatusChange(TRasConnection* c, const std::string& status) {
+    const std::string name = c->EntryName();
+    AppendStateChangeRecord(name, c->GetStateText());
+    int row = RowOf(name);
+    if (TLiveGrid* grid = Grid()) {
+        if (row >= 0) grid->SetCell(5, row, status);
+        else row = grid->AddRow({name, "", "", "", "", status});
+    }
+    if (ConnectionsForm) ConnectionsForm->SetStatusText(name + " - " + status);
+    if (c->State == RASCS_Connected) {
+        TarifHeader header;
+        LoadTarif(1, nullptr, header, TTarifName::For(Setting.OneTarif, name));
+        if (!header.Unlimited && row >= 0) {
+            Grid()->SetObject(2, row, header.FreeMinutes);
+            Grid()->SetObject(3, row, std::nearbyint(header.PricePerExtraMinute * 100));
+        }
+        if (SettingMail.Kontrola) MailWatcherConnectionUp();
+    }
+}
+
+void TDesk::ConnConnected(TRasConnection* c) {
+    const std::string name = c->EntryName();
+    int length = 0;
+    double price = 0;
+    GetImpulsLength(name, length, price);
+    c->SetImpulsLimit(length - Setting.TimeForConnection);
+    if (ConnectionsForm) ConnectionsForm->ImpulsLength = c->ImpulsLimit();
+    if (TLiveGrid* grid = Grid()) {
+        int row = RowOf(name);
+        if (row < 0) row = grid->AddRow({name, "", "", "", "", c->GetStateText()});
+        grid->SetObject(1, row, c->ImpulsLimit());
+        grid->SetCell(1, row, "1");
+        grid->SetCell(2, row, FloatToStr(price));
+        grid->SetCell(3, row, "0");
+        grid->SetCell(4, row, ConnectTimeText(Setting.TimeForConnection));
+        grid->SetObject(4, row, c->StartTime);
+    }
+    WriteConnectionRecord(TimesOf(c), 1, true, price, Setting.TimeForConnection);
+    ArmImpulsWarning(c);
+    if (Setting.GetSound) PlaySoundFile(Setting.SoundPripojeni);
+    if (Setting.GetMessage) ShowInfoMessage(c, Setting.MessagePripojeni, false, true, price, false);
+}
+
+void TDesk::ConnImpulsLimit(TRasConnection* c) {
+    const std::string name = c->EntryName();
+    int length = 0;
+    double price = 0;
+    GetImpulsLength(name, length, price);
+    c->SetImpulsLimit(length);
+    if (ConnectionsForm) ConnectionsForm->ImpulsLength = c->ImpulsLimit();
+    int count = 1;
+    double amount = price;
+    if (TLiveGrid* grid = Grid()) {
+        int row = RowOf(name);
+        if (row >= 0) {
+            grid->SetObject(1, row, c->ImpulsLimit());
+            const std::string countText = grid->Cell(1, row);
+            count = countText.empty() ? 1 : StrToInt(countText) + 1;
+            const std::string amountText = grid->Cell(2, row);
+            amount = amountText.empty() ? price : StrToFloat(amountText) + price;
+            grid->SetCell(1, row, std::to_string(count));
+            grid->SetCell(2, row, FloatToStr(amount));
+        } else {
+            row = grid->AddRow({name, "1", FloatToStr(price), "0", ConnectTimeText(Setting.TimeForConnection),
+                                c->GetStateText()});
+            grid->SetObject(1, row, c->ImpulsLimit());
+            grid->SetObject(4, row, c->StartTime);
+        }
+    }
+    WriteConnectionRecord(TimesOf(c), count, true, amount, Setting.TimeForConnection);
+    ArmImpulsWarning(c);
+}
+
+void TDesk::ArmImpulsWarning(TRasConnection* c) {
+    const int index = RasConnectionsList.IndexOf(c);
+    if (index < 0 || index >= static_cast<int>(ImpulsWarningTimers.size())) return;
+    const long long ms = (static_cast<long long>(c->ImpulsLimit()) - Setting.ImpulsTime) * 1000;
+    if (ms <= 0) return;
+    TTimer& timer = *ImpulsWarningTimers[static_cast<size_t>(index)];
+    timer.SetInterval(static_cast<uint32_t>(ms));
+    timer.SetEnabled(true);
+}
+
+void TDesk::ImpulsWarningTimerTick(TTimer* timer) {
+    int index = -1;
+    for (size_t i = 0; i < ImpulsWarningTimers.size(); ++i)
+        if (ImpulsWarningTimers[i].get() == timer) index = static_cast<int>(i);
+    if (Setting.GetSound) PlaySoundFile(Setting.SoundImpuls);
+    if (Setting.GetMessage && index >= 0 && index < RasConnectionsList.Count()) {
+        TRasConnection* c = RasConnectionsList.Items(index);
+        double price = 0;
+        int count = 0;
+        TarifHeader header;
+        GetCurrentCost(c, price, count, header, false);
+        ShowInfoMessage(c, Setting.MessageImpuls, true, true, price, false);
+    }
+    timer->SetEnabled(false);
+}
+
+void TDesk::ConnLimit(TRasConnection* c) {
+    if (Setting.GetSound) PlaySoundFile(Setting.SoundLimit);
+    double price = 0;
+    int count = 0;
+    TarifHeader header;
+    if (Setting.GetMessage) GetCurrentCost(c, price, count, header, false);
+    if (Setting.LimitWarning && Setting.GetMessage)
+        ShowInfoMessage(c, Setting.MessageLimit, true, true, price, false);
+    if (Setting.LimitWarningAndDisconnecting) {
+        // The notice counts down and hangs up; without notices the same countdown runs unseen.
+        if (Setting.GetMessage) ShowInfoMessage(c, Setting.MessageLimit, true, true, price, true);
+        else ScheduleSilentHangUp(c);
+    }
+    if (Setting.LimitDisconnecting) {
+        if (Setting.GetMessage) ShowInfoMessage(c, Setting.MessageLimit, false, true, price, false);
+        c->HangUp();
+    }
+}
+
+void TDesk::ScheduleSilentHangUp(TRasConnection* c) {
+    const std::string name = c->EntryName();
+    const HRASCONN handle = c->RasHandle;
+    auto timer = std::make_unique<TTimer>();
+    TTimer* raw = timer.get();
+    timer->SetInterval(kSilentHangUpMs);
+    timer->OnTimer = [this, name, handle, raw](TTimer*) {
+        raw->SetEnabled(false);
+        // Only the call that reached the limit is hung up, never a later one of the entry.
+        if (TRasConnection* x = RasConnectionsList.FindByName(name); x && handle != 0 && x->RasHandle == handle)
+            x->HangUp();
+        std::erase_if(PendingHangUps, [raw](const auto& t) { return t.get() == raw; });
+    };
+    timer->SetEnabled(true);
+    PendingHangUps.push_back(std::move(timer));
+}
+
+void TDesk::ConnDisconnected(TRasConnection* c) {
+    const std::string name = c->EntryName();
+    const bool counted = c->StartTime != 0 && c->EndTime != 0;
+    if (counted) {
+        double price = 0;
+        int count = 0;
+        TarifHeader header;
+        GetCurrentCost(c, price, count, header, true);
+        if (TLiveGrid* grid = Grid()) {
+            if (const int row = RowOf(name); row >= 0) {
+                for (int col = 1; col <= 4; ++col) {
+                    grid->SetCell(col, row, "");
+                    grid->SetObject(col, row, std::nullopt);
+                }
+            }
+        }
+        for (TSuma& sum : Sums) {
+            if (sum.EntryName != name) continue;
+            if (sum.Since.empty()) sum.Since = DateToStr(Now());
+            sum.TotalTime += ConnectionDuration(c);
+            sum.TotalImpulses += count;
+            sum.TotalCost += price;
+            RecomputeOverFlatCost(sum, header);
+            break;
+        }
+        WriteConnectionRecord(TimesOf(c), count, false, price, Setting.TimeForConnection);
+        if (Setting.GetSound) PlaySoundFile(Setting.SoundOdpojeni);
+        if (Setting.GetMessage) ShowInfoMessage(c, Setting.MessageOdpojeni, false, true, price, false);
+    }
+    const int index = RasConnectionsList.IndexOf(c);
+    if (index >= 0 && index < static_cast<int>(ImpulsWarningTimers.size()))
+        ImpulsWarningTimers[static_cast<size_t>(index)]->SetEnabled(false);
+    // "Tmp.dat" holds the call in progress that wrote last: only a recorded end removes it, so
+    // a failed dial of one entry never deletes the recovery record of another call.
+    if (counted) std::remove(ProgramFile(kTmpFile).c_str());
+    MailWatcherConnectionDown();
+}
+
+void TDesk::GetCurrentCost(TRasConnection* c, double& price, int& count, TarifHeader& header, bool addSetupFee) {
+    LoadTarif(1, nullptr, header, TTarifName::For(Setting.OneTarif, c->EntryName()));
+    if (TLiveGrid* grid = Grid()) {
+        if (const int row = RowOf(c->EntryName()); row >= 0) {
+            if (!grid->Cell(1, row).empty()) count = StrToInt(grid->Cell(1, row));
+            if (!grid->Cell(2, row).empty()) price = StrToAmount(grid->Cell(2, row));
+        }
+    }
+    if (addSetupFee && header.AddSetupFee &&
+        DateTimeToMSecs(ConnectionDuration(c)) >= static_cast<int64_t>(header.SetupFeeDelay) * 1000)
+        price += header.SetupFee;
+}
+
+TDateTime TDesk::ConnectionDuration(TRasConnection* c) const {
+    return zuv::ConnectionDuration(c->StartTime, c->EndTime, Setting.TimeForConnection);
+}
+
+bool TDesk::TarifFilesExist() const {
+    if (Setting.OneTarif) return TarifFileExists(TTarifName::CommonTarif());
+    bool all = true;
+    for (int i = 0; i < RasConnectionsList.Count(); ++i)
+        if (!TarifFileExists(TTarifName::Entry(RasConnectionsList.Items(i)->EntryName()))) all = false;
+    return all;
+}
+
+void TDesk::GetImpulsLength(const std::string& entryName, int& length, double& price) {
+    TPricingContext context;
+    context.OneTarif = Setting.OneTarif;
+    context.TimeForConnection = Setting.TimeForConnection;
+    if (const TRasConnection* c = RasConnectionsList.FindByName(entryName)) context.StartTime = c->StartTime;
+    length = zuv::GetImpulsLength(price, entryName, Now(), context);
+}
+
+}  // namespace zuv
