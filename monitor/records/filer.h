@@ -1,0 +1,200 @@
+#pragma once
+// The filer value stream: every data file of Zuv is a headerless run of values, each a tag byte
+// followed by its little-endian payload. Readers and writers move the bytes through buffers
+// of 4096 bytes.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace zuv {
+
+enum class TValueTag : uint8_t {
+    Null = 0,        // end of list
+    List = 1,        // begin of list
+    Int8 = 2,
+    Int16 = 3,
+    Int32 = 4,
+    Extended = 5,    // 10-byte x87 extended real
+    String = 6,      // 1-byte length
+    False = 8,
+    True = 9,
+    LString = 12,    // 4-byte length
+};
+
+// Errors of the file and stream layer, with the form library's texts.
+class EStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class EFOpenError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+// A value that runs past the end of the file ("Stream read error"), or a tag the read does
+// not accept ("Invalid property value").
+class EReadError : public EStreamError {
+public:
+    enum class Kind { PastEnd, InvalidValue };
+    EReadError(Kind kind, int64_t position);
+    Kind kind() const { return kind_; }
+    // Offset of the value whose reading failed.
+    int64_t position() const { return position_; }
+
+private:
+    Kind kind_;
+    int64_t position_;
+};
+
+// The 80-bit extended format: 64-bit significand with explicit integer bit, 15-bit exponent
+// biased by 16383, sign bit; little-endian. Built by bit manipulation, so it does not depend
+// on long double. Widening is exact; narrowing rounds to nearest, ties to even.
+void DoubleToExtended(double value, uint8_t out[10]);
+double ExtendedToDouble(const uint8_t in[10]);
+
+constexpr size_t kFilerBufferSize = 4096;
+
+// Reads values from a file opened for reading.
+class TValueReader {
+public:
+    // Opens the file; EFOpenError when it cannot be opened.
+    explicit TValueReader(const std::string& path);
+    ~TValueReader();
+    TValueReader(const TValueReader&) = delete;
+    TValueReader& operator=(const TValueReader&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The file's size when it was opened, and the bytes consumed so far.
+    int64_t Size() const { return size_; }
+    int64_t Position() const { return bufStart_ + static_cast<int64_t>(pos_); }
+    bool AtEnd() const { return Position() >= size_; }
+
+    // The next tag, not consumed (EReadError at the end of the file).
+    TValueTag NextValue();
+    // True when the next tag ends a list; not consumed.
+    bool EndOfList() { return NextValue() == TValueTag::Null; }
+
+    void ReadListBegin();
+    void ReadListEnd();
+    // Tags 2, 3, 4, sign-extended.
+    int32_t ReadInteger();
+    // Tag 5, or an integer converted.
+    double ReadFloat();
+    // Tags 6 and 12.
+    std::string ReadString();
+    // Any tag; true for tag 9. Only the tag byte is consumed.
+    bool ReadBoolean();
+    // Consumes the raw tag byte (any value).
+    uint8_t ReadTagByte();
+
+    // Fast paths used by the record loaders: the value of the given kind, read straight from
+    // the buffer when it is there whole.
+    inline double ReadExtendedValue();
+    inline void ReadShortStringInto(std::string& out);
+
+private:
+    [[noreturn]] void Fail(EReadError::Kind kind, int64_t at) const;
+    // Makes at least n bytes available from pos_, or fails with a read error.
+    void Need(size_t n, int64_t valueStart);
+    bool Fill();
+    void ReadBytes(void* dst, size_t n, int64_t valueStart);
+    std::string ReadStringPayload(uint8_t tag, int64_t at);
+
+    std::string path_;
+    int fd_ = -1;
+    int64_t size_ = 0;
+    int64_t bufStart_ = 0;  // file offset of buf_[0]
+    size_t pos_ = 0, len_ = 0;
+    uint8_t buf_[kFilerBufferSize * 2];  // room for a value that straddles two fills
+};
+
+// Writes values to a file through a 4096-byte buffer.
+class TValueWriter {
+public:
+    // The three ways a writer opens its file.
+    enum class Mode {
+        Append,   // existing file kept, writing after its last byte; a missing file is created
+        Rewrite,  // a temporary file beside the target; Commit() renames it over the target
+        Overlay,  // written from the first byte on; bytes behind the new content are kept
+    };
+    // EFCreateError or EFOpenError when the file cannot be opened or created.
+    TValueWriter(const std::string& path, Mode mode);
+    // Without Commit() a rewrite leaves the target untouched and removes its temporary file.
+    ~TValueWriter();
+    TValueWriter(const TValueWriter&) = delete;
+    TValueWriter& operator=(const TValueWriter&) = delete;
+
+    void WriteListBegin() { Put(static_cast<uint8_t>(TValueTag::List)); }
+    void WriteListEnd() { Put(static_cast<uint8_t>(TValueTag::Null)); }
+    // The narrowest of tags 2, 3, 4.
+    void WriteInteger(int32_t value);
+    void WriteFloat(double value);
+    // Tag 6 up to 255 bytes, tag 12 above.
+    void WriteString(std::string_view text);
+    void WriteBoolean(bool value);
+
+    // Writes out the buffer and closes the file; a rewrite then replaces the target.
+    // EWriteError when the bytes cannot be written or the file not replaced.
+    void Commit();
+
+private:
+    void Put(uint8_t byte) {
+        if (len_ == kFilerBufferSize) Flush();
+        buf_[len_++] = byte;
+    }
+    void PutBytes(const void* src, size_t n);
+    void Flush();
+    void Abandon() noexcept;
+
+    std::string path_, tmpPath_;
+    Mode mode_;
+    int fd_ = -1;
+    std::string overlayTail_;  // Overlay: the old bytes that stay behind the new content
+    size_t len_ = 0;
+    uint8_t buf_[kFilerBufferSize];
+};
+
+// Copies one value from the reader to the writer as a value of the same kind (integers again
+// in the narrowest tag, strings in the form their length needs). Lists are not values here:
+// a tag other than 2, 3, 4, 5, 6, 8, 9, 12 fails with the invalid-value read error.
+void CopyValue(TValueReader& in, TValueWriter& out);
+// Reads one list past, checking each value the same way.
+void SkipList(TValueReader& in);
+// Copies one list, value by value.
+void CopyList(TValueReader& in, TValueWriter& out);
+
+// Copies a file whole to another path, replacing it (temporary file and rename).
+void CopyFileReplacing(const std::string& from, const std::string& to);
+
+// ---- inline fast paths ----
+
+inline double TValueReader::ReadExtendedValue() {
+    if (len_ - pos_ >= 11 && buf_[pos_] == static_cast<uint8_t>(TValueTag::Extended)) {
+        const double v = ExtendedToDouble(buf_ + pos_ + 1);
+        pos_ += 11;
+        return v;
+    }
+    return ReadFloat();
+}
+
+inline void TValueReader::ReadShortStringInto(std::string& out) {
+    if (len_ - pos_ >= 2 && buf_[pos_] == static_cast<uint8_t>(TValueTag::String)) {
+        const size_t n = buf_[pos_ + 1];
+        if (len_ - pos_ >= 2 + n) {
+            out.assign(reinterpret_cast<const char*>(buf_ + pos_ + 2), n);
+            pos_ += 2 + n;
+            return;
+        }
+    }
+    out = ReadString();
+}
+
+}  // namespace zuv

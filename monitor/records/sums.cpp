@@ -1,0 +1,82 @@
+#include "monitor/records/sums.h"
+
+#include "monitor/records/filer.h"
+#include "monitor/records/tarif.h"
+#include "platform/base/format.h"
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+
+namespace zuv {
+
+void LoadSums(std::vector<TSuma>& sums) {
+    const std::string path = ProgramFile(kSumsFile);
+    if (!FileExists(path)) return;
+    TValueReader in(path);
+    while (in.Position() < in.Size()) {
+        if (in.NextValue() != TValueTag::List) break;
+        in.ReadListBegin();
+        const std::string name = in.ReadString();
+        std::string since = in.ReadString();
+        const double totalTime = in.ReadFloat();
+        const int32_t totalImpulses = in.ReadInteger();
+        const double totalCost = in.ReadFloat();
+        const double overFlatCost = in.ReadFloat();
+        in.ReadListEnd();
+        for (TSuma& sum : sums) {
+            if (sum.EntryName != name) continue;
+            sum.Since = std::move(since);
+            sum.TotalTime = totalTime;
+            sum.TotalImpulses = totalImpulses;
+            sum.TotalCost = totalCost;
+            sum.OverFlatCost = overFlatCost;
+            break;
+        }
+    }
+}
+
+void SaveSums(const std::vector<TSuma>& sums) {
+    TValueWriter out(ProgramFile(kSumsFile), TValueWriter::Mode::Rewrite);
+    for (const TSuma& sum : sums) {
+        out.WriteListBegin();
+        out.WriteString(sum.EntryName);
+        out.WriteString(sum.Since);
+        out.WriteFloat(sum.TotalTime);
+        out.WriteInteger(sum.TotalImpulses);
+        out.WriteFloat(sum.TotalCost);
+        out.WriteFloat(sum.OverFlatCost);
+        out.WriteListEnd();
+    }
+    out.Commit();
+}
+
+double StrToAmount(const std::string& text) {
+    std::string digits;
+    size_t leftmost = std::string::npos;  // 0-based position of the leftmost non-digit
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9') digits += text[i];
+        else if (leftmost == std::string::npos) leftmost = i;
+    }
+    // Only digits stand before the leftmost non-digit, so its position is also the number of
+    // digits the decimal separator goes after.
+    if (leftmost != std::string::npos) digits.insert(leftmost, 1, FormatSettings().DecimalSeparator);
+    double value;
+    if (TryStrToFloat(digits, value)) return value;
+    MessageBox(digits + " není číslo", "Upozornění", MsgIcon::Warning, MsgButtons::OK);
+    return 0;
+}
+
+std::string FormatAmount(double amount) { return FormatFloat(kAmountPattern, amount); }
+
+int64_t StartedMinutesAbove(int64_t totalMs, int freeMinutes) {
+    const int64_t over = totalMs - int64_t{freeMinutes} * 60000;
+    if (over <= 0) return 0;
+    return over / 60000 + (over % 60000 != 0 ? 1 : 0);
+}
+
+void RecomputeOverFlatCost(TSuma& sum, const TarifHeader& header) {
+    if (header.Unlimited) return;
+    const int64_t minutes = StartedMinutesAbove(DateTimeToMSecs(sum.TotalTime), header.FreeMinutes);
+    if (minutes > 0) sum.OverFlatCost = header.PricePerExtraMinute * static_cast<double>(minutes);
+}
+
+}  // namespace zuv
