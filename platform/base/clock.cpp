@@ -52,7 +52,8 @@ void TVirtualClock::advance(int64_t ms) {
     VirtualTimerQueue().runUntil(target, [this](int64_t at) {
         if (at > elapsedMs_) elapsedMs_ = at;
     });
-    elapsedMs_ = target;
+    // A handler may have advanced the clock further (a nested wait): time never goes back.
+    if (target > elapsedMs_) elapsedMs_ = target;
 }
 
 TVirtualClock* VirtualClock() { return g_virtual; }

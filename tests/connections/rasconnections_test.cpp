@@ -44,8 +44,8 @@ protected:
     // Puts up (or changes) the entry's connection with an explicit state.
     void SetState(const std::string& entry, uint32_t state) {
         ras::Update([&](ras::State& s) {
-            if (auto* c = s.ConnectionOf(entry)) {
-                c->explicitState = state;
+            if (auto* existing = s.ConnectionOf(entry)) {
+                existing->explicitState = state;
             } else {
                 ras::Connection c;
                 c.entryName = entry;
