@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up and runs Zuv: installs what is missing, builds, gives the remote-access stand-in a
+# small demo phonebook (only when it has none) and starts zuv. Extra arguments go to zuv.
+#
+#   ZUV_PROGRAM_DIR    where Zuv keeps Zuv.ini and its record files
+#                      (default: ~/.local/share/zuv)
+#   ZUV_PLATFORM_ROOT  where the platform stand-ins keep their state (phonebook, connections)
+#                      (default: ~/.local/share/zuv-platform)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target zuv rasctl
+
+export ZUV_PROGRAM_DIR="${ZUV_PROGRAM_DIR:-$HOME/.local/share/zuv}"
+export ZUV_PLATFORM_ROOT="${ZUV_PLATFORM_ROOT:-${XDG_DATA_HOME:-$HOME/.local/share}/zuv-platform}"
+mkdir -p "$ZUV_PROGRAM_DIR"
+
+build/bin/rasctl demo >/dev/null
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display found: Zuv runs headless (QT_QPA_PLATFORM=offscreen). Stop it with Ctrl+C." >&2
+  export QT_QPA_PLATFORM=offscreen
+fi
+echo "Phonebook of the remote-access stand-in (drive it with build/bin/rasctl):" >&2
+build/bin/rasctl list >&2 || true
+exec build/bin/zuv "$@"
