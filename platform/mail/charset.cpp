@@ -1,0 +1,153 @@
+#include "platform/mail/charset.h"
+
+#include <iconv.h>
+
+#include <cctype>
+#include <cerrno>
+
+namespace zuv::mail {
+
+namespace {
+
+const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// One iconv descriptor for one conversion, closed with the object.
+class TConverter {
+public:
+    TConverter(const std::string& to, const std::string& from)
+        : cd_(iconv_open(to.c_str(), from.c_str())) {}
+    ~TConverter() {
+        if (ok()) iconv_close(cd_);
+    }
+    TConverter(const TConverter&) = delete;
+    TConverter& operator=(const TConverter&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts the whole input. An invalid or incomplete input sequence either stops the
+    // conversion (returns false) or, with `replace`, becomes U+FFFD and one byte is skipped.
+    bool run(std::string_view in, std::string& out, bool replace) {
+        out.clear();
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char buffer[4096];
+        while (srcLeft > 0) {
+            char* dst = buffer;
+            size_t dstLeft = sizeof buffer;
+            size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            int err = errno;
+            out.append(buffer, dst - buffer);
+            if (r != static_cast<size_t>(-1) || err == E2BIG) continue;
+            if (!replace || (err != EILSEQ && err != EINVAL)) return false;
+            out += kReplacement;
+            ++src;
+            --srcLeft;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        while (true) {  // the closing shift sequence, if the set has one
+            char* dst = buffer;
+            size_t dstLeft = sizeof buffer;
+            size_t r = iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
+            out.append(buffer, dst - buffer);
+            if (r == static_cast<size_t>(-1) && errno == E2BIG) continue;
+            return true;
+        }
+    }
+
+private:
+    iconv_t cd_;
+};
+
+bool IsUnlabelled(const std::string& cs) {
+    return cs.empty() || cs == "us-ascii" || cs == "ascii" || cs == "us_ascii" || cs == "ansi_x3.4-1968";
+}
+
+std::string Windows1250ToUtf8(std::string_view bytes) {
+    std::string out;
+    TConverter conv("UTF-8", "WINDOWS-1250");
+    if (conv.ok() && conv.run(bytes, out, true)) return out;
+    // No converter at all: keep the ASCII and mark the rest.
+    out.clear();
+    for (unsigned char c : bytes) {
+        if (c < 0x80) out += static_cast<char>(c);
+        else out += kReplacement;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool IsAscii(std::string_view bytes) {
+    for (unsigned char c : bytes)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+bool IsValidUtf8(std::string_view s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        unsigned min;
+        unsigned cp;
+        if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F, min = 0x80;
+        else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F, min = 0x800;
+        else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07, min = 0x10000;
+        else return false;
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            unsigned char cc = s[i + k];
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string NormalizeCharset(std::string_view name) {
+    size_t b = 0, e = name.size();
+    auto junk = [](char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; };
+    while (b < e && junk(name[b])) ++b;
+    while (e > b && junk(name[e - 1])) --e;
+    std::string out;
+    for (size_t i = b; i < e; ++i) out += static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    return out;
+}
+
+std::string ToUtf8(std::string_view bytes, std::string_view charset) {
+    if (IsAscii(bytes)) return std::string(bytes);
+    std::string cs = NormalizeCharset(charset);
+    if (cs == "utf-8" || cs == "utf8") {
+        if (IsValidUtf8(bytes)) return std::string(bytes);
+    } else if (IsUnlabelled(cs)) {
+        if (IsValidUtf8(bytes)) return std::string(bytes);
+        return Windows1250ToUtf8(bytes);
+    }
+    TConverter conv("UTF-8", cs);
+    std::string out;
+    if (conv.ok() && conv.run(bytes, out, true)) return out;
+    if (IsValidUtf8(bytes)) return std::string(bytes);
+    return Windows1250ToUtf8(bytes);
+}
+
+bool FromUtf8(std::string_view utf8, std::string_view charset, std::string& out) {
+    std::string cs = NormalizeCharset(charset);
+    if (cs == "utf-8" || cs == "utf8") {
+        if (!IsValidUtf8(utf8)) return false;
+        out.assign(utf8);
+        return true;
+    }
+    TConverter conv(cs, "UTF-8");
+    std::string result;
+    if (!conv.ok() || !conv.run(utf8, result, false)) return false;
+    out = std::move(result);
+    return true;
+}
+
+}  // namespace zuv::mail

@@ -1,0 +1,391 @@
+#include "platform/mail/codec.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/mail/charset.h"
+
+namespace zuv::mail {
+
+namespace {
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+const char kHex[] = "0123456789ABCDEF";
+
+int Base64Value(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+int HexValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// "%XX" escapes of the extended parameter form.
+std::string PercentDecode(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::string QDecodeWord(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '_') {
+            out += ' ';
+        } else if (c == '=' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+struct TSegment {
+    bool encoded = false;
+    std::string charset;  // of an encoded word
+    std::string bytes;
+};
+
+// Parses "=?charset?enc?text?=" at `pos`; on success fills the segment and the end position.
+bool ParseEncodedWord(std::string_view s, size_t pos, TSegment& seg, size_t& end) {
+    size_t csEnd = s.find('?', pos + 2);
+    if (csEnd == std::string_view::npos || csEnd == pos + 2 || csEnd + 2 >= s.size()) return false;
+    char enc = s[csEnd + 1];
+    if (s[csEnd + 2] != '?') return false;
+    size_t textEnd = s.find("?=", csEnd + 3);
+    if (textEnd == std::string_view::npos) return false;
+    std::string_view cs = s.substr(pos + 2, csEnd - pos - 2);
+    std::string_view text = s.substr(csEnd + 3, textEnd - csEnd - 3);
+    auto hasBlank = [](std::string_view v) { return std::any_of(v.begin(), v.end(), IsBlank); };
+    if (hasBlank(cs) || hasBlank(text)) return false;
+    if (size_t star = cs.find('*'); star != std::string_view::npos) cs = cs.substr(0, star);  // language
+    seg.encoded = true;
+    seg.charset = NormalizeCharset(cs);
+    if (enc == 'B' || enc == 'b') seg.bytes = Base64Decode(text);
+    else if (enc == 'Q' || enc == 'q') seg.bytes = QDecodeWord(text);
+    else return false;
+    end = textEnd + 2;
+    return true;
+}
+
+}  // namespace
+
+std::string Base64Encode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                     (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+        out += kBase64[(v >> 18) & 63];
+        out += kBase64[(v >> 12) & 63];
+        out += kBase64[(v >> 6) & 63];
+        out += kBase64[v & 63];
+    }
+    if (i < bytes.size()) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += kBase64[(v >> 18) & 63];
+        out += kBase64[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+void TBase64Decoder::Feed(std::string_view text, std::string& out) {
+    for (unsigned char c : text) {
+        if (c == '=') {
+            // Padding ends a run; a later run (joined chunks) starts afresh.
+            bits_ = 0;
+            count_ = 0;
+            continue;
+        }
+        int v = Base64Value(c);
+        if (v < 0) continue;
+        bits_ = (bits_ << 6) | static_cast<unsigned>(v);
+        count_ += 6;
+        if (count_ >= 8) {
+            count_ -= 8;
+            out += static_cast<char>((bits_ >> count_) & 0xFF);
+            bits_ &= (1u << count_) - 1;
+        }
+    }
+}
+
+std::string Base64Decode(std::string_view text) {
+    std::string out;
+    TBase64Decoder d;
+    d.Feed(text, out);
+    return out;
+}
+
+std::string QuotedPrintableDecodeLine(std::string_view line, bool& softBreak) {
+    // Blanks at the end of an encoded line were added in transport and do not count.
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
+    softBreak = !line.empty() && line.back() == '=';
+    if (softBreak) line.remove_suffix(1);
+    std::string out;
+    out.reserve(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '=' && i + 2 < line.size() && HexValue(line[i + 1]) >= 0 && HexValue(line[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(line[i + 1]) * 16 + HexValue(line[i + 2]));
+            i += 2;
+        } else {
+            out += line[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> QuotedPrintableEncodeLine(std::string_view line) {
+    std::vector<std::string> out;
+    std::string current;
+    for (size_t i = 0; i < line.size(); ++i) {
+        unsigned char c = line[i];
+        bool last = i + 1 == line.size();
+        std::string token;
+        if ((c >= 33 && c <= 126 && c != '=') || ((c == ' ' || c == '\t') && !last)) {
+            token = static_cast<char>(c);
+        } else {
+            token = {'=', kHex[c >> 4], kHex[c & 15]};
+        }
+        if (current.size() + token.size() > 75) {
+            out.push_back(current + "=");
+            current.clear();
+        }
+        current += token;
+    }
+    out.push_back(current);
+    return out;
+}
+
+std::string DecodeHeaderValue(std::string_view raw) {
+    std::string flat;
+    flat.reserve(raw.size());
+    for (char c : raw)
+        if (c != '\r' && c != '\n') flat += c;
+    std::string_view s = flat;
+
+    std::vector<TSegment> segs;
+    auto addText = [&](std::string_view t) {
+        if (t.empty()) return;
+        if (segs.empty() || segs.back().encoded) segs.push_back({});
+        segs.back().bytes.append(t);
+    };
+    size_t pos = 0;
+    while (pos < s.size()) {
+        size_t k = s.find("=?", pos);
+        if (k == std::string_view::npos) {
+            addText(s.substr(pos));
+            break;
+        }
+        TSegment word;
+        size_t end;
+        if (ParseEncodedWord(s, k, word, end)) {
+            addText(s.substr(pos, k - pos));
+            // Blanks between two encoded words are not part of the text.
+            if (segs.size() >= 2 && !segs.back().encoded && segs[segs.size() - 2].encoded &&
+                Trim(segs.back().bytes).empty())
+                segs.pop_back();
+            if (!segs.empty() && segs.back().encoded && segs.back().charset == word.charset)
+                segs.back().bytes += word.bytes;
+            else
+                segs.push_back(std::move(word));
+            pos = end;
+        } else {
+            addText(s.substr(pos, k + 2 - pos));
+            pos = k + 2;
+        }
+    }
+    std::string out;
+    for (const TSegment& seg : segs) out += ToUtf8(seg.bytes, seg.encoded ? seg.charset : std::string());
+    return out;
+}
+
+std::string EncodeHeaderText(std::string_view utf8, std::string_view charset) {
+    bool plain = utf8.find("=?") == std::string_view::npos;
+    for (unsigned char c : utf8)
+        if ((c < 0x20 && c != '\t') || c >= 0x7F) plain = false;
+    if (plain) return std::string(utf8);
+
+    std::string cs = NormalizeCharset(charset);
+    std::string bytes;
+    if (cs.empty() || !FromUtf8(utf8, cs, bytes)) {
+        cs = "utf-8";
+        bytes.assign(utf8);
+    }
+    const bool utf = cs == "utf-8" || cs == "utf8";
+    const size_t overhead = 7 + cs.size();  // "=?" cs "?B?" ... "?="
+    const size_t room = overhead < 75 ? (75 - overhead) / 4 * 3 : 3;
+    std::string out;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t n = std::min(room, bytes.size() - i);
+        // A UTF-8 character is never split between two words.
+        if (utf)
+            while (n > 0 && i + n < bytes.size() && (static_cast<unsigned char>(bytes[i + n]) & 0xC0) == 0x80) --n;
+        if (n == 0) n = std::min(room, bytes.size() - i);
+        if (!out.empty()) out += "\r\n ";
+        out += "=?" + cs + "?B?" + Base64Encode(std::string_view(bytes).substr(i, n)) + "?=";
+        i += n;
+    }
+    return out;
+}
+
+std::string EncodeAddressHeader(std::string_view utf8, std::string_view charset) {
+    size_t lt = utf8.rfind('<');
+    if (lt == std::string_view::npos || utf8.find('>', lt) == std::string_view::npos)
+        return EncodeHeaderText(utf8, charset);
+    std::string_view name = Trim(utf8.substr(0, lt));
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    std::string address(utf8.substr(lt));
+    if (name.empty()) return address;
+    std::string encoded = EncodeHeaderText(name, charset);
+    if (encoded == name && name.find_first_of(",;:@<>()[]\"\\") != std::string_view::npos) {
+        std::string quoted = "\"";
+        for (char c : name) {
+            if (c == '"' || c == '\\') quoted += '\\';
+            quoted += c;
+        }
+        encoded = quoted + "\"";
+    }
+    return encoded + " " + address;
+}
+
+THeaderParams ParseHeaderParams(std::string_view raw) {
+    // Split at ";" outside quoted strings.
+    std::vector<std::string> pieces(1);
+    bool quoted = false;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        char c = raw[i];
+        if (quoted && c == '\\' && i + 1 < raw.size()) {
+            pieces.back() += c;
+            pieces.back() += raw[++i];
+            continue;
+        }
+        if (c == '"') quoted = !quoted;
+        if (c == ';' && !quoted) {
+            pieces.emplace_back();
+            continue;
+        }
+        pieces.back() += c;
+    }
+    THeaderParams result;
+    result.value = Lower(Trim(pieces[0]));
+
+    struct TPiece {
+        int index;
+        bool extended;
+        std::string text;
+    };
+    std::map<std::string, std::vector<TPiece>> extended;
+    for (size_t p = 1; p < pieces.size(); ++p) {
+        std::string_view piece = Trim(pieces[p]);
+        size_t eq = piece.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string name = Lower(Trim(piece.substr(0, eq)));
+        std::string_view v = Trim(piece.substr(eq + 1));
+        std::string value;
+        if (!v.empty() && v.front() == '"') {
+            for (size_t i = 1; i < v.size() && v[i] != '"'; ++i) {
+                if (v[i] == '\\' && i + 1 < v.size()) ++i;
+                value += v[i];
+            }
+        } else {
+            value.assign(v);
+        }
+        size_t star = name.find('*');
+        if (star == std::string::npos) {
+            if (!result.params.count(name)) result.params[name] = DecodeHeaderValue(value);
+            continue;
+        }
+        // Extended or continued parameter: name*, name*N, name*N*.
+        std::string base = name.substr(0, star);
+        std::string rest = name.substr(star + 1);
+        bool ext = !rest.empty() && rest.back() == '*';
+        if (ext) rest.pop_back();
+        int index = 0;
+        if (rest.empty()) {
+            ext = true;
+        } else {
+            if (!std::all_of(rest.begin(), rest.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) ||
+                rest.size() > 4)
+                continue;
+            index = std::stoi(rest);
+        }
+        extended[base].push_back({index, ext, value});
+    }
+    for (auto& [base, parts] : extended) {
+        std::sort(parts.begin(), parts.end(), [](const TPiece& a, const TPiece& b) { return a.index < b.index; });
+        std::string charset, bytes;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            std::string_view text = parts[i].text;
+            if (parts[i].extended && i == 0) {
+                size_t q1 = text.find('\'');
+                size_t q2 = q1 == std::string_view::npos ? q1 : text.find('\'', q1 + 1);
+                if (q2 != std::string_view::npos) {
+                    charset = NormalizeCharset(text.substr(0, q1));
+                    text = text.substr(q2 + 1);
+                }
+            }
+            bytes += parts[i].extended ? PercentDecode(text) : std::string(text);
+        }
+        result.params[base] = ToUtf8(bytes, charset);
+    }
+    return result;
+}
+
+std::string AddressPart(std::string_view value) {
+    size_t lt = value.find('<');
+    if (lt != std::string_view::npos) {
+        size_t gt = value.find('>', lt);
+        if (gt != std::string_view::npos) return std::string(value.substr(lt + 1, gt - lt - 1));
+    }
+    return std::string(Trim(value));
+}
+
+std::string SafeFileName(std::string_view name) {
+    size_t cut = name.find_last_of("/\\");
+    if (cut != std::string_view::npos) name = name.substr(cut + 1);
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) name = name.substr(2);
+    std::string out;
+    for (unsigned char c : name)
+        if (c >= 0x20 && c != 0x7F) out += static_cast<char>(c);
+    if (out == "." || out == "..") out.clear();
+    return out;
+}
+
+}  // namespace zuv::mail

@@ -1,0 +1,261 @@
+#include "platform/mail/mime.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "platform/mail/charset.h"
+
+namespace zuv {
+
+namespace {
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+TMimeDecoder::TMimeDecoder() = default;
+TMimeDecoder::~TMimeDecoder() = default;
+
+void TMimeDecoder::Reset() {
+    state_ = TState::MessageHeader;
+    messageHeaders_.clear();
+    partHeaders_.clear();
+    boundaries_.clear();
+    from_.clear(), to_.clear(), subject_.clear(), date_.clear(), returnPath_.clear();
+    contentType_.clear(), currentData_.clear();
+    partNumber_ = 0;
+    part_ = TPartInfo();
+    inPart_ = false;
+    singlePart_ = false;
+    pendingBreak_ = false;
+    logical_.clear();
+    base64_.Reset();
+}
+
+void TMimeDecoder::DecodeStream(std::istream& in) {
+    Reset();
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        Line(line);
+    }
+    if (in.bad()) throw EMimeError("Zprávu nelze přečíst");
+    Finish();
+}
+
+void TMimeDecoder::DecodeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw EMimeError("Nelze otevřít soubor " + path);
+    DecodeStream(in);
+}
+
+void TMimeDecoder::DecodeLines(const std::vector<std::string>& lines) {
+    Reset();
+    for (const std::string& l : lines) {
+        std::string_view v = l;
+        if (!v.empty() && v.back() == '\r') v.remove_suffix(1);
+        Line(v);
+    }
+    Finish();
+}
+
+std::string TMimeDecoder::HeaderValue(const std::string& name) const {
+    return mail::DecodeHeaderValue(Find(messageHeaders_, Lower(name)));
+}
+
+void TMimeDecoder::AddHeaderLine(THeaders& headers, std::string_view line) {
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
+        if (!headers.empty()) headers.back().second.append(line);  // a folded line goes on
+        return;
+    }
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return;  // not a header (an mbox "From " line)
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    headers.emplace_back(Lower(TrimBlanks(line.substr(0, colon))), std::string(value));
+}
+
+std::string TMimeDecoder::Find(const THeaders& headers, const std::string& name) {
+    for (const auto& [key, value] : headers)
+        if (key == name) return value;
+    return {};
+}
+
+int TMimeDecoder::MatchBoundary(std::string_view line, bool& closing) const {
+    if (line.size() < 3 || line[0] != '-' || line[1] != '-') return -1;
+    for (int i = static_cast<int>(boundaries_.size()) - 1; i >= 0; --i) {
+        const std::string& b = boundaries_[i];
+        if (line.compare(2, b.size(), b) != 0) continue;
+        std::string_view rest = line.substr(2 + b.size());
+        closing = rest.size() >= 2 && rest[0] == '-' && rest[1] == '-';
+        if (closing) rest.remove_prefix(2);
+        if (TrimBlanks(rest).empty()) return i;
+    }
+    return -1;
+}
+
+void TMimeDecoder::Line(std::string_view line) {
+    if (state_ == TState::MessageHeader) {
+        if (TrimBlanks(line).empty()) {
+            EnterEntity(messageHeaders_, true);
+            return;
+        }
+        currentData_ = mail::ToUtf8(line, "");
+        AddHeaderLine(messageHeaders_, line);
+        if (OnHeaderLine) OnHeaderLine();
+        return;
+    }
+    bool closing = false;
+    int level = boundaries_.empty() ? -1 : MatchBoundary(line, closing);
+    if (level >= 0) {
+        EndPart();
+        boundaries_.resize(level + 1);  // inner multiparts left open end here
+        if (closing) {
+            boundaries_.pop_back();
+            state_ = TState::Skip;  // epilogue, up to the next boundary of an outer level
+        } else {
+            partHeaders_.clear();
+            state_ = TState::PartHeader;
+        }
+        return;
+    }
+    switch (state_) {
+        case TState::PartHeader:
+            if (TrimBlanks(line).empty()) EnterEntity(partHeaders_, false);
+            else AddHeaderLine(partHeaders_, line);
+            break;
+        case TState::Body:
+            BodyLine(line);
+            break;
+        default:
+            break;  // preamble and epilogue text is not part of any part
+    }
+}
+
+void TMimeDecoder::EnterEntity(const THeaders& headers, bool topLevel) {
+    mail::THeaderParams type = mail::ParseHeaderParams(Find(headers, "content-type"));
+    if (topLevel) {
+        from_ = mail::DecodeHeaderValue(Find(headers, "from"));
+        to_ = mail::DecodeHeaderValue(Find(headers, "to"));
+        subject_ = mail::DecodeHeaderValue(Find(headers, "subject"));
+        date_ = mail::DecodeHeaderValue(Find(headers, "date"));
+        returnPath_ = mail::DecodeHeaderValue(Find(headers, "return-path"));
+        contentType_ = type.value;
+    }
+    std::string boundary = type.get("boundary");
+    if (type.value.rfind("multipart/", 0) == 0 && !boundary.empty()) {
+        boundaries_.push_back(boundary);
+        state_ = TState::Skip;
+        return;
+    }
+    TPartInfo info;
+    // A part without a type is plain text; a message without one reports it as missing.
+    info.contentType = type.value.empty() && !topLevel ? "text/plain" : type.value;
+    info.charset = mail::NormalizeCharset(type.get("charset"));
+    mail::THeaderParams disposition = mail::ParseHeaderParams(Find(headers, "content-disposition"));
+    info.disposition = disposition.value;
+    info.fileName = mail::SafeFileName(disposition.get("filename"));
+    info.encoding = Lower(TrimBlanks(Find(headers, "content-transfer-encoding")));
+    info.text = info.contentType.empty() || info.contentType.rfind("text/", 0) == 0;
+    singlePart_ = topLevel;
+    BeginPart(info);
+}
+
+void TMimeDecoder::BeginPart(const TPartInfo& info) {
+    if (!singlePart_) ++partNumber_;
+    part_ = info;
+    inPart_ = true;
+    pendingBreak_ = false;
+    logical_.clear();
+    base64_.Reset();
+    state_ = TState::Body;
+    if (OnPartBegin) OnPartBegin();
+}
+
+void TMimeDecoder::EndPart() {
+    if (!inPart_) return;
+    if (part_.text && !logical_.empty()) Emit(logical_);  // a last line without its line end
+    logical_.clear();
+    // The line break before a boundary belongs to the boundary; a whole message ends with it.
+    if (singlePart_) Write("");
+    pendingBreak_ = false;
+    inPart_ = false;
+    state_ = TState::Skip;
+    if (OnPartEnd) OnPartEnd();
+}
+
+void TMimeDecoder::Write(std::string_view bytes) {
+    if (!DestStream) return;
+    if (pendingBreak_) {
+        DestStream->write("\r\n", 2);
+        pendingBreak_ = false;
+    }
+    DestStream->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!*DestStream) throw EMimeError("Dekódovanou část zprávy nelze zapsat");
+}
+
+void TMimeDecoder::Emit(std::string_view bytes) {
+    if (!OnPartLine) return;
+    if (part_.text) {
+        std::string text = mail::ToUtf8(bytes, part_.charset);
+        OnPartLine(text);
+    } else {
+        OnPartLine(bytes);
+    }
+}
+
+void TMimeDecoder::BodyLine(std::string_view line) {
+    if (part_.encoding == "base64") {
+        std::string bytes;
+        base64_.Feed(line, bytes);
+        if (bytes.empty()) return;
+        Write(bytes);
+        if (!part_.text) {
+            Emit(bytes);
+            return;
+        }
+        logical_ += bytes;
+        size_t start = 0, nl;
+        while ((nl = logical_.find('\n', start)) != std::string::npos) {
+            size_t end = nl > start && logical_[nl - 1] == '\r' ? nl - 1 : nl;
+            Emit(std::string_view(logical_).substr(start, end - start));
+            start = nl + 1;
+        }
+        logical_.erase(0, start);
+        return;
+    }
+    if (part_.encoding == "quoted-printable") {
+        bool soft = false;
+        std::string bytes = mail::QuotedPrintableDecodeLine(line, soft);
+        Write(bytes);
+        pendingBreak_ = !soft;
+        logical_ += bytes;
+        if (!soft) {
+            Emit(logical_);
+            logical_.clear();
+        }
+        return;
+    }
+    Write(line);
+    pendingBreak_ = true;
+    Emit(line);
+}
+
+void TMimeDecoder::Finish() {
+    if (state_ == TState::MessageHeader) EnterEntity(messageHeaders_, true);  // header without a body
+    EndPart();
+    state_ = TState::Skip;
+}
+
+}  // namespace zuv

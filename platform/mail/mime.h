@@ -1,0 +1,108 @@
+#pragma once
+// MIME decoder: reads a message as lines (RFC 5322 headers, RFC 2045-2049 bodies) and reports
+// it through events. The message's header lines go to OnHeaderLine (the line in
+// CurrentData()); its headers are then offered decoded to UTF-8 (From, To, Subject, ...).
+// Every leaf part - the body of a single-part message as part number 0, or the parts of a
+// multipart message numbered from 1 in the order they begin, nested multiparts included -
+// raises OnPartBegin, OnPartLine for each decoded line and OnPartEnd, with its content type,
+// disposition, file name and charset readable meanwhile.
+//
+// OnPartLine gets, for text parts, one logical line at a time (quoted-printable soft breaks
+// joined, base64 text split at its line ends) converted from the part's charset to UTF-8;
+// for other parts, the decoded bytes of one encoded line. While DestStream is set (handlers
+// set and clear it, usually in OnPartBegin and OnPartEnd), the part's decoded bytes are
+// written into it unchanged: the exact bytes of a base64 attachment, CRLF line ends for text.
+#include <functional>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/mail/codec.h"
+
+namespace zuv {
+
+// The message cannot be read or a part's bytes cannot be written.
+class EMimeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TMimeDecoder {
+public:
+    TMimeDecoder();
+    ~TMimeDecoder();
+
+    std::function<void()> OnHeaderLine;
+    std::function<void()> OnPartBegin;
+    std::function<void(std::string_view Data)> OnPartLine;
+    std::function<void()> OnPartEnd;
+
+    std::shared_ptr<std::ostream> DestStream;
+
+    void DecodeStream(std::istream& in);
+    void DecodeFile(const std::string& path);
+    void DecodeLines(const std::vector<std::string>& lines);
+
+    // The message.
+    const std::string& From() const { return from_; }
+    const std::string& To() const { return to_; }
+    const std::string& Subject() const { return subject_; }
+    const std::string& Date() const { return date_; }
+    const std::string& ReturnPath() const { return returnPath_; }
+    const std::string& ContentType() const { return contentType_; }  // lower case, empty when missing
+    // Any header of the message, decoded; empty when missing.
+    std::string HeaderValue(const std::string& name) const;
+    // The header line being reported by OnHeaderLine.
+    const std::string& CurrentData() const { return currentData_; }
+
+    // The part being decoded.
+    int PartNumber() const { return partNumber_; }
+    const std::string& PartContentType() const { return part_.contentType; }
+    const std::string& PartDisposition() const { return part_.disposition; }
+    // The "filename" of the part's disposition, reduced to its last path component.
+    const std::string& PartFileName() const { return part_.fileName; }
+    const std::string& PartCharSet() const { return part_.charset; }
+    const std::string& PartEncoding() const { return part_.encoding; }
+
+private:
+    using THeaders = std::vector<std::pair<std::string, std::string>>;
+    enum class TState { MessageHeader, PartHeader, Body, Skip };
+    struct TPartInfo {
+        std::string contentType, disposition, fileName, charset, encoding;
+        bool text = false;
+    };
+
+    void Reset();
+    void Line(std::string_view line);
+    void Finish();
+    static void AddHeaderLine(THeaders& headers, std::string_view line);
+    static std::string Find(const THeaders& headers, const std::string& name);
+    // A header block is complete: a leaf part begins or a multipart opens its boundary.
+    void EnterEntity(const THeaders& headers, bool topLevel);
+    void BeginPart(const TPartInfo& info);
+    void EndPart();
+    void BodyLine(std::string_view line);
+    void Write(std::string_view bytes);
+    void Emit(std::string_view bytes);
+    // Index in boundaries_ of the boundary this line is, or -1; `closing` for "--b--".
+    int MatchBoundary(std::string_view line, bool& closing) const;
+
+    TState state_ = TState::MessageHeader;
+    THeaders messageHeaders_, partHeaders_;
+    std::vector<std::string> boundaries_;
+    std::string from_, to_, subject_, date_, returnPath_, contentType_, currentData_;
+    int partNumber_ = 0;
+    TPartInfo part_;
+    bool inPart_ = false;
+    bool singlePart_ = false;
+    bool pendingBreak_ = false;
+    std::string logical_;  // the text line being assembled
+    mail::TBase64Decoder base64_;
+};
+
+}  // namespace zuv

@@ -1,0 +1,95 @@
+#include "platform/mail/session.h"
+
+namespace zuv {
+
+namespace {
+// A line longer than this is not mail; the server is taken to be broken.
+constexpr size_t kMaxLine = 16u << 20;
+}  // namespace
+
+TMailSession::TMailSession(std::string port) : Port(std::move(port)), transport_(NewSocketTransport()) {}
+
+TMailSession::~TMailSession() = default;
+
+void TMailSession::SetTransport(std::unique_ptr<TMailTransport> transport) {
+    transport_ = std::move(transport);
+    buffer_.clear();
+    start_ = scanned_ = 0;
+}
+
+bool TMailSession::BeginCommand() {
+    if (busy_) return Fail("Klient právě čeká na odpověď serveru");
+    errorMessage_.clear();
+    return true;
+}
+
+bool TMailSession::OpenConnection() {
+    CloseConnection();
+    if (!transport_) transport_ = NewSocketTransport();
+    Display("Připojování k serveru " + Host + " (" + Port + ")");
+    std::string error;
+    if (!transport_->Open(Host, Port, TimeoutMs(), ActivePump(), error)) {
+        Display(error);
+        return Fail(error);
+    }
+    Display("Připojeno k serveru " + Host);
+    return true;
+}
+
+void TMailSession::CloseConnection() {
+    if (transport_ && transport_->IsOpen()) transport_->Close();
+    buffer_.clear();
+    start_ = scanned_ = 0;
+}
+
+bool TMailSession::SendLine(const std::string& line, const std::string& shown) {
+    Display(shown.empty() ? line : shown);
+    return SendRaw(line + "\r\n");
+}
+
+bool TMailSession::SendRaw(std::string_view data) {
+    if (!Connected()) return Fail("Spojení se serverem není otevřeno");
+    std::string error;
+    if (!transport_->Write(data, TimeoutMs(), ActivePump(), error)) return Broken(error);
+    return true;
+}
+
+bool TMailSession::ReadLine(std::string& line) {
+    while (true) {
+        size_t nl = buffer_.find('\n', scanned_);
+        if (nl != std::string::npos) {
+            size_t end = nl > start_ && buffer_[nl - 1] == '\r' ? nl - 1 : nl;
+            line.assign(buffer_, start_, end - start_);
+            start_ = scanned_ = nl + 1;
+            lastResponse_ = line;
+            return true;
+        }
+        // Lines already taken are dropped before the buffer grows.
+        buffer_.erase(0, start_);
+        start_ = 0;
+        scanned_ = buffer_.size();
+        if (buffer_.size() > kMaxLine) return Broken("Server poslal příliš dlouhý řádek");
+        if (!Connected()) return Fail("Spojení se serverem není otevřeno");
+        std::string error;
+        long n = transport_->Read(buffer_, TimeoutMs(), ActivePump(), error);
+        if (n == 0) return Broken("Server ukončil spojení");
+        if (n < 0) return Broken(error);
+    }
+}
+
+bool TMailSession::Fail(const std::string& text) {
+    errorMessage_ = text;
+    return false;
+}
+
+bool TMailSession::Broken(const std::string& text) {
+    CloseConnection();
+    Display(text);
+    return Fail(text);
+}
+
+void TMailSession::Display(const std::string& line) {
+    if (OnDisplay) OnDisplay(line);
+}
+
+}  // namespace zuv

@@ -1,0 +1,59 @@
+#pragma once
+// A peer that plays a fixed script: everything the server will say is queued up front and
+// handed out in small pieces; what the client writes is kept for inspection.
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/mail/transport.h"
+
+namespace zuvtest {
+
+struct TScript {
+    std::string incoming;  // what the server says on the connection now open, in order
+    std::deque<std::string> later;  // what it says on each connection opened later
+    std::string written;   // what the client sent
+    size_t piece = 5;      // bytes handed out per read, to exercise partial lines
+    int opens = 0;
+    bool refuse = false;   // the connection cannot be opened
+};
+
+class TScriptedTransport : public zuv::TMailTransport {
+public:
+    explicit TScriptedTransport(std::shared_ptr<TScript> script) : s_(std::move(script)) {}
+    bool Open(const std::string&, const std::string&, int, const zuv::TPumpHook&, std::string& error) override {
+        if (s_->refuse) {
+            error = "refused by the script";
+            return false;
+        }
+        ++s_->opens;
+        open_ = true;
+        if (!s_->later.empty()) {
+            s_->incoming = s_->later.front();
+            s_->later.pop_front();
+        }
+        return true;
+    }
+    bool Write(std::string_view data, int, const zuv::TPumpHook&, std::string&) override {
+        s_->written.append(data);
+        return true;
+    }
+    long Read(std::string& into, int, const zuv::TPumpHook&, std::string&) override {
+        if (s_->incoming.empty()) return 0;  // the script is over: the server hangs up
+        size_t n = std::min(s_->piece, s_->incoming.size());
+        into.append(s_->incoming, 0, n);
+        s_->incoming.erase(0, n);
+        return static_cast<long>(n);
+    }
+    void Close() override { open_ = false; }
+    bool IsOpen() const override { return open_; }
+    bool PeerClosed() override { return !open_; }
+    std::string LocalAddress() const override { return open_ ? "127.0.0.1" : ""; }
+
+private:
+    std::shared_ptr<TScript> s_;
+    bool open_ = false;
+};
+
+}  // namespace zuvtest
