@@ -382,6 +382,28 @@ TEST_F(FormSettingsTest, NegativeAndZeroPositionsAreAppliedUnchanged) {
     EXPECT_LE(bar.width(), 1);  // the widget system allows no less than nothing
 }
 
+TEST_F(FormSettingsTest, FontSizeBelowOneIsAPixelHeightOrNoChange) {
+    const struct {
+        const char* stored;
+        int pointSize;
+        int pixelSize;
+        const char* written;
+    } cases[] = {{"-12", -1, 12, "-12"}, {"0", 9, -1, "9"}, {"10", 10, -1, "10"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeIni(std::string("[InfoMessageForm]\nFontSize=") + c.stored + "\n");
+        TestNotice notice;
+        TLooksFont font;
+        font.Font.setPointSize(9);
+        notice.SetLooksFont(font);
+        LoadFormSettings(&notice);
+        EXPECT_EQ(notice.LooksFont().Font.pointSize(), c.pointSize);
+        EXPECT_EQ(notice.LooksFont().Font.pixelSize(), c.pixelSize);
+        SaveFormSettings(&notice);
+        EXPECT_EQ(value("InfoMessageForm", "FontSize"), c.written);
+    }
+}
+
 // ---- bad colours: the restore stops at the key ----
 
 TEST_F(FormSettingsTest, BadBackgroundColourStopsTheRestoreThere) {
