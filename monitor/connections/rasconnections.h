@@ -81,10 +81,22 @@ public:
     void SetState(int newState);
     std::string GetStateText() const { return RasConnStateText(State); }
 
-    // Entry operations.
+    // Entry operations (entryops.h); all but HangUp do nothing for an item without a name.
+    // Dials the entry, asking for a missing user name or password; the new connection's
+    // handle goes into RasHandle.
+    void Dial();
     // Hangs up the connection when it has a handle; the handle becomes 0 (it stays when the
     // hang-up raised error 9).
     void HangUp();
+    // The service's entry dialog; the copied fields are not refreshed.
+    void Edit();
+    // Asks for a new name; on success the item carries it (nothing else changes).
+    bool Rename();
+    // The entry's properties (an all-empty record for an item without a name) and writing
+    // them back: only the writable fields change, and a bad address text fails before
+    // anything is written.
+    struct TRasConnectionProperties GetProperties() const;
+    void SetProperties(const struct TRasConnectionProperties& properties);
 
 private:
     void EndConnection();
@@ -123,6 +135,12 @@ public:
     void Clear();
     // First item whose entry name equals name ignoring case (locale-aware upper case).
     TRasConnection* FindByName(const std::string& name) const;
+
+    // Entry operations (entryops.h): the new-entry dialog, after which every phonebook entry
+    // without an item gets one; deleting the entry of the item at index (after a question).
+    // Both fire OnChangeConnections when the entry was created or deleted.
+    void CreateConnection();
+    void DeleteConnection(int index);
 
     // One poll (the scan timer's handler).
     void ScanTimerTick();
