@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <sys/mman.h>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/clock.h"
@@ -140,32 +144,81 @@ std::string StateChangeCellText(size_t number, const StateChangeRecord& r, int c
 namespace {
 
 // Loaded records shown as grid rows; row i is numbered i (the rows added before it).
-template <class Record, int Columns, std::string (*CellText)(size_t, const Record&, int)>
-class TRecordRows : public TGridRows {
+// Names are kept once each and the values packed into 2 MB blocks taken as huge pages where the
+// system offers them: on a million rows, faulting in fresh memory page by page would cost more
+// than reading the file.
+class TConnectionRows : public TGridRows {
 public:
-    std::vector<Record> records;
-    size_t RowCount() const override { return records.size(); }
-    int ColCount() const override { return Columns; }
-    std::string Text(size_t index, int col) const override { return CellText(index, records[index], col); }
+    void Add(const ConnectionRecord& r) {
+        if (count_ % kRowsPerBlock == 0) blocks_.push_back(NewBlock());
+        blocks_.back()[count_ % kRowsPerBlock] = {r.StartTime, r.EndTime, r.Duration, r.Cost, r.Impulses,
+                                                  NameIndex(r.EntryName)};
+        ++count_;
+    }
+    size_t RowCount() const override { return count_; }
+    int ColCount() const override { return 7; }
+    std::string Text(size_t index, int col) const override {
+        const Row& p = blocks_[index / kRowsPerBlock][index % kRowsPerBlock];
+        if (col == 1) return names_[p.name];
+        return ConnectionCellText(index, {{}, p.start, p.end, p.duration, p.impulses, p.cost}, col);
+    }
+
+private:
+    struct Row {
+        double start, end, duration, cost;
+        int32_t impulses;
+        uint32_t name;
+    };
+    static constexpr size_t kBlockBytes = size_t{2} << 20;
+    static constexpr size_t kRowsPerBlock = kBlockBytes / sizeof(Row);
+    struct FreeBlock {
+        void operator()(Row* p) const { std::free(p); }
+    };
+    using Block = std::unique_ptr<Row[], FreeBlock>;
+
+    static Block NewBlock() {
+        void* p = std::aligned_alloc(kBlockBytes, kBlockBytes);
+        if (!p) throw std::bad_alloc();
+        ::madvise(p, kBlockBytes, MADV_HUGEPAGE);  // a hint; ignored where huge pages are off
+        return Block(static_cast<Row*>(p));
+    }
+    uint32_t NameIndex(const std::string& name) {
+        if (last_ < names_.size() && names_[last_] == name) return last_;
+        auto it = index_.find(name);
+        if (it == index_.end()) {
+            it = index_.emplace(name, static_cast<uint32_t>(names_.size())).first;
+            names_.push_back(name);
+        }
+        return last_ = it->second;
+    }
+    std::vector<Block> blocks_;
+    size_t count_ = 0;
+    std::vector<std::string> names_;
+    std::unordered_map<std::string, uint32_t> index_;
+    uint32_t last_ = UINT32_MAX;
 };
 
-using TConnectionRows = TRecordRows<ConnectionRecord, 7, ConnectionCellText>;
-using TStateChangeRows = TRecordRows<StateChangeRecord, 4, StateChangeCellText>;
+class TStateChangeRows : public TGridRows {
+public:
+    void Add(StateChangeRecord& r) { rows_.push_back(std::move(r)); }
+    size_t RowCount() const override { return rows_.size(); }
+    int ColCount() const override { return 4; }
+    std::string Text(size_t index, int col) const override { return StateChangeCellText(index, rows_[index], col); }
+
+private:
+    std::vector<StateChangeRecord> rows_;
+};
 
 double Day(TDateTime value) { return std::trunc(value); }
 
-// The smallest record of each kind, for a first guess of how many a file holds.
-constexpr int64_t kMinConnectionRecordBytes = 2 + 11 * 3 + 2 + 11;
-constexpr int64_t kMinStateRecordBytes = 2 + 11 + 2;
-
 // Shared frame of both loaders: clear, read while the position is below the size, keep what
 // passes, and leave at least one empty row and one fixed row, also when reading fails.
-template <class Rows, class Passes>
-void LoadRecords(TGridData& grid, const std::string& path, int columns, int64_t minRecordBytes, Passes passes) {
+template <class Rows, class Record, class Passes>
+void LoadRecords(TGridData& grid, const std::string& path, int columns, Passes passes) {
     grid.ClearRows();
     grid.SetColCount(std::max(grid.ColCount(), columns));
     auto finish = [&grid](std::shared_ptr<Rows> rows) {
-        if (rows && !rows->records.empty()) grid.AttachRows(std::move(rows), 1);
+        if (rows && rows->RowCount() > 0) grid.AttachRows(std::move(rows), 1);
         if (grid.RowCount() == 1) grid.SetRowCount(2);
         if (grid.FixedRows() == 0) grid.SetFixedRows(1);
     };
@@ -176,22 +229,15 @@ void LoadRecords(TGridData& grid, const std::string& path, int columns, int64_t 
     auto rows = std::make_shared<Rows>();
     try {
         TValueReader in(path);
-        rows->records.reserve(static_cast<size_t>(in.Size() / minRecordBytes + 1));
+        Record record;
         while (in.Position() < in.Size()) {
-            auto& record = rows->records.emplace_back();
-            try {
-                ReadRecord(in, record);
-            } catch (...) {
-                rows->records.pop_back();
-                throw;
-            }
-            if (!passes(record)) rows->records.pop_back();
+            ReadRecord(in, record);
+            if (passes(record)) rows->Add(record);
         }
     } catch (...) {
         finish(std::move(rows));
         throw;
     }
-    if (rows->records.size() < rows->records.capacity() / 2) rows->records.shrink_to_fit();
     finish(std::move(rows));
 }
 
@@ -202,11 +248,12 @@ void LoadConnectionRecords(TGridData& grid, const std::string& entryFilter, bool
     const double from = Day(fromDate), to = Day(toDate);
     const bool allDays = from == 0 || to == 0;
     const bool allEntries = entryFilter == "*";
-    LoadRecords<TConnectionRows>(grid, ProgramFile(archive ? kEntryArchiveFile : kEntryFile), 7,
-                                 kMinConnectionRecordBytes, [&](const ConnectionRecord& r) {
-                                     if (!allDays && (Day(r.StartTime) < from || Day(r.EndTime) > to)) return false;
-                                     return allEntries || r.EntryName == entryFilter;
-                                 });
+    const auto passes = [&](const ConnectionRecord& r) {
+        if (!allDays && (Day(r.StartTime) < from || Day(r.EndTime) > to)) return false;
+        return allEntries || r.EntryName == entryFilter;
+    };
+    LoadRecords<TConnectionRows, ConnectionRecord>(grid, ProgramFile(archive ? kEntryArchiveFile : kEntryFile), 7,
+                                                   passes);
 }
 
 void LoadStateChangeRecords(TGridData& grid, const std::string& entryFilter, bool archive, TDateTime fromDate,
@@ -214,12 +261,13 @@ void LoadStateChangeRecords(TGridData& grid, const std::string& entryFilter, boo
     const double from = Day(fromDate), to = Day(toDate);
     const bool anyEnd = from == 0 || to == 0;
     const bool allEntries = entryFilter == "*";
-    LoadRecords<TStateChangeRows>(grid, ProgramFile(archive ? kStatusArchiveFile : kStatusFile), 4,
-                                  kMinStateRecordBytes, [&](const StateChangeRecord& r) {
-                                      const double day = Day(r.ChangeTime);
-                                      if (day < from || (!anyEnd && day > to)) return false;
-                                      return allEntries || r.EntryName == entryFilter;
-                                  });
+    const auto passes = [&](const StateChangeRecord& r) {
+        const double day = Day(r.ChangeTime);
+        if (day < from || (!anyEnd && day > to)) return false;
+        return allEntries || r.EntryName == entryFilter;
+    };
+    LoadRecords<TStateChangeRows, StateChangeRecord>(grid, ProgramFile(archive ? kStatusArchiveFile : kStatusFile), 4,
+                                                     passes);
 }
 
 }  // namespace zuv

@@ -1,0 +1,104 @@
+// LoadConnectionRecords over "Entry.dat" holding 1,000,000 records, against reading the same
+// bytes plainly (4096-byte reads, every byte looked at). The loader keeps the decoded records
+// and makes cell texts when a cell is read; BM_LoadAndFormatAllCells adds reading every cell.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "monitor/records/records.h"
+#include "platform/base/paths.h"
+
+using namespace zuv;
+
+namespace {
+
+constexpr int kRecords = 1'000'000;
+
+// A program folder with the record file, made once per run.
+struct Fixture {
+    std::filesystem::path dir;
+    std::string entryFile;
+    Fixture() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "zuvbench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        dir = tmpl;
+        SetProgramDir(dir.string());
+        entryFile = ProgramFile(kEntryFile);
+        const char* names[] = {"Praha", "Brno", "Internet Online", "Ostrava 2"};
+        TValueWriter out(entryFile, TValueWriter::Mode::Rewrite);
+        TDateTime start = 40000.3;
+        for (int i = 0; i < kRecords; ++i) {
+            const double duration = (60 + i % 3600) / 86400.0;
+            WriteRecord(out, ConnectionRecord{names[i % 4], start, start + duration, duration, 1 + i % 200,
+                                              (1 + i % 200) * 1.5});
+            start += 0.01;
+        }
+        out.Commit();
+    }
+    ~Fixture() { std::filesystem::remove_all(dir); }
+};
+
+Fixture& Data() {
+    static Fixture f;
+    return f;
+}
+
+void BM_PlainRead(benchmark::State& state) {
+    const std::string& path = Data().entryFile;
+    unsigned char buf[4096];
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        uint64_t sum = 0;
+        int64_t total = 0;
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) {
+            for (ssize_t i = 0; i < n; ++i) sum += buf[i];
+            total += n;
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(sum);
+        state.SetBytesProcessed(state.bytes_processed() + total);
+    }
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+
+void BM_LoadConnectionRecords(benchmark::State& state) {
+    Data();
+    for (auto _ : state) {
+        TGridData grid(7, 1);
+        LoadConnectionRecords(grid, "*", false, 0, 0);
+        if (grid.RowCount() != kRecords + 1) state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(grid);
+    }
+}
+BENCHMARK(BM_LoadConnectionRecords)->Unit(benchmark::kMillisecond);
+
+void BM_LoadOneEntryOneMonth(benchmark::State& state) {
+    Data();
+    for (auto _ : state) {
+        TGridData grid(7, 1);
+        LoadConnectionRecords(grid, "Brno", false, 41000, 41030);
+        benchmark::DoNotOptimize(grid);
+    }
+}
+BENCHMARK(BM_LoadOneEntryOneMonth)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAndFormatAllCells(benchmark::State& state) {
+    Data();
+    for (auto _ : state) {
+        TGridData grid(7, 1);
+        LoadConnectionRecords(grid, "*", false, 0, 0);
+        size_t chars = 0;
+        for (int row = 1; row < grid.RowCount(); ++row)
+            for (int col = 0; col < 7; ++col) chars += grid.Cell(col, row).size();
+        benchmark::DoNotOptimize(chars);
+    }
+}
+BENCHMARK(BM_LoadAndFormatAllCells)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
