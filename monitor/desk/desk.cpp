@@ -34,6 +34,7 @@ TDesk::TDesk(QWidget* parent) : QMainWindow(parent) {
     setObjectName("Desk");
     setWindowTitle("Zuv");
     RasConnectionsList.SetLanguage(lgCzech);
+    SetSaveFormsPositionSource([this] { return Setting.SaveFormsPosition; });
     RasConnectionsList.OnAfterMonitoring = [this](void*) { RasConnectionsListAfterMonitoring(); };
     RasConnectionsList.OnChangeConnections = [this](void*) { RasConnectionsListChangeConnections(); };
     BuildControls();
@@ -100,7 +101,7 @@ void TDesk::FormCreate() {
 }
 
 void TDesk::FormActivate() {
-    if (mMenuBar) mMenuBar->setChecked(menuWidget() != nullptr);
+    if (mMenuBar) mMenuBar->setChecked(MainMenuAttached());
     if (mToolBar && ToolBar1) mToolBar->setChecked(ToolBar1->isVisible());
     if (mStatusBar && StatusBar1) mStatusBar->setChecked(StatusBar1->isVisible());
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "monitor/connections/rasconnections.h"
+#include "monitor/layout/form_settings.h"
 #include "monitor/records/sums.h"
 #include "monitor/settings/settings.h"
 #include "platform/base/timer.h"
@@ -27,7 +28,7 @@ namespace zuv {
 class TTryIcon;
 struct TarifHeader;
 
-class TDesk : public QMainWindow {
+class TDesk : public QMainWindow, public TDeskFormSettings {
     Q_OBJECT
 public:
     // Creates the window and runs its create handler.
@@ -81,6 +82,9 @@ public:
     // ---- notice window ----
     void ShowInfoMessage(TRasConnection* connection, const std::string& text, bool hangUpButton,
                          bool closeButton, double price, bool autoHangUp);
+    // Hangs up the named entry's connection for the notice window; with a handle other than 0
+    // only while the entry's connection is still that call.
+    void NoticeHangUp(const std::string& entryName, uint32_t handle);
 
     // ---- mail watcher ----
     // A connection reached the connected state with Kontrola on: check at once, start the timer.
@@ -96,6 +100,14 @@ public:
     void SetTaskHide(bool hide);
     // False where the desktop has no notification area: hiding there would leave no way back.
     bool TrayAvailable() const;
+    // The main window's layout keys (menu, tool bar and status bar switches).
+    bool MainMenuAttached() const override;
+    void DetachMainMenu() override;
+    QAction* MenuBarItem() override { return mMenuBar; }
+    QWidget* ToolBarWidget() override;
+    QAction* ToolBarItem() override { return mToolBar; }
+    QWidget* StatusBarWidget() override;
+    QAction* StatusBarItem() override { return mStatusBar; }
 
     // ---- launcher, menus, tray menu ----
     void LoadBmps();

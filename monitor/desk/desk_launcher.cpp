@@ -135,10 +135,7 @@ void TDesk::BuildControls() {
         a->setCheckable(true);
         a->setChecked(true);
     }
-    connect(mMenuBar, &QAction::triggered, this, [this](bool on) {
-        if (on) setMenuWidget(MainMenu1);
-        else MainMenu1->setParent(nullptr), setMenuWidget(nullptr);
-    });
+    connect(mMenuBar, &QAction::triggered, this, [this](bool on) { MainMenu1->setVisible(on); });
     connect(mToolBar, &QAction::triggered, this, [this](bool on) { ToolBar1->setVisible(on); });
     connect(mStatusBar, &QAction::triggered, this, [this](bool on) { StatusBar1->setVisible(on); });
     QAction* hide = mEdit->addAction("S&krýt");

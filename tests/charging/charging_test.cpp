@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <filesystem>
+
+#include "monitor/bar/connections_form.h"
+#include "monitor/desk/desk.h"
+#include "monitor/records/filer.h"
+#include "monitor/records/records.h"
+#include "monitor/records/sums.h"
+#include "monitor/records/tarif.h"
+#include "platform/base/clock.h"
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+#include "platform/ras/ras.h"
+#include "platform/ras/store.h"
+#include "tests/common/test_support.h"
+
+using namespace zuv;
+using zuvtest::ReadFile;
+using zuvtest::TempDir;
+using zuvtest::WriteFile;
+
+namespace {
+
+constexpr const char* kEntry = "Internet Praha";
+
+template <typename R>
+std::vector<R> ReadRecords(const std::string& path) {
+    std::vector<R> out;
+    if (!std::filesystem::exists(path)) return out;
+    TValueReader in(path);
+    while (!in.AtEnd()) {
+        R r;
+        ReadRecord(in, r);
+        out.push_back(r);
+    }
+    return out;
+}
+
+// A Monday morning, a phonebook of one entry, a tariff of 60-second impulses at 1.50 with a
+// first impulse of 120 s, a set-up fee of 2.60 after 119 s, and a flat rate of 60 free minutes
+// at 1.20 per extra minute; 55 minutes already used.
+class ChargingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char arg0[] = "charging_tests";
+        static char* argv[] = {arg0, nullptr};
+        if (!qApp) new QApplication(argc, argv);
+    }
+
+    ChargingTest() : clock(EncodeDateTime(2026, 12, 14, 10, 0, 0)) {
+        SetProgramDir(program.str());
+        RasSetStoreDir(platform.str());
+        prompts = std::make_shared<TScriptedPrompts>();
+        SetPromptService(prompts);
+        Journal().setCapture(true);
+        Journal().clear();
+        SetApplicationErrorHandler([](const std::string& t) { ShowApplicationError(t); });
+        ras::Update([](ras::State& s) {
+            ras::Entry e;
+            e.name = kEntry;
+            e.deviceType = "modem";
+            e.deviceName = "Standard Modem";
+            s.entries.push_back(e);
+            return true;
+        });
+        TarifHeader header;
+        header.AddSetupFee = true;
+        header.SetupFee = 2.6;
+        header.SetupFeeDelay = 119;
+        header.Unlimited = false;
+        header.FreeMinutes = 60;
+        header.PricePerExtraMinute = 1.2;
+        SaveTarif(1, nullptr, header, TTarifName::CommonTarif());
+        for (int list = 2; list <= 9; ++list) {
+            TGridData day(6, 2);
+            const char* cells[] = {"0:00", "23:59", "60", "1,50", "120", "1"};
+            for (int c = 0; c < 6; ++c) day.SetCell(c, 1, cells[c]);
+            SaveTarif(list, &day, header, TTarifName::CommonTarif());
+        }
+        SaveSums({TSuma(kEntry, "1.12.2026", 55.0 / 1440.0, 55, 82.5, 0)});
+    }
+
+    ~ChargingTest() override {
+        bar.reset();
+        desk.reset();
+        SetApplicationErrorHandler(nullptr);
+        SetPromptService(nullptr);
+        Journal().setCapture(false);
+        Journal().clear();
+        RasSetStoreDir("");
+        SetProgramDir("");
+    }
+
+    void Start(const std::string& ini) {
+        WriteFile(program / "Zuv.ini", ini);
+        desk = std::make_unique<TDesk>();
+        bar = std::make_unique<TConnectionsForm>();
+    }
+    void SetState(uint32_t state) {
+        ras::Update([&](ras::State& s) {
+            if (auto* existing = s.ConnectionOf(kEntry)) {
+                existing->explicitState = state;
+            } else {
+                ras::Connection c;
+                c.entryName = kEntry;
+                c.handle = s.TakeHandle();
+                c.explicitState = state;
+                s.connections.push_back(c);
+            }
+            return true;
+        });
+    }
+    void Drop() {
+        ras::Update([](ras::State& s) {
+            s.connections.clear();
+            return true;
+        });
+    }
+    std::string Cell(int col) const { return bar->StrGrid.Cell(col, 1); }
+    std::vector<std::string> Lines(const std::string& kind) const {
+        std::vector<std::string> out;
+        for (const auto& l : Journal().lines())
+            if (l.rfind(kind + "\t", 0) == 0) out.push_back(l);
+        return out;
+    }
+
+    TempDir program;
+    TempDir platform;
+    TVirtualClock clock;
+    std::shared_ptr<TScriptedPrompts> prompts;
+    std::unique_ptr<TDesk> desk;
+    std::unique_ptr<TConnectionsForm> bar;
+};
+
+}  // namespace
+
+TEST_F(ChargingTest, CallOfTenAndHalfMinutesIsPricedImpulseByImpulseAndRecorded) {
+    Start("[Setting]\r\nSoundPripojeni=connect.wav\r\nSoundOdpojeni=end.wav\r\nSoundImpuls=impulse.wav\r\n");
+    SetState(RASCS_ConnectDevice);
+    clock.advance(1000);  // poll 1: dialling
+    SetState(RASCS_Authenticate);
+    clock.advance(1000);  // poll 2: counting starts
+    const TDateTime start = Now();
+    ASSERT_TRUE(desk->RasConnectionsList.Items(0)->Connected);
+    EXPECT_EQ(Cell(1), "1");
+    EXPECT_EQ(Cell(2), "1,5");
+    EXPECT_EQ(Cell(3), "0");
+    EXPECT_EQ(Cell(4), "0:0:0");
+    SetState(RASCS_Connected);
+    clock.advance(1000);  // poll 3: connected; the flat-rate data go into the grid
+    EXPECT_EQ(bar->StrGrid.Object(2, 1), 60.0);
+    EXPECT_EQ(bar->StrGrid.Object(3, 1), 120.0);
+
+    // The first impulse lasts 120 s (graded), then one every 60 s.
+    const std::vector<std::pair<int, std::string>> expected = {
+        {120, "3"}, {180, "4,5"}, {240, "6"}, {300, "7,5"}, {360, "9"},
+        {420, "10,5"}, {480, "12"}, {540, "13,5"}, {600, "15"}};
+    int impulses = 1;
+    for (const auto& [at, amount] : expected) {
+        clock.advance(DateTimeToMSecs(start) + at * 1000LL - DateTimeToMSecs(Now()));
+        ++impulses;
+        SCOPED_TRACE(at);
+        EXPECT_EQ(Cell(1), std::to_string(impulses));
+        EXPECT_EQ(Cell(2), amount);
+        // "Tmp.dat" holds the call in progress with the running count and amount.
+        const auto tmp = ReadRecords<ConnectionRecord>(program.str() + "/Tmp.dat");
+        ASSERT_FALSE(tmp.empty());
+        EXPECT_EQ(tmp[0].Impulses, impulses);
+        EXPECT_DOUBLE_EQ(tmp[0].Cost, StrToAmount(amount));
+    }
+    // The flat-rate column: 55 minutes before, 10 min 0 s now → 5 started minutes above 60.
+    EXPECT_EQ(Cell(3), "6,00");
+
+    clock.advance(DateTimeToMSecs(start) + 629'500LL - DateTimeToMSecs(Now()));
+    Drop();
+    clock.advance(500);  // the poll at 630 s finds the line gone
+    const auto entries = ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].EntryName, kEntry);
+    EXPECT_EQ(entries[0].Impulses, 10);
+    EXPECT_DOUBLE_EQ(entries[0].Cost, 15 + 2.6);
+    EXPECT_EQ(DateTimeToMSecs(entries[0].StartTime), DateTimeToMSecs(start));
+    EXPECT_EQ(DateTimeToMSecs(entries[0].EndTime) - DateTimeToMSecs(start), 630'000);
+    EXPECT_EQ(DateTimeToMSecs(entries[0].Duration), 630'000);
+    EXPECT_FALSE(std::filesystem::exists(program / "Tmp.dat"));
+    EXPECT_EQ(Cell(1), "");
+    EXPECT_EQ(Cell(2), "");
+    EXPECT_EQ(Cell(5), "Nepřipojeno");
+
+    const auto states = ReadRecords<StateChangeRecord>(program.str() + "/Status.dat");
+    std::vector<std::string> texts;
+    for (const auto& s : states) texts.push_back(s.StateText);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Nepřipojeno", "Připojování k zařízení", "Probíhá ověřování",
+                                               "Spojeno", "Odpojeno", "Nepřipojeno"}));
+
+    // Running sums: 55 min + 10.5 min = 65.5 min, 6 started minutes above the 60 free ones.
+    ASSERT_EQ(desk->Sums.size(), 1u);
+    const TSuma& sum = desk->Sums[0];
+    EXPECT_EQ(sum.TotalImpulses, 65);
+    EXPECT_DOUBLE_EQ(sum.TotalCost, 82.5 + 17.6);
+    EXPECT_EQ(DateTimeToMSecs(sum.TotalTime), (55 * 60 + 630) * 1000LL);
+    EXPECT_DOUBLE_EQ(sum.OverFlatCost, 6 * 1.2);
+
+    // Sounds in order: connect, a warning 5 s before each of the nine later impulses, the end.
+    const auto sounds = Lines("SOUND");
+    ASSERT_EQ(sounds.size(), 11u);
+    EXPECT_EQ(sounds.front(), "SOUND\tconnect.wav");
+    for (size_t i = 1; i < 10; ++i) EXPECT_EQ(sounds[i], "SOUND\timpulse.wav");
+    EXPECT_EQ(sounds.back(), "SOUND\tend.wav");
+}
+
+TEST_F(ChargingTest, SetupFeeOnlyOnceTheCallLastedItsDelay) {
+    Start("[Setting]\r\nGetSound=0\r\n");
+    struct Case {
+        int seconds;
+        double cost;
+    } cases[] = {{118, 1.5}, {119, 1.5 + 2.6}};
+    size_t recorded = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        SetState(RASCS_Connected);
+        clock.advance(1000);
+        const TDateTime start = Now();
+        clock.advance(DateTimeToMSecs(start) + c.seconds * 1000LL - 500 - DateTimeToMSecs(Now()));
+        Drop();
+        clock.advance(500);
+        const auto entries = ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat");
+        ASSERT_EQ(entries.size(), ++recorded);
+        EXPECT_EQ(DateTimeToMSecs(entries.back().Duration), c.seconds * 1000LL);
+        EXPECT_DOUBLE_EQ(entries.back().Cost, c.cost);
+    }
+}
+
+TEST_F(ChargingTest, FailedDialOfOneEntryKeepsTheRecoveryRecordOfAnotherCall) {
+    ras::Update([](ras::State& s) {
+        ras::Entry e;
+        e.name = "Firma";
+        s.entries.push_back(e);
+        return true;
+    });
+    Start("[Setting]\r\nGetSound=0\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(1000);
+    ASSERT_TRUE(std::filesystem::exists(program / "Tmp.dat"));
+    // "Firma" dials and fails before counting: its end is no recorded connection.
+    ras::Update([](ras::State& s) {
+        ras::Connection c;
+        c.entryName = "Firma";
+        c.handle = s.TakeHandle();
+        c.explicitState = RASCS_ConnectDevice;
+        s.connections.push_back(c);
+        return true;
+    });
+    clock.advance(1000);
+    ras::Update([](ras::State& s) {
+        std::erase_if(s.connections, [](const ras::Connection& c) { return c.entryName == "Firma"; });
+        return true;
+    });
+    clock.advance(1000);
+    EXPECT_TRUE(std::filesystem::exists(program / "Tmp.dat"));
+    EXPECT_FALSE(std::filesystem::exists(program / "Entry.dat"));
+}
+
+namespace {
+struct LimitCase {
+    const char* name;
+    const char* keys;  // the limit switches
+    bool getMessage;
+    size_t notices;
+    bool hungUpAtOnce;
+    bool hungUpAfterCountdown;
+};
+}  // namespace
+
+TEST_F(ChargingTest, LimitActionsWithNoticesOnAndOff) {
+    const LimitCase cases[] = {
+        {"warning, notices on", "LimitWarning=1", true, 1, false, false},
+        {"warning, notices off", "LimitWarning=1", false, 0, false, false},
+        {"disconnecting, notices on", "LimitWarning=0\r\nLimitDisconnecting=1", true, 1, true, false},
+        {"disconnecting, notices off", "LimitWarning=0\r\nLimitDisconnecting=1", false, 0, true, false},
+        {"countdown, notices off", "LimitWarning=0\r\nLimitWarningAndDisconnecting=1", false, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drop();
+        bar.reset();
+        desk.reset();
+        Journal().clear();
+        Start(std::string("[Setting]\r\nGetSound=1\r\nSoundLimit=limit.wav\r\nSetLimit=1\r\nLimitTime=1\r\nGetMessage=") +
+              (c.getMessage ? "1" : "0") + "\r\nMessageLimit=Limit!\r\n" + c.keys + "\r\n");
+        SetState(RASCS_Connected);
+        clock.advance(1000);  // counting starts
+        clock.advance(60'000);  // the one-minute limit
+        EXPECT_EQ(Lines("SOUND").back(), "SOUND\tlimit.wav");
+        size_t limitNotices = 0;
+        for (const auto& l : Lines("NOTICE"))
+            if (l.find("\tLimit!\t") != std::string::npos) ++limitNotices;
+        EXPECT_EQ(limitNotices, c.notices);
+        const bool upNow = !ras::ReadState()->connections.empty();
+        EXPECT_EQ(upNow, !c.hungUpAtOnce);
+        clock.advance(10'000);  // the countdown
+        const bool upLater = !ras::ReadState()->connections.empty();
+        EXPECT_EQ(upLater, !(c.hungUpAtOnce || c.hungUpAfterCountdown));
+    }
+}
