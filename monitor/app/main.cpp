@@ -7,6 +7,7 @@
 #include "platform/base/prompts.h"
 #include "platform/qt/qt_prompts.h"
 #include "platform/qt/qt_timer_driver.h"
+#include "platform/qt/ras_dialogs.h"
 #include "platform/qt/unix_signals.h"
 
 namespace {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
 
     zuv::InstallQtTimerDriver();
     zuv::InstallPromptServiceFromEnvironment();
+    zuv::InstallRasDialogs();
     zuv::SetApplicationErrorHandler([](const std::string& text) { zuv::ShowApplicationError(text); });
 
     auto* desk = new zuv::TDesk();
