@@ -150,11 +150,7 @@ TEST_F(RasApi, DialAddsAConnectionNotifiesOnceAndHangUpRemovesIt) {
     AddEntry("Internet Praha");
     AddEntry("Firma");
     g_notes.clear();
-    RASDIALPARAMSA p{};
-    p.dwSize = sizeof p;
-    std::strcpy(p.szEntryName, "Firma");
-    std::strcpy(p.szUserName, "novak");
-    std::strcpy(p.szPassword, "x");
+    RASDIALPARAMSA p = DialParams("Firma", "novak", "x");
     HRASCONN h = 0;
     ASSERT_EQ(RasDialA(nullptr, nullptr, &p, 0, reinterpret_cast<void*>(&Notifier), &h), 0u);
     EXPECT_NE(h, 0u);
@@ -188,9 +184,7 @@ TEST_F(RasApi, DialAddsAConnectionNotifiesOnceAndHangUpRemovesIt) {
 }
 
 TEST_F(RasApi, DialOfAnUnknownEntryFailsWithoutALine) {
-    RASDIALPARAMSA p{};
-    p.dwSize = sizeof p;
-    std::strcpy(p.szEntryName, "Nikde");
+    RASDIALPARAMSA p = DialParams("Nikde");
     HRASCONN h = 77;
     EXPECT_EQ(RasDialA(nullptr, nullptr, &p, 0, nullptr, &h), ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
     EXPECT_EQ(h, 0u);
@@ -205,9 +199,7 @@ protected:
     zuv::TVirtualClock clock_{zuv::EncodeDateTime(2024, 3, 31, 1, 59, 58)};
 
     HRASCONN Dial(const char* name) {
-        RASDIALPARAMSA p{};
-        p.dwSize = sizeof p;
-        std::strcpy(p.szEntryName, name);
+        RASDIALPARAMSA p = DialParams(name);
         HRASCONN h = 0;
         EXPECT_EQ(RasDialA(nullptr, nullptr, &p, 0, nullptr, &h), 0u);
         return h;
@@ -288,10 +280,7 @@ TEST_F(RasApi, PropertiesRoundTripThroughTheEntryRecord) {
     EXPECT_EQ(std::memcmp(&in, &out, sizeof in), 0) << "the record read back differs";
 
     // An existing entry is updated in place; its dial parameters stay.
-    RASDIALPARAMSA p{};
-    p.dwSize = sizeof p;
-    std::strcpy(p.szEntryName, "Internet Praha");
-    std::strcpy(p.szUserName, "praha");
+    RASDIALPARAMSA p = DialParams("Internet Praha", "praha");
     ASSERT_EQ(RasSetEntryDialParamsA(nullptr, &p, 1), 0u);
     in.dwFrameSize = 1500;
     ASSERT_EQ(RasSetEntryPropertiesA(nullptr, "Internet Praha", &in, sizeof in, nullptr, 0), 0u);
@@ -312,10 +301,7 @@ TEST_F(RasApi, TextsWithoutTerminatorAreCutToTheirField) {
     std::memset(in.szAreaCode, '7', sizeof in.szAreaCode);  // no terminating zero
     std::strcpy(in.szLocalPhoneNumber, "123");
     ASSERT_EQ(RasSetEntryPropertiesA(nullptr, "Firma", &in, sizeof in, nullptr, 0), 0u);
-    RASENTRYA out{};
-    out.dwSize = sizeof out;
-    DWORD size = sizeof out;
-    ASSERT_EQ(RasGetEntryPropertiesA(nullptr, "Firma", &out, &size, nullptr, nullptr), 0u);
+    const RASENTRYA out = ReadEntry("Firma");
     EXPECT_STREQ(out.szAreaCode, "7777777777");
     EXPECT_STREQ(out.szLocalPhoneNumber, "123");
 }
@@ -323,25 +309,16 @@ TEST_F(RasApi, TextsWithoutTerminatorAreCutToTheirField) {
 TEST_F(RasApi, RenameKeepsFieldsDialParamsAndTheLine) {
     AddEntry("Firma", "41210300");
     AddEntry("Internet Praha", "97100100");
-    RASDIALPARAMSA p{};
-    p.dwSize = sizeof p;
-    std::strcpy(p.szEntryName, "Firma");
-    std::strcpy(p.szUserName, "novak");
-    std::strcpy(p.szPassword, "heslo");
+    RASDIALPARAMSA p = DialParams("Firma", "novak", "heslo");
     ASSERT_EQ(RasSetEntryDialParamsA(nullptr, &p, 0), 0u);
     HRASCONN h = 0;
     ASSERT_EQ(RasDialA(nullptr, nullptr, &p, 0, nullptr, &h), 0u);
 
     ASSERT_EQ(RasRenameEntryA(nullptr, "Firma", "Firma Brno"), 0u);
     EXPECT_EQ(EntryNames(), (std::vector<std::string>{"Firma Brno", "Internet Praha"}));
-    RASENTRYA e{};
-    e.dwSize = sizeof e;
-    DWORD size = sizeof e;
-    ASSERT_EQ(RasGetEntryPropertiesA(nullptr, "Firma Brno", &e, &size, nullptr, nullptr), 0u);
+    const RASENTRYA e = ReadEntry("Firma Brno");
     EXPECT_STREQ(e.szLocalPhoneNumber, "41210300");
-    RASDIALPARAMSA q{};
-    q.dwSize = sizeof q;
-    std::strcpy(q.szEntryName, "Firma Brno");
+    RASDIALPARAMSA q = DialParams("Firma Brno");
     int32_t hasPassword = 0;
     ASSERT_EQ(RasGetEntryDialParamsA(nullptr, &q, &hasPassword), 0u);
     EXPECT_STREQ(q.szUserName, "novak");
@@ -366,9 +343,7 @@ TEST_F(RasApi, DeleteRemovesTheEntryAndItsDialParams) {
     EXPECT_EQ(EntryNames(), std::vector<std::string>{"Internet Praha"});
     EXPECT_EQ(RasDeleteEntryA(nullptr, "Firma"), ERROR_CANNOT_FIND_PHONEBOOK_ENTRY);
     AddEntry("Firma");
-    RASDIALPARAMSA p{};
-    p.dwSize = sizeof p;
-    std::strcpy(p.szEntryName, "Firma");
+    RASDIALPARAMSA p = DialParams("Firma");
     int32_t hasPassword = 1;
     ASSERT_EQ(RasGetEntryDialParamsA(nullptr, &p, &hasPassword), 0u);
     EXPECT_EQ(hasPassword, 0);
@@ -377,12 +352,8 @@ TEST_F(RasApi, DeleteRemovesTheEntryAndItsDialParams) {
 
 TEST_F(RasApi, DialParamsAreStoredInAPrivateFileAndPasswordsCanBeForgotten) {
     AddEntry("Firma");
-    RASDIALPARAMSA p{};
-    p.dwSize = sizeof p;
-    std::strcpy(p.szEntryName, "Firma");
+    RASDIALPARAMSA p = DialParams("Firma", "novak", "tajné heslo");
     std::strcpy(p.szPhoneNumber, "555");
-    std::strcpy(p.szUserName, "novak");
-    std::strcpy(p.szPassword, "tajné heslo");
     std::strcpy(p.szDomain, "FIRMA");
     ASSERT_EQ(RasSetEntryDialParamsA(nullptr, &p, 0), 0u);
 
@@ -395,9 +366,7 @@ TEST_F(RasApi, DialParamsAreStoredInAPrivateFileAndPasswordsCanBeForgotten) {
     ASSERT_EQ(stat(storeDir().c_str(), &dir), 0);
     EXPECT_EQ(dir.st_mode & 0077, 0u);
 
-    RASDIALPARAMSA q{};
-    q.dwSize = sizeof q;
-    std::strcpy(q.szEntryName, "Firma");
+    RASDIALPARAMSA q = DialParams("Firma");
     int32_t hasPassword = 0;
     ASSERT_EQ(RasGetEntryDialParamsA(nullptr, &q, &hasPassword), 0u);
     EXPECT_EQ(hasPassword, 1);
@@ -432,9 +401,7 @@ TEST_F(RasApi, InjectedFailuresAnswerForTheirCountThenStop) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(StatusOf(1), -6);
 
     RasSetFailure("RasDialA", ERROR_LINE_BUSY, 1);
-    RASDIALPARAMSA p{};
-    p.dwSize = sizeof p;
-    std::strcpy(p.szEntryName, "Firma");
+    RASDIALPARAMSA p = DialParams("Firma");
     HRASCONN h = 0;
     EXPECT_EQ(RasDialA(nullptr, nullptr, &p, 0, nullptr, &h), ERROR_LINE_BUSY);
     EXPECT_EQ(h, 0u);

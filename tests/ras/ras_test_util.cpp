@@ -28,6 +28,25 @@ void AddEntry(const std::string& name, const std::string& phone) {
     ASSERT_EQ(RasSetEntryPropertiesA(nullptr, name.c_str(), &e, sizeof e, nullptr, 0), 0u) << name;
 }
 
+RASDIALPARAMSA DialParams(const std::string& entry, const std::string& user, const std::string& password) {
+    RASDIALPARAMSA p{};
+    p.dwSize = sizeof p;
+    std::strncpy(p.szEntryName, entry.c_str(), RAS_MaxEntryName);
+    std::strncpy(p.szUserName, user.c_str(), UNLEN);
+    std::strncpy(p.szPassword, password.c_str(), PWLEN);
+    return p;
+}
+
+RASENTRYA ReadEntry(const std::string& name) {
+    RASENTRYA e{};
+    e.dwSize = sizeof e;
+    DWORD size = sizeof e;
+    const DWORD rc = RasGetEntryPropertiesA(nullptr, name.c_str(), &e, &size, nullptr, nullptr);
+    EXPECT_EQ(rc, 0u) << name;
+    if (rc != 0) e = RASENTRYA{};
+    return e;
+}
+
 std::vector<std::string> EntryNames() {
     std::vector<RASENTRYNAMEA> buf(1);
     buf[0].dwSize = sizeof(RASENTRYNAMEA);

@@ -23,6 +23,11 @@ protected:
 
 // Adds an entry through the service (RasSetEntryPropertiesA) with the given phone number.
 void AddEntry(const std::string& name, const std::string& phone = "");
+// A stamped dial record for the entry.
+RASDIALPARAMSA DialParams(const std::string& entry, const std::string& user = "",
+                          const std::string& password = "");
+// The entry's record through RasGetEntryPropertiesA (a failure is reported and gives zeros).
+RASENTRYA ReadEntry(const std::string& name);
 // Entry names through RasEnumEntriesA as a program lists them: one record, then the size asked.
 std::vector<std::string> EntryNames();
 // Active connections through RasEnumConnectionsA with room for 100.

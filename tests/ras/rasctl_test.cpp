@@ -26,17 +26,12 @@ TEST_F(RasctlTool, AddDialStateDropAndListThroughTheService) {
     RUN_OK("add", "Firma", "--device-type", "isdn", "--device-name", "ISDN karta");
     EXPECT_EQ(EntryNames(), (std::vector<std::string>{"Internet Praha", "Firma"}));
 
-    RASENTRYA e{};
-    e.dwSize = sizeof e;
-    DWORD size = sizeof e;
-    ASSERT_EQ(RasGetEntryPropertiesA(nullptr, "Internet Praha", &e, &size, nullptr, nullptr), 0u);
+    const RASENTRYA e = ReadEntry("Internet Praha");
     EXPECT_STREQ(e.szLocalPhoneNumber, "97100100");
     EXPECT_STREQ(e.szAreaCode, "2");
     EXPECT_EQ(e.dwCountryCode, 420u);
     EXPECT_TRUE(e.dwfOptions & RASEO_UseCountryAndAreaCodes);
-    RASDIALPARAMSA p{};
-    p.dwSize = sizeof p;
-    std::strcpy(p.szEntryName, "Internet Praha");
+    RASDIALPARAMSA p = DialParams("Internet Praha");
     int32_t hasPassword = 0;
     ASSERT_EQ(RasGetEntryDialParamsA(nullptr, &p, &hasPassword), 0u);
     EXPECT_STREQ(p.szUserName, "praha");
@@ -74,9 +69,7 @@ TEST_F(RasctlTool, FailuresAreInjectedForTheServiceButNotForTheTool) {
     RUN_OK("fail", "RasDial", "676", "1");
     RUN_OK("fail", "LoadLibrary:rasapi32.dll", "126");
     RUN_OK("dial", "Firma");  // the tool is not subject to the failure
-    RASDIALPARAMSA p{};
-    p.dwSize = sizeof p;
-    std::strcpy(p.szEntryName, "Firma");
+    RASDIALPARAMSA p = DialParams("Firma");
     HRASCONN h = 0;
     RUN_OK("hangup", "Firma");
     EXPECT_EQ(RasDialA(nullptr, nullptr, &p, 0, nullptr, &h), ERROR_LINE_BUSY);
