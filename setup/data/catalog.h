@@ -44,6 +44,8 @@ struct CatalogHeader {
     uint32_t WindowsFloor = 0, WindowsCeiling = 0;
     int32_t BackdropColor = 0;
     uint8_t HeaderFlags = 0, HeaderFlags2 = 0;
+
+    bool operator==(const CatalogHeader&) const = default;
 };
 
 struct FolderItem {
@@ -56,6 +58,8 @@ struct FolderItem {
     std::string FolderPath;
     uint32_t WindowsFloor = 0, WindowsCeiling = 0;
     uint8_t FolderFlags = 0;
+
+    bool operator==(const FolderItem&) const = default;
 };
 
 struct FileItem {
@@ -88,11 +92,15 @@ struct FileItem {
     uint32_t ExtraAttributes = 0;
     uint8_t OverwriteRule = AskIfExistingNewer;
     uint8_t FileFlags = 0, FileFlags2 = 0;
+
+    bool operator==(const FileItem&) const = default;
 };
 
 struct FileSpanItem {
     static constexpr int FixedSize = 12;
     int32_t StartDisk = 1, EndDisk = 1, DataOffset = 0;
+
+    bool operator==(const FileSpanItem&) const = default;
 };
 
 struct ShortcutItem {
@@ -106,6 +114,8 @@ struct ShortcutItem {
     uint32_t WindowsFloor = 0, WindowsCeiling = 0;
     int32_t IconNumber = 0;
     uint8_t ShortcutFlags = 0;
+
+    bool operator==(const ShortcutItem&) const = default;
 };
 
 struct IniValueItem {
@@ -120,6 +130,8 @@ struct IniValueItem {
     std::string IniFile, IniSection, IniKey, IniValue;
     uint32_t WindowsFloor = 0, WindowsCeiling = 0;
     uint8_t IniFlags = 0;
+
+    bool operator==(const IniValueItem&) const = default;
 };
 
 struct RegistryItem {
@@ -143,6 +155,8 @@ struct RegistryItem {
     int32_t RootHive = 0;
     uint8_t DataKind = KeyOnly;
     uint8_t RegFlags = 0;
+
+    bool operator==(const RegistryItem&) const = default;
 };
 
 struct RemovalItem {
@@ -155,6 +169,8 @@ struct RemovalItem {
     std::string RemovalPath;
     uint32_t WindowsFloor = 0, WindowsCeiling = 0;
     uint8_t RemovalKind = FilesOnly;
+
+    bool operator==(const RemovalItem&) const = default;
 };
 
 struct LaunchItem {
@@ -165,6 +181,8 @@ struct LaunchItem {
     std::string ProgramFile, Arguments, StartFolder;
     uint32_t WindowsFloor = 0, WindowsCeiling = 0;
     uint8_t LaunchFlags = 0;
+
+    bool operator==(const LaunchItem&) const = default;
 };
 
 // What the catalog holds after reading, with the lists in catalog order.

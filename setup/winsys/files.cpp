@@ -368,10 +368,11 @@ bool TWinFile::OpenHost(const std::string& hostPath, Mode mode) {
     Close();
     bool writing = mode == Mode::CreateNew || mode == Mode::CreateAlways || mode == Mode::OpenWrite;
     struct stat st {};
-    bool exists = ::stat(hostPath.c_str(), &st) == 0;
+    bool exists = ::lstat(hostPath.c_str(), &st) == 0;
+    if (exists && mode == Mode::CreateNew) return Fail(ERROR_FILE_EXISTS);
+    if (exists && S_ISLNK(st.st_mode)) exists = ::stat(hostPath.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
     if (writing && exists) {
-        if (mode == Mode::CreateNew) return Fail(ERROR_FILE_EXISTS);
         if (!(st.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
         if (IsHeldDenyWrite(hostPath)) return Fail(ERROR_SHARING_VIOLATION);
     }

@@ -94,7 +94,8 @@ const TSystemConfig& SystemConfig() {
 
 void ReloadSystemConfig() {
     config = Load();
-    for (const auto& d : config->drives) MakeHostDirs(d.hostRoot);
+    for (const auto& d : config->drives)
+        if (d.kind == DriveKind::Fixed) MakeHostDirs(d.hostRoot);
     MakeFolder(config->windowsFolder);
     MakeFolder(config->systemFolder);
     MakeFolder(config->environment["TEMP"]);

@@ -140,9 +140,11 @@ bool HostPathOf(const std::string& winPath, std::string& hostPath, DWORD* error)
     if (!FullPathName(winPath, full, error)) return false;
     const TDriveEntry* d = DriveOf(full[0]);
     if (!d) return Fail(error, ERROR_PATH_NOT_FOUND);
-    MakeHostDirs(d->hostRoot);
+    // A fixed drive's folder is made at first use; a removable drive without its folder has
+    // no disk in it.
+    if (d->kind == DriveKind::Fixed) MakeHostDirs(d->hostRoot);
     std::string rootReal = RealPath(d->hostRoot);
-    if (rootReal.empty()) return Fail(error, ERROR_PATH_NOT_FOUND);
+    if (rootReal.empty()) return Fail(error, ERROR_NOT_READY);
 
     std::string cur = rootReal;
     bool existing = true;

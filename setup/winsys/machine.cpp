@@ -1,0 +1,245 @@
+#include "setup/winsys/machine.h"
+
+#include <cerrno>
+#include <cstring>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/base/prompts.h"
+#include "setup/winsys/files.h"
+#include "setup/winsys/hostfs.h"
+#include "setup/winsys/shell.h"
+#include "setup/winsys/system.h"
+#include "setup/winsys/winpaths.h"
+
+extern char** environ;
+
+namespace zuv::winsys {
+
+namespace {
+
+std::vector<std::string> ReadLines(const std::string& hostFile) {
+    std::vector<std::string> lines;
+    std::string bytes;
+    if (!ReadHostFile(hostFile, bytes)) return lines;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t nl = bytes.find('\n', pos);
+        lines.push_back(bytes.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+        pos = nl == std::string::npos ? bytes.size() : nl + 1;
+    }
+    return lines;
+}
+
+bool WriteLines(const std::string& hostFile, const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    MakeHostDirs(SetupStateDir());
+    return ReplaceHostFile(hostFile, out) == ERROR_SUCCESS;
+}
+
+std::string FontPath(const std::string& file) {
+    if (file.find('\\') != std::string::npos || (file.size() >= 2 && file[1] == ':')) return file;
+    std::string fonts = ShellFolderPath(CSIDL_FONTS);
+    if (fonts.empty()) fonts = SystemConfig().systemFolder;
+    return fonts + "\\" + file;
+}
+
+const std::string VersionKey = [] {
+    std::string key;
+    for (char c : std::string("VS_VERSION_INFO")) {
+        key += c;
+        key += '\0';
+    }
+    return key + std::string(2, '\0');
+}();
+
+bool FindFixedInfo(const std::string& bytes, VS_FIXEDFILEINFO& info) {
+    size_t pos = 0;
+    while ((pos = bytes.find(VersionKey, pos)) != std::string::npos) {
+        size_t after = pos + VersionKey.size();
+        for (size_t pad = 0; pad < 4; ++pad) {
+            size_t at = after + pad;
+            if (at + sizeof(VS_FIXEDFILEINFO) > bytes.size()) break;
+            uint32_t sig;
+            std::memcpy(&sig, bytes.data() + at, 4);
+            if (sig == 0xFEEF04BD) {
+                std::memcpy(&info, bytes.data() + at, sizeof info);
+                return true;
+            }
+        }
+        pos = after;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool MoveFileExA(const std::string& source, const std::string& target, DWORD flags) {
+    if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
+        if (!IsNtPlatform()) {
+            SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+            return false;
+        }
+        std::string src, dst;
+        if (!FullPathName(source, src) || (!target.empty() && !FullPathName(target, dst))) {
+            SetLastError(ERROR_INVALID_NAME);
+            return false;
+        }
+        if (GetFileAttributesA(src) == INVALID_FILE_ATTRIBUTES) return false;
+        auto lines = ReadLines(SetupStateFile("pending-renames.txt"));
+        lines.push_back(src + "\t" + dst);
+        if (!WriteLines(SetupStateFile("pending-renames.txt"), lines)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+        zuv::PlatformEvent("RESTARTREPLACE", {src, dst});
+        return true;
+    }
+    if (target.empty()) return DeleteFileA(source);
+    DWORD attrs = GetFileAttributesA(target);
+    if (attrs != INVALID_FILE_ATTRIBUTES) {
+        if (!(flags & MOVEFILE_REPLACE_EXISTING) || (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return false;
+        }
+        if (!DeleteFileA(target)) return false;
+    }
+    return MoveFileA(source, target);
+}
+
+std::vector<TPendingRename> PendingRenames() {
+    std::vector<TPendingRename> out;
+    for (const auto& line : ReadLines(SetupStateFile("pending-renames.txt"))) {
+        size_t tab = line.find('\t');
+        if (tab != std::string::npos) out.push_back({line.substr(0, tab), line.substr(tab + 1)});
+    }
+    return out;
+}
+
+bool ExitWindowsEx(unsigned flags) {
+    zuv::PlatformEvent("RESTART", {std::to_string(flags)});
+    return true;
+}
+
+int AddFontResourceA(const std::string& file) {
+    std::string path = FontPath(file);
+    DWORD attrs = GetFileAttributesA(path);
+    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    auto lines = ReadLines(SetupStateFile("fonts.txt"));
+    lines.push_back(path);
+    WriteLines(SetupStateFile("fonts.txt"), lines);
+    zuv::PlatformEvent("FONT", {"add", path});
+    return 1;
+}
+
+bool RemoveFontResourceA(const std::string& file) {
+    std::string path = FontPath(file);
+    auto lines = ReadLines(SetupStateFile("fonts.txt"));
+    for (auto it = lines.begin(); it != lines.end(); ++it)
+        if (*it == path) {
+            lines.erase(it);
+            WriteLines(SetupStateFile("fonts.txt"), lines);
+            zuv::PlatformEvent("FONT", {"remove", path});
+            return true;
+        }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+}
+
+void BroadcastFontChange() { zuv::PlatformEvent("BROADCAST", {"WM_FONTCHANGE"}); }
+
+std::vector<std::string> LoadedFonts() { return ReadLines(SetupStateFile("fonts.txt")); }
+
+bool GetHostFileVersionFixedInfo(const std::string& hostFile, VS_FIXEDFILEINFO& info) {
+    std::string bytes;
+    return ReadHostFile(hostFile, bytes) && FindFixedInfo(bytes, info);
+}
+
+bool GetFileVersionFixedInfo(const std::string& file, VS_FIXEDFILEINFO& info) {
+    std::string host;
+    if (!HostPathOf(file, host)) return false;
+    return GetHostFileVersionFixedInfo(host, info);
+}
+
+std::string BuildVersionResource(const VS_FIXEDFILEINFO& info) {
+    std::string out;
+    auto u16 = [&](uint16_t v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>(v >> 8);
+    };
+    u16(6 + 32 + 2 + 52);
+    u16(52);
+    u16(0);
+    out += VersionKey;
+    out += std::string(2, '\0');
+    out.append(reinterpret_cast<const char*>(&info), sizeof info);
+    return out;
+}
+
+DWORD GetShortPathNameA(const char* longPath, char* buffer, DWORD size) {
+    std::string full;
+    if (!longPath || !FullPathName(longPath, full)) return 0;
+    if (GetFileAttributesA(full) == INVALID_FILE_ATTRIBUTES) return 0;
+    std::string result = longPath;
+    if (result.size() + 1 > size) return static_cast<DWORD>(result.size() + 1);
+    std::memcpy(buffer, result.c_str(), result.size() + 1);
+    return static_cast<DWORD>(result.size());
+}
+
+bool StartProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& startFolder, bool wait, const std::function<void()>& waitStep,
+                  DWORD& error) {
+    std::string hostProgram, hostFolder;
+    DWORD err = 0;
+    std::string joined;
+    for (const auto& a : args) joined += (joined.empty() ? "" : " ") + a;
+    zuv::PlatformEvent("LAUNCH", {program, joined});
+    if (!HostPathOf(program, hostProgram, &err)) {
+        error = err;
+        return false;
+    }
+    struct stat st {};
+    if (::stat(hostProgram.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = ERROR_FILE_NOT_FOUND;
+        return false;
+    }
+    if (::access(hostProgram.c_str(), X_OK) != 0) {
+        error = ERROR_BAD_EXE_FORMAT;
+        return false;
+    }
+    if (!startFolder.empty() && !HostPathOf(startFolder, hostFolder, &err)) {
+        error = err;
+        return false;
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(hostProgram.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!hostFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, hostFolder.c_str());
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, hostProgram.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        error = rc == ENOEXEC ? ERROR_BAD_EXE_FORMAT : WinErrorFromErrno(rc);
+        return false;
+    }
+    if (!wait) return true;
+    for (;;) {
+        int status = 0;
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) break;
+        if (waitStep) waitStep();
+        ::usleep(10'000);
+    }
+    return true;
+}
+
+}  // namespace zuv::winsys

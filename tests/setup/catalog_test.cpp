@@ -1,0 +1,525 @@
+// The setup data catalog: round trips through the writer for every item kind, the Windows
+// version test, the stops for missing, foreign and damaged catalogs (which touch nothing), and
+// the part files across disks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "setup/data/catalog.h"
+#include "setup/winsys/machine.h"
+#include "setup/winsys/system.h"
+#include "tests/setup/setup_fixture.h"
+#include "tools/mksetup/setupwriter.h"
+
+using namespace zuv::setup;
+using namespace zuv::mksetup;
+using zuv::winsys::TWinFile;
+
+namespace {
+
+const char* const DamagedText = "Instalační soubory jsou porušeny. Prosím, opatřete si novou kopii programu.";
+
+// NT 4.0 and Windows 95 (4.0) both allowed from version 4.0 on.
+constexpr uint32_t Both40 = 0x04000400;
+
+const char* const FullDescription = R"(
+# Every item kind with every field set.
+[Setup]
+ProductTitle = Zuv
+VersionedTitle = Zuv 1.0
+NoticeText = (c) Zuv s.r.o.
+DefaultTargetDir = {pf}\Zuv
+DefaultMenuGroup = Zuv
+UninstallShortcutName = Odinstalovat Zuv
+WindowsFloor = 95:4.0 NT:4.0
+WindowsCeiling = 0
+BackdropColor = 0x800000
+HeaderFlags = MakeUninstaller CreateTargetDir OfferNoShortcuts
+HeaderFlags2 = ReplaceUninstallKeys
+License = "Licenční ujednání\r\nřádek 2"
+InfoBefore = Před instalací
+InfoAfter = Po instalaci
+
+[Folder]
+FolderPath = {app}\Data
+WindowsFloor = 95:4.0 NT:4.0
+FolderFlags = KeepOnUninstall AlwaysRemoveOnUninstall
+
+[File]
+Data = hello, world
+TargetName = {app}\Zuv.exe
+FontTitle = Zuv Sans (TrueType)
+WindowsFloor = 95:4.0 NT:4.0
+WindowsCeiling = NT:5.0
+StampTime = 2024-03-01 12:30:00
+Version = 1.2.3.4
+ExtraAttributes = ReadOnly Hidden
+OverwriteRule = KeepNewerSilently
+FileFlags = SharedCounted ReadmeToShow
+FileFlags2 = CompareStamps
+
+[Shortcut]
+ShortcutPath = {group}\Zuv
+TargetFile = {app}\Zuv.exe
+Arguments = /min
+StartFolder = {app}
+IconFile = {app}\Zuv.ico
+IconNumber = 2
+WindowsFloor = 95:4.0 NT:4.0
+ShortcutFlags = StartMinimized OnlyIfTargetExists
+
+[Ini]
+IniFile = {win}\Zuv.ini
+IniSection = Setting
+IniKey = Path
+IniValue = {app}
+WindowsFloor = 95:4.0 NT:4.0
+IniFlags = WritesValue DeleteEntryOnUninstall
+
+[Registry]
+RootHive = HKLM
+KeyPath = Software\Zuv
+RegEntryName = Count
+RegEntryData = dword:0x01020304
+DataKind = dword
+WindowsFloor = 95:4.0 NT:4.0
+RegFlags = DeleteKeyOnUninstall
+
+[PreRemoval]
+RemovalPath = {app}\*.tmp
+WindowsFloor = 95:4.0 NT:4.0
+RemovalKind = FilesAndSubfolders
+
+[UninstallRemoval]
+RemovalPath = {app}\Logs
+WindowsFloor = 95:4.0 NT:4.0
+RemovalKind = FolderIfEmpty
+
+[AfterLaunch]
+ProgramFile = {app}\Zuv.exe
+Arguments = /first
+StartFolder = {app}
+WindowsFloor = 95:4.0 NT:4.0
+LaunchFlags = DontWait
+
+[UninstallLaunch]
+ProgramFile = {app}\Cleanup.exe
+WindowsFloor = 95:4.0 NT:4.0
+)";
+
+class CatalogTest : public zuvtest::SetupMachine {
+protected:
+    // The setup source folder is drive D:.
+    void BootWith(const std::string& system) {
+        Boot("[Drives]\nC=drives/C\nD=source\n" + system);
+        std::filesystem::create_directories(Root() / "setup" / "source");
+    }
+    void SetUp() override { BootWith(""); }
+
+    std::filesystem::path Source() const { return Root() / "setup" / "source"; }
+
+    TSetupDescription Write(const std::string& text) {
+        TSetupDescription d = ParseDescription(text, Source().string());
+        WriteSetup(d, Source().string());
+        return d;
+    }
+
+    TSetupData Read() { return ReadSetupData({"D:\\", "", 0}); }
+
+    // Expects the start-up to stop with the text in a critical box.
+    void ExpectStop(const std::string& text) {
+        zuv::Journal().clear();
+        EXPECT_THROW(Read(), EAbort);
+        auto boxes = JournalLines("BOX");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("Error\terror\tOK\t" + text), std::string::npos) << boxes[0];
+    }
+};
+
+TEST_F(CatalogTest, EveryItemKindRoundTripsThroughTheWriter) {
+    TSetupDescription d = Write(FullDescription);
+    TSetupData r = Read();
+
+    EXPECT_EQ(r.Header.ProductTitle, "Zuv");
+    EXPECT_EQ(r.Header.DefaultTargetDir, "{pf}\\Zuv");
+    EXPECT_EQ(r.Header.UninstallShortcutName, "Odinstalovat Zuv");
+    EXPECT_EQ(r.Header.WindowsFloor, Both40);
+    EXPECT_EQ(r.Header.BackdropColor, 0x800000);
+    EXPECT_EQ(r.Header.HeaderFlags, CatalogHeader::MakeUninstaller | CatalogHeader::CreateTargetDir |
+                                        CatalogHeader::OfferNoShortcuts);
+    EXPECT_EQ(r.Header.HeaderFlags2, CatalogHeader::ReplaceUninstallKeys);
+    EXPECT_EQ(r.Header.FileItemCount, 1);
+    EXPECT_EQ(r.Header.LicenseBytes, static_cast<int32_t>(std::string("Licenční ujednání\r\nřádek 2").size()));
+    EXPECT_EQ(r.LicenseBody, "Licenční ujednání\r\nřádek 2");
+    EXPECT_EQ(r.InfoBeforeBody, "Před instalací");
+    EXPECT_EQ(r.InfoAfterBody, "Po instalaci");
+
+    ASSERT_EQ(r.FolderItems.size(), 1u);
+    EXPECT_EQ(r.FolderItems[0], d.Folders[0]);
+    ASSERT_EQ(r.FileItems.size(), 1u);
+    FileItem expected = d.Files[0].Item;
+    expected.PlainSize = 12;
+    expected.PackedSize = static_cast<uint32_t>(Deflate("hello, world").size());
+    expected.PlainSum = Adler32Of(1, "hello, world", 12);
+    EXPECT_EQ(r.FileItems[0], expected);
+    EXPECT_EQ(r.FileItems[0].VersionHigh, 0x00010002u);
+    EXPECT_EQ(r.FileItems[0].VersionLow, 0x00030004u);
+    EXPECT_EQ(r.FileItems[0].ExtraAttributes, 0x03u);
+    EXPECT_EQ(r.FileItems[0].FileFlags2, FileItem::CompareStamps | FileItem::VersionKnown);
+    EXPECT_EQ(r.FileItems[0].WindowsCeiling, 0x05000000u);
+    ASSERT_EQ(r.FileSpanItems.size(), 1u);
+    EXPECT_EQ(r.FileSpanItems[0], (FileSpanItem{1, 1, PartFileHeaderSize}));
+    ASSERT_EQ(r.ShortcutItems.size(), 1u);
+    EXPECT_EQ(r.ShortcutItems[0], d.Shortcuts[0]);
+    ASSERT_EQ(r.IniValueItems.size(), 1u);
+    EXPECT_EQ(r.IniValueItems[0], d.IniValues[0]);
+    ASSERT_EQ(r.RegistryItems.size(), 1u);
+    EXPECT_EQ(r.RegistryItems[0], d.RegistryValues[0]);
+    EXPECT_EQ(r.RegistryItems[0].RegEntryData, std::string("\x04\x03\x02\x01", 4));
+    EXPECT_EQ(r.RegistryItems[0].RootHive, static_cast<int32_t>(0x80000002u));
+    ASSERT_EQ(r.PreInstallRemovals.size(), 1u);
+    EXPECT_EQ(r.PreInstallRemovals[0], d.PreRemovals[0]);
+    ASSERT_EQ(r.UninstallRemovals.size(), 1u);
+    EXPECT_EQ(r.UninstallRemovals[0], d.UninstallRemovals[0]);
+    ASSERT_EQ(r.AfterInstallLaunches.size(), 1u);
+    EXPECT_EQ(r.AfterInstallLaunches[0], d.AfterLaunches[0]);
+    ASSERT_EQ(r.UninstallLaunches.size(), 1u);
+    EXPECT_EQ(r.UninstallLaunches[0], d.UninstallLaunches[0]);
+
+    EXPECT_EQ(r.TotalPayloadSize, 12u);
+    EXPECT_FALSE(r.RebootNeeded);
+    EXPECT_TRUE(r.ShortcutsWanted);
+}
+
+TEST_F(CatalogTest, RawBlocksReadLikePackedOnes) {
+    std::string raw = std::string(FullDescription) + "\n[Setup]\nPackedBlocks = no\n";
+    // A second [Setup] section continues the header.
+    Write(raw);
+    TSetupData r = Read();
+    EXPECT_EQ(r.Header.ProductTitle, "Zuv");
+    EXPECT_EQ(r.ShortcutItems.size(), 1u);
+    std::string catalog = zuvtest::ReadFile(Source() / "SETUP.0");
+    EXPECT_NE(catalog.find("Licenční ujednání"), std::string::npos);  // stored as it is
+}
+
+TEST_F(CatalogTest, WithoutTextsThereAreNoTextBlocks) {
+    Write("[Setup]\nProductTitle = X\nWindowsFloor = 95:4.0 NT:4.0\n");
+    TSetupData r = Read();
+    EXPECT_EQ(r.Header.LicenseBytes, 0);
+    EXPECT_TRUE(r.LicenseBody.empty() && r.InfoBeforeBody.empty() && r.InfoAfterBody.empty());
+    EXPECT_FALSE(r.ShortcutsWanted);
+}
+
+TEST_F(CatalogTest, CheckWindowsRangeOnNt40) {
+    struct Case {
+        uint32_t floor, ceiling;
+        int result;
+    };
+    const Case cases[] = {
+        {0x04000400, 0, 0},
+        {0x00000400, 0, 1},           // floor word 0 for NT: not on this platform, even with ceiling 0
+        {0x04010400, 0, 2},           // needs NT 4.1
+        {0x03330400, 0x04000000, 3},  // the ceiling is exclusive: 4.0 itself is too new
+        {0x03330400, 0x04010000, 0},
+        {0x04000000, 0x00000001, 0},  // the 95 words do not matter on NT
+    };
+    for (const Case& c : cases) EXPECT_EQ(CheckWindowsRange(c.floor, c.ceiling), c.result) << std::hex << c.floor;
+}
+
+TEST_F(CatalogTest, FormatsVersionsWithOneOrTwoMinorDigits) {
+    EXPECT_EQ(FormatWindowsVersion(0x0400), "4.0");
+    EXPECT_EQ(FormatWindowsVersion(0x0333), "3.51");
+    EXPECT_EQ(FormatWindowsVersion(0x040A), "4.1");
+    EXPECT_EQ(FormatWindowsVersion(0x0405), "4.05");
+}
+
+TEST_F(CatalogTest, HeaderOutsideTheRangeStopsWithItsText) {
+    Write("[Setup]\nWindowsFloor = NT:5.0 95:4.0\n");
+    ExpectStop("Tento program vyžaduje Windows NT verze 5.0 nebo vyšší.");
+    Write("[Setup]\nWindowsFloor = 95:4.0\n");
+    ExpectStop("Tento program nelze spustit na Windows NT.");
+    Write("[Setup]\nWindowsFloor = NT:3.51\nWindowsCeiling = NT:4.0\n");
+    ExpectStop("Tento program nemůže být nainstalován na Windows NT verze 4.0 nebo vyšší.");
+}
+
+TEST_F(CatalogTest, On95TheLowWordsCountAndTheTextsSaySo) {
+    BootWith("[System]\nPlatform=95\nVersion=4.0\n");
+    Write("[Setup]\nWindowsFloor = NT:4.0\n");
+    ExpectStop("Tento program musí být spuštěn na Windows NT.");
+    Write("[Setup]\nWindowsFloor = 95:4.10 NT:4.0\n");
+    ExpectStop("Tento program vyžaduje Windows verze 4.1 nebo vyšší.");
+}
+
+TEST_F(CatalogTest, DroppedFileTakesItsSpanAndItsSizeWithIt) {
+    Write(R"([Setup]
+WindowsFloor = 95:4.0 NT:4.0
+[File]
+Data = first file
+TargetName = {app}\a
+WindowsFloor = 95:4.0 NT:4.0
+[File]
+Data = second, only for Windows 95
+TargetName = {app}\b
+WindowsFloor = 95:4.0
+[File]
+Data = third
+TargetName = {app}\c
+WindowsFloor = 95:4.0 NT:4.0
+[Shortcut]
+ShortcutPath = {group}\gone
+WindowsFloor = 95:4.0
+[Ini]
+IniSection = S
+WindowsFloor = 95:4.0
+)");
+    TSetupData r = Read();
+    ASSERT_EQ(r.FileItems.size(), 2u);
+    EXPECT_EQ(r.FileItems[0].TargetName, "{app}\\a");
+    EXPECT_EQ(r.FileItems[1].TargetName, "{app}\\c");
+    // The n-th span stays with the n-th file: the third file's data follows the second's.
+    ASSERT_EQ(r.FileSpanItems.size(), 2u);
+    EXPECT_GT(r.FileSpanItems[1].DataOffset, r.FileSpanItems[0].DataOffset + 40);
+    EXPECT_EQ(r.TotalPayloadSize, std::string("first file").size() + std::string("third").size());
+    EXPECT_TRUE(r.ShortcutItems.empty());
+    EXPECT_TRUE(r.IniValueItems.empty());
+    EXPECT_EQ(r.Header.IniItemCount, 1);  // the INI step still runs
+}
+
+TEST_F(CatalogTest, MissingCatalogAndForeignSignatureStop) {
+    ExpectStop(
+        "Soubor SETUP.0 chybí v adresáři instalace. Prosím, odstraňte problém nebo si opatřete novou kopii programu.");
+    zuvtest::WriteFile(Source() / "SETUP.0", "q111-31\x1a and more");
+    ExpectStop(
+        "Instalační soubory jsou porušeny nebo se neslučují s touto versí Setupu. Prosím, odstraňte problém nebo si "
+        "opatřete novou kopii programu.");
+}
+
+// Damaged catalogs: each change to a good catalog stops the start-up with the damaged-data text
+// and leaves every file of the machine as it was.
+struct Damage {
+    const char* name;
+    std::function<std::string(const std::string& catalog)> change;
+    std::string description = {};
+};
+
+void PutU32(std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A catalog with one extra record of the given payload in place of the first folder record.
+std::string WithFolderPayload(const std::string& payload) {
+    TSetupDescription d;
+    d.Header.WindowsFloor = Both40;
+    d.Folders.push_back({"{app}", Both40, 0, 0});
+    std::string good = BuildCatalog(d);
+    std::string folderBlock = EncodeStoredBlock(EncodeRecord(d.Folders[0]), true);
+    size_t at = good.find(folderBlock);
+    return good.substr(0, at) + EncodeStoredBlock(payload, true) + good.substr(at + folderBlock.size());
+}
+
+class DamagedCatalog : public CatalogTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedCatalog, StopsWithTheDamagedTextAndTouchesNothing) {
+    const Damage& d = GetParam();
+    std::string good = BuildCatalog(ParseDescription(
+        d.description.empty() ? std::string(FullDescription) : d.description, Source().string()));
+    zuvtest::WriteFile(Source() / "SETUP.0", d.change(good));
+    auto before = Snapshot();
+    ExpectStop(DamagedText);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+std::string U32Le(uint32_t v) {
+    std::string s(4, '\0');
+    PutU32(s, 0, v);
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogs, DamagedCatalog,
+    ::testing::Values(
+        Damage{"header_block_bit", [](std::string c) { c[8 + 6] ^= 0x10; return c; }},
+        Damage{"header_stream_byte", [](std::string c) { c[8 + 16 + 20] ^= 0x5A; return c; }},
+        Damage{"last_record_bit", [](std::string c) { c[c.size() - 3] ^= 0x01; return c; }},
+        Damage{"folder_path_with_parent",
+               [](const std::string&) { return WithFolderPayload(U32Le(11) + "{app}\\..\\x" + U32Le(Both40) + U32Le(0) + '\0'); }},
+        Damage{"fixed_part_too_long",
+               [](const std::string&) { return WithFolderPayload(U32Le(5) + "{app}" + U32Le(Both40) + U32Le(0) + "\0\0"); }},
+        Damage{"string_runs_past_block",
+               [](const std::string&) { return WithFolderPayload(U32Le(500) + "{app}" + U32Le(Both40) + U32Le(0) + '\0'); }},
+        Damage{"span_start_after_end",
+               [](std::string c) {
+                   std::string span = EncodeStoredBlock(EncodeRecord(FileSpanItem{1, 1, PartFileHeaderSize}), true);
+                   size_t at = c.find(span);
+                   return c.replace(at, span.size(),
+                                    EncodeStoredBlock(EncodeRecord(FileSpanItem{2, 1, PartFileHeaderSize}), true));
+               }},
+        Damage{"target_name_with_parent",
+               [](std::string c) { return c; },
+               std::string(FullDescription) + "[File]\nData = x\nTargetName = {app}\\..\\..\\WINDOWS\\x.dll\n"
+                                              "WindowsFloor = 95:4.0 NT:4.0\n"},
+        Damage{"huge_plain_size_in_a_short_block",
+               [](std::string c) {
+                   // The header sum matches, but 2 GB cannot come from 40 packed bytes.
+                   std::string block(16, '\0');
+                   PutU32(block, 4, 40);
+                   PutU32(block, 8, 0x7FFFFFFF);
+                   PutU32(block, 12, 1);
+                   PutU32(block, 0, Adler32Of(1, block.data() + 4, 12));
+                   return c.substr(0, 8) + block + std::string(40, 'x');
+               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CatalogTest, CutShortCatalogIsAnInputOutputError) {
+    Write(FullDescription);
+    std::string c = zuvtest::ReadFile(Source() / "SETUP.0");
+    zuvtest::WriteFile(Source() / "SETUP.0", c.substr(0, c.size() - 5));
+    EXPECT_THROW(Read(), EInOutError);
+}
+
+// --- Part files ---
+
+// The inflate driver has one context, the span state; the produced bytes go here.
+std::string* collected = nullptr;
+int32_t Collect(const uint8_t* bytes, int32_t n, void*) {
+    collected->append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    return n;
+}
+
+class PartFilesTest : public CatalogTest {
+protected:
+    std::string Payload(size_t n, unsigned seed) {
+        std::string s(n, '\0');
+        srand(seed);
+        for (auto& c : s) c = static_cast<char>(rand() & 0xFF);  // incompressible
+        return s;
+    }
+
+    // Inflates one file's data through the part-file reader.
+    std::string Extract(TPartFiles& parts, const FileItem& item, const FileSpanItem& span) {
+        TWinFile file;
+        std::string first = LocatePartFile(parts, span.StartDisk);
+        EXPECT_TRUE(file.Open(first, TWinFile::Mode::ReadDenyWrite));
+        VerifyPartFileHeader(file);
+        file.Seek(static_cast<uint64_t>(span.DataOffset));
+        char mark[4];
+        file.ReadExact(mark, 4);
+        EXPECT_EQ(std::string(mark, 4), DataMark);
+        TSpanState state;
+        state.Parts = &parts;
+        state.File = &file;
+        state.Disk = span.StartDisk;
+        state.EndDisk = span.EndDisk;
+        state.BytesLeft = item.PackedSize;
+        int64_t progress = 0;
+        state.OnProgress = [&](int32_t n) { progress += n; };
+        std::string out;
+        collected = &out;
+        uint32_t sum = 0;
+        EXPECT_TRUE(InflateDriver(PartFileRead, Collect, &state, sum));
+        file.Close();
+        EXPECT_EQ(progress, static_cast<int64_t>(item.PackedSize));
+        EXPECT_EQ(sum, item.PlainSum);
+        return out;
+    }
+};
+
+TEST_F(PartFilesTest, StreamContinuesBehindTheNextPartsHeader) {
+    TSetupDescription d = ParseDescription("[Setup]\nWindowsFloor = 95:4.0 NT:4.0\nDiskSize = 3000\n", "");
+    d.Files.push_back({FileItem{}, Payload(2500, 1)});
+    d.Files.push_back({FileItem{}, Payload(4000, 2)});
+    for (auto& f : d.Files) f.Item.WindowsFloor = Both40;
+    WriteSetup(d, Source().string());
+    TSetupData r = Read();
+    ASSERT_EQ(r.FileSpanItems.size(), 2u);
+    EXPECT_EQ(r.FileSpanItems[0].StartDisk, 1);
+    EXPECT_EQ(r.FileSpanItems[1].StartDisk, 1);  // begins near the end of disk 1
+    EXPECT_EQ(r.FileSpanItems[1].EndDisk, 3);
+    EXPECT_EQ(std::filesystem::file_size(Source() / "SETUP.1"), 3000u);
+
+    TPartFiles parts{"D:\\", "D:\\", nullptr};
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(Extract(parts, r.FileItems[i], r.FileSpanItems[i]), d.Files[i].Data);
+}
+
+TEST_F(PartFilesTest, DiskFoldersAreFoundBesideTheSourceAndOtherwiseAskedFor) {
+    TSetupDescription d = ParseDescription(
+        "[Setup]\nWindowsFloor = 95:4.0 NT:4.0\nDiskSize = 2000\nDiskFolders = yes\n", "");
+    d.Files.push_back({FileItem{}, Payload(3000, 3)});
+    d.Files[0].Item.WindowsFloor = Both40;
+    std::filesystem::create_directories(Source() / "DISK1");
+    WriteSetup(d, (Source() / "DISK1").string());
+    ASSERT_TRUE(std::filesystem::exists(Source() / "DISK2" / "SETUP.2"));
+
+    TPartFiles parts{"D:\\DISK1", "D:\\DISK1", nullptr};
+    EXPECT_EQ(LocatePartFile(parts, 2), "D:\\DISK2\\SETUP.2");
+
+    // Moved away: the prompt is asked with the file name and the source folder; cancel aborts.
+    std::filesystem::rename(Source() / "DISK2", Source() / "elsewhere");
+    int asked = 0;
+    parts.AskForDisk = [&](int disk, const std::string& name, std::string& folder) {
+        ++asked;
+        EXPECT_EQ(disk, 2);
+        EXPECT_EQ(name, "SETUP.2");
+        EXPECT_EQ(folder, "D:\\DISK1");
+        return false;
+    };
+    EXPECT_THROW(LocatePartFile(parts, 2), EAbort);
+    EXPECT_EQ(asked, 1);
+    parts.AskForDisk = [&](int, const std::string&, std::string& folder) {
+        folder = "D:\\elsewhere";
+        return true;
+    };
+    EXPECT_EQ(LocatePartFile(parts, 2), "D:\\elsewhere\\SETUP.2");
+    EXPECT_EQ(parts.LastDiskFolder, "D:\\elsewhere");
+}
+
+TEST_F(PartFilesTest, PartWhoseStoredSizeDiffersIsDamaged) {
+    TSetupDescription d = ParseDescription("[Setup]\nWindowsFloor = 95:4.0 NT:4.0\n", "");
+    d.Files.push_back({FileItem{}, "data"});
+    WriteSetup(d, Source().string());
+    std::string part = zuvtest::ReadFile(Source() / "SETUP.1");
+    zuvtest::WriteFile(Source() / "SETUP.1", part + "x");
+    TWinFile file;
+    ASSERT_TRUE(file.Open("D:\\SETUP.1", TWinFile::Mode::ReadDenyWrite));
+    try {
+        VerifyPartFileHeader(file);
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Zdrojový soubor je porušen");
+    }
+}
+
+TEST_F(PartFilesTest, StreamRunningPastItsEndDiskIsDamaged) {
+    TSetupDescription d = ParseDescription("[Setup]\nWindowsFloor = 95:4.0 NT:4.0\nDiskSize = 1000\n", "");
+    d.Files.push_back({FileItem{}, Payload(1500, 4)});
+    d.Files[0].Item.WindowsFloor = Both40;
+    WriteSetup(d, Source().string());
+    TSetupData r = Read();
+    FileSpanItem span = r.FileSpanItems[0];
+    span.EndDisk = 1;  // as if the catalog claimed the data stays on disk 1
+    TPartFiles parts{"D:\\", "D:\\", nullptr};
+    EXPECT_THROW(Extract(parts, r.FileItems[0], span), Exception);
+}
+
+TEST(MksetupTool, WritesSetupDataFromADescriptionFile) {
+    zuvtest::TempDir dir;
+    zuvtest::WriteFile(dir / "app.bin", std::string(10000, 'z'));
+    zuvtest::WriteFile(dir / "license.txt", "Souhlasím.");
+    zuvtest::WriteFile(dir / "zuv.setup",
+                       "[Setup]\nProductTitle = Zuv\nWindowsFloor = 95:4.0 NT:4.0\nLicense = @license.txt\n"
+                       "[File]\nSource = app.bin\nTargetName = {app}\\app.bin\nWindowsFloor = 95:4.0 NT:4.0\n");
+    std::string command = std::string(MKSETUP_PATH) + " " + (dir / "zuv.setup").string() + " " +
+                          (dir / "out").string() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(zuvtest::ReadFile(dir / "out" / "SETUP.0").substr(0, 8), CatalogSignature);
+    EXPECT_EQ(zuvtest::ReadFile(dir / "out" / "SETUP.1").substr(0, 8), PartSignature);
+
+    zuvtest::WriteFile(dir / "bad.setup", "[Setup]\nWindowsFloor = 95:4.0\n[Folder]\nFolderFlags = Sometimes\n");
+    command = std::string(MKSETUP_PATH) + " " + (dir / "bad.setup").string() + " " + (dir / "out2").string() +
+              " 2> " + (dir / "err").string();
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_NE(zuvtest::ReadFile(dir / "err").find("line 4: unknown flag: Sometimes"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,396 @@
+// The text description that mksetup reads. Lines are "Key = value" under section headers;
+// each [Folder], [File], [Shortcut], [Ini], [Registry], [PreRemoval], [UninstallRemoval],
+// [AfterLaunch] and [UninstallLaunch] header starts one record, [Setup] holds the catalog
+// header and the writer's options. Lines starting with "#" or ";" are comments. Values are
+// trimmed and taken as they stand (backslashes of paths included); a value in double quotes
+// may use "\r", "\n", "\t", "\\", "\"" and "\xHH" for those bytes; "@name" loads a text or a
+// file's bytes from a file beside the description. Flags are names separated by blanks, or a
+// number. Windows ranges are a number or "95:4.0 NT:4.0".
+#include <cctype>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <sys/stat.h>
+
+#include "setup/winsys/hostfs.h"
+#include "setup/winsys/machine.h"
+#include "tools/mksetup/setupwriter.h"
+
+namespace zuv::mksetup {
+
+using namespace zuv::setup;
+
+namespace {
+
+using Setter = std::function<void(const std::string&)>;
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
+}
+
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 >= s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        if (c == 'r') out += '\r';
+        else if (c == 'n') out += '\n';
+        else if (c == 't') out += '\t';
+        else if (c == 'x' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+                 std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else out += c;
+    }
+    return out;
+}
+
+uint64_t Number(const std::string& text) {
+    std::string t = Trim(text);
+    if (t.empty()) throw EDescriptionError("a number is missing");
+    size_t used = 0;
+    long long v;
+    try {
+        v = std::stoll(t, &used, 0);
+    } catch (...) {
+        throw EDescriptionError("not a number: " + t);
+    }
+    if (used != t.size()) throw EDescriptionError("not a number: " + t);
+    return static_cast<uint64_t>(v);
+}
+
+uint8_t Flags(const std::string& text, const std::map<std::string, uint8_t>& names) {
+    std::string t = Trim(text);
+    if (!t.empty() && std::isdigit(static_cast<unsigned char>(t[0]))) return static_cast<uint8_t>(Number(t));
+    uint8_t bits = 0;
+    size_t pos = 0;
+    while (pos < t.size()) {
+        size_t end = t.find_first_of(" \t,|", pos);
+        if (end == std::string::npos) end = t.size();
+        std::string name = t.substr(pos, end - pos);
+        pos = end + 1;
+        if (name.empty()) continue;
+        auto it = names.find(name);
+        if (it == names.end()) throw EDescriptionError("unknown flag: " + name);
+        bits |= it->second;
+    }
+    return bits;
+}
+
+uint32_t Range(const std::string& text) {
+    std::string t = Trim(text);
+    if (t.find(':') == std::string::npos) return static_cast<uint32_t>(Number(t));
+    uint32_t value = 0;
+    size_t pos = 0;
+    while (pos < t.size()) {
+        size_t end = t.find(' ', pos);
+        if (end == std::string::npos) end = t.size();
+        std::string part = t.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty()) continue;
+        size_t colon = part.find(':');
+        int major = 0, minor = 0;
+        if (colon == std::string::npos || std::sscanf(part.c_str() + colon + 1, "%d.%d", &major, &minor) < 1)
+            throw EDescriptionError("bad Windows version: " + part);
+        uint32_t word = static_cast<uint32_t>(major * 256 + minor) & 0xFFFF;
+        std::string platform = part.substr(0, colon);
+        if (platform == "95") value |= word;
+        else if (platform == "NT") value |= word << 16;
+        else throw EDescriptionError("bad Windows platform: " + platform);
+    }
+    return value;
+}
+
+bool YesNo(const std::string& text) {
+    std::string t = Trim(text);
+    if (t == "yes" || t == "1" || t == "true") return true;
+    if (t == "no" || t == "0" || t == "false") return false;
+    throw EDescriptionError("expected yes or no: " + t);
+}
+
+// FILETIME in local time from "YYYY-MM-DD HH:MM:SS" or a number.
+uint64_t Stamp(const std::string& text) {
+    int y, mo, d, h = 0, mi = 0, s = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3) {
+        struct tm t {};
+        t.tm_year = y - 1900;
+        t.tm_mon = mo - 1;
+        t.tm_mday = d;
+        t.tm_hour = h;
+        t.tm_min = mi;
+        t.tm_sec = s;
+        return static_cast<uint64_t>((timegm(&t) + 11644473600LL) * 10'000'000LL);
+    }
+    return Number(text);
+}
+
+struct Parser {
+    std::string baseDir;
+    TSetupDescription d;
+    std::map<std::string, Setter> setters;
+    std::string fileSource;  // host path of the current [File] record's source
+    bool stampGiven = false, versionGiven = false, inFile = false;
+
+    std::string Value(const std::string& raw) {
+        std::string v = Trim(raw);
+        if (!v.empty() && v[0] == '@') {
+            std::string path = v.substr(1);
+            if (path.empty() || path[0] != '/') path = baseDir + "/" + path;
+            std::string bytes;
+            if (!zuv::winsys::ReadHostFile(path, bytes)) throw EDescriptionError("cannot read " + path);
+            return bytes;
+        }
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return Unescape(v.substr(1, v.size() - 2));
+        return v;
+    }
+
+    void FinishFile() {
+        if (!inFile) return;
+        inFile = false;
+        FileItem& item = d.Files.back().Item;
+        if (versionGiven) item.FileFlags2 |= FileItem::VersionKnown;
+        if (fileSource.empty()) return;
+        struct stat st {};
+        if (!stampGiven && ::stat(fileSource.c_str(), &st) == 0) {
+            struct tm local {};
+            localtime_r(&st.st_mtime, &local);
+            item.StampTime = static_cast<uint64_t>((st.st_mtime + local.tm_gmtoff + 11644473600LL) * 10'000'000LL);
+        }
+        zuv::winsys::VS_FIXEDFILEINFO info;
+        if (!versionGiven && zuv::winsys::GetHostFileVersionFixedInfo(fileSource, info)) {
+            item.VersionHigh = info.dwFileVersionMS;
+            item.VersionLow = info.dwFileVersionLS;
+            item.FileFlags2 |= FileItem::VersionKnown;
+        }
+    }
+
+    void Begin(const std::string& section) {
+        FinishFile();
+        fileSource.clear();
+        stampGiven = versionGiven = false;
+        setters.clear();
+        auto str = [this](std::string& field) { return [this, &field](const std::string& v) { field = Value(v); }; };
+        auto num32 = [](uint32_t& f) { return [&f](const std::string& v) { f = static_cast<uint32_t>(Number(v)); }; };
+        auto int32 = [](int32_t& f) { return [&f](const std::string& v) { f = static_cast<int32_t>(Number(v)); }; };
+        auto range = [this](uint32_t& floor, uint32_t& ceiling) {
+            setters["WindowsFloor"] = [&floor](const std::string& v) { floor = Range(v); };
+            setters["WindowsCeiling"] = [&ceiling](const std::string& v) { ceiling = Range(v); };
+        };
+        auto flags = [](uint8_t& f, std::map<std::string, uint8_t> names) {
+            return [&f, names](const std::string& v) { f = Flags(v, names); };
+        };
+
+        if (section == "Setup") {
+            CatalogHeader& h = d.Header;
+            setters["ProductTitle"] = str(h.ProductTitle);
+            setters["VersionedTitle"] = str(h.VersionedTitle);
+            setters["NoticeText"] = str(h.NoticeText);
+            setters["DefaultTargetDir"] = str(h.DefaultTargetDir);
+            setters["DefaultMenuGroup"] = str(h.DefaultMenuGroup);
+            setters["UninstallShortcutName"] = str(h.UninstallShortcutName);
+            range(h.WindowsFloor, h.WindowsCeiling);
+            setters["BackdropColor"] = int32(h.BackdropColor);
+            setters["HeaderFlags"] = flags(h.HeaderFlags, {{"MakeUninstaller", CatalogHeader::MakeUninstaller},
+                                                           {"CreateTargetDir", CatalogHeader::CreateTargetDir},
+                                                           {"SkipFolderPage", CatalogHeader::SkipFolderPage},
+                                                           {"NoFolderExistsWarning", CatalogHeader::NoFolderExistsWarning},
+                                                           {"SkipGroupPage", CatalogHeader::SkipGroupPage},
+                                                           {"OfferNoShortcuts", CatalogHeader::OfferNoShortcuts},
+                                                           {"RebootAfter", CatalogHeader::RebootAfter}});
+            setters["HeaderFlags2"] = flags(h.HeaderFlags2, {{"PlainBackdrop", CatalogHeader::PlainBackdrop},
+                                                             {"ForceUninstallShortcut", CatalogHeader::ForceUninstallShortcut},
+                                                             {"ReplaceUninstallKeys", CatalogHeader::ReplaceUninstallKeys}});
+            setters["License"] = str(d.License);
+            setters["InfoBefore"] = str(d.InfoBefore);
+            setters["InfoAfter"] = str(d.InfoAfter);
+            setters["PackedBlocks"] = [this](const std::string& v) { d.PackedBlocks = YesNo(v); };
+            setters["DiskSize"] = [this](const std::string& v) { d.DiskSize = static_cast<uint32_t>(Number(v)); };
+            setters["DiskFolders"] = [this](const std::string& v) { d.DiskFolders = YesNo(v); };
+        } else if (section == "Folder") {
+            FolderItem& i = d.Folders.emplace_back();
+            setters["FolderPath"] = str(i.FolderPath);
+            range(i.WindowsFloor, i.WindowsCeiling);
+            setters["FolderFlags"] = flags(i.FolderFlags, {{"KeepOnUninstall", FolderItem::KeepOnUninstall},
+                                                           {"RemoveAfterInstall", FolderItem::RemoveAfterInstall},
+                                                           {"AlwaysRemoveOnUninstall", FolderItem::AlwaysRemoveOnUninstall}});
+        } else if (section == "File") {
+            TFileEntry& e = d.Files.emplace_back();
+            inFile = true;
+            FileItem& i = e.Item;
+            setters["Source"] = [this, &e](const std::string& v) {
+                std::string path = Trim(v);
+                if (path.empty() || path[0] != '/') path = baseDir + "/" + path;
+                if (!zuv::winsys::ReadHostFile(path, e.Data)) throw EDescriptionError("cannot read " + path);
+                fileSource = path;
+            };
+            setters["Data"] = str(e.Data);
+            setters["TargetName"] = str(i.TargetName);
+            setters["FontTitle"] = str(i.FontTitle);
+            range(i.WindowsFloor, i.WindowsCeiling);
+            setters["StampTime"] = [this, &i](const std::string& v) {
+                i.StampTime = Stamp(Trim(v));
+                stampGiven = true;
+            };
+            setters["Version"] = [this, &i](const std::string& v) {
+                unsigned a = 0, b = 0, c = 0, e2 = 0;
+                if (std::sscanf(v.c_str(), "%u.%u.%u.%u", &a, &b, &c, &e2) < 1)
+                    throw EDescriptionError("bad version: " + v);
+                i.VersionHigh = a << 16 | (b & 0xFFFF);
+                i.VersionLow = c << 16 | (e2 & 0xFFFF);
+                versionGiven = true;
+            };
+            setters["VersionHigh"] = num32(i.VersionHigh);
+            setters["VersionLow"] = num32(i.VersionLow);
+            setters["ExtraAttributes"] = [&i](const std::string& v) {
+                i.ExtraAttributes = Flags(v, {{"ReadOnly", 0x01}, {"Hidden", 0x02}, {"System", 0x04}, {"Archive", 0x20}});
+            };
+            setters["OverwriteRule"] = flags(i.OverwriteRule, {{"AskIfExistingNewer", FileItem::AskIfExistingNewer},
+                                                               {"OnlyIfMissing", FileItem::OnlyIfMissing},
+                                                               {"IgnoreVersions", FileItem::IgnoreVersions},
+                                                               {"KeepNewerSilently", FileItem::KeepNewerSilently}});
+            setters["FileFlags"] = flags(i.FileFlags, {{"AskBeforeOverwrite", FileItem::AskBeforeOverwrite},
+                                                       {"KeepOnUninstall", FileItem::KeepOnUninstall},
+                                                       {"ReplaceAtReboot", FileItem::ReplaceAtReboot},
+                                                       {"RemoveAfterInstall", FileItem::RemoveAfterInstall},
+                                                       {"SelfRegister", FileItem::SelfRegister},
+                                                       {"SharedCounted", FileItem::SharedCounted},
+                                                       {"ReadmeToShow", FileItem::ReadmeToShow},
+                                                       {"IsUninstaller", FileItem::IsUninstaller}});
+            setters["FileFlags2"] = flags(i.FileFlags2, {{"CompareStamps", FileItem::CompareStamps},
+                                                         {"FontOption", FileItem::FontOption},
+                                                         {"VersionKnown", FileItem::VersionKnown}});
+        } else if (section == "Shortcut") {
+            ShortcutItem& i = d.Shortcuts.emplace_back();
+            setters["ShortcutPath"] = str(i.ShortcutPath);
+            setters["TargetFile"] = str(i.TargetFile);
+            setters["Arguments"] = str(i.Arguments);
+            setters["StartFolder"] = str(i.StartFolder);
+            setters["IconFile"] = str(i.IconFile);
+            setters["IconNumber"] = int32(i.IconNumber);
+            range(i.WindowsFloor, i.WindowsCeiling);
+            setters["ShortcutFlags"] = flags(i.ShortcutFlags, {{"KeepOnUninstall", ShortcutItem::KeepOnUninstall},
+                                                               {"StartMinimized", ShortcutItem::StartMinimized},
+                                                               {"OnlyIfTargetExists", ShortcutItem::OnlyIfTargetExists}});
+        } else if (section == "Ini") {
+            IniValueItem& i = d.IniValues.emplace_back();
+            setters["IniFile"] = str(i.IniFile);
+            setters["IniSection"] = str(i.IniSection);
+            setters["IniKey"] = str(i.IniKey);
+            setters["IniValue"] = str(i.IniValue);
+            range(i.WindowsFloor, i.WindowsCeiling);
+            setters["IniFlags"] = flags(i.IniFlags, {{"OnlyIfKeyMissing", IniValueItem::OnlyIfKeyMissing},
+                                                     {"DeleteEntryOnUninstall", IniValueItem::DeleteEntryOnUninstall},
+                                                     {"DeleteSectionOnUninstall", IniValueItem::DeleteSectionOnUninstall},
+                                                     {"DeleteSectionIfEmptyOnUninstall",
+                                                      IniValueItem::DeleteSectionIfEmptyOnUninstall},
+                                                     {"WritesValue", IniValueItem::WritesValue}});
+        } else if (section == "Registry") {
+            RegistryItem& i = d.RegistryValues.emplace_back();
+            setters["KeyPath"] = str(i.KeyPath);
+            setters["RegEntryName"] = str(i.RegEntryName);
+            setters["RegEntryData"] = [this, &i](const std::string& v) {
+                std::string t = Trim(v);
+                if (t.rfind("dword:", 0) == 0) {
+                    uint32_t n = static_cast<uint32_t>(Number(t.substr(6)));
+                    i.RegEntryData = std::string{static_cast<char>(n), static_cast<char>(n >> 8),
+                                                 static_cast<char>(n >> 16), static_cast<char>(n >> 24)};
+                } else if (t.rfind("hex:", 0) == 0) {
+                    i.RegEntryData.clear();
+                    std::string h = t.substr(4);
+                    for (size_t p = 0; p < h.size();) {
+                        if (h[p] == ' ' || h[p] == ',') {
+                            ++p;
+                            continue;
+                        }
+                        if (p + 1 >= h.size()) throw EDescriptionError("odd hex digits: " + t);
+                        i.RegEntryData += static_cast<char>(std::stoi(h.substr(p, 2), nullptr, 16));
+                        p += 2;
+                    }
+                } else {
+                    i.RegEntryData = Value(v);
+                }
+            };
+            setters["RootHive"] = [&i](const std::string& v) {
+                static const std::map<std::string, int32_t> roots = {
+                    {"HKCR", static_cast<int32_t>(0x80000000u)}, {"HKEY_CLASSES_ROOT", static_cast<int32_t>(0x80000000u)},
+                    {"HKCU", static_cast<int32_t>(0x80000001u)}, {"HKEY_CURRENT_USER", static_cast<int32_t>(0x80000001u)},
+                    {"HKLM", static_cast<int32_t>(0x80000002u)}, {"HKEY_LOCAL_MACHINE", static_cast<int32_t>(0x80000002u)},
+                    {"HKU", static_cast<int32_t>(0x80000003u)},  {"HKEY_USERS", static_cast<int32_t>(0x80000003u)}};
+                auto it = roots.find(Trim(v));
+                i.RootHive = it != roots.end() ? it->second : static_cast<int32_t>(Number(v));
+            };
+            setters["DataKind"] = flags(i.DataKind, {{"none", RegistryItem::KeyOnly},
+                                                     {"string", RegistryItem::KindString},
+                                                     {"expandstring", RegistryItem::KindExpandString},
+                                                     {"dword", RegistryItem::KindDword},
+                                                     {"binary", RegistryItem::KindBinary}});
+            range(i.WindowsFloor, i.WindowsCeiling);
+            setters["RegFlags"] = flags(i.RegFlags, {{"OnlyIfValueMissing", RegistryItem::OnlyIfValueMissing},
+                                                     {"DeleteValueOnUninstall", RegistryItem::DeleteValueOnUninstall},
+                                                     {"ClearValueOnUninstall", RegistryItem::ClearValueOnUninstall},
+                                                     {"DeleteKeyOnUninstall", RegistryItem::DeleteKeyOnUninstall},
+                                                     {"DeleteKeyIfEmptyOnUninstall",
+                                                      RegistryItem::DeleteKeyIfEmptyOnUninstall}});
+        } else if (section == "PreRemoval" || section == "UninstallRemoval") {
+            RemovalItem& i = (section == "PreRemoval" ? d.PreRemovals : d.UninstallRemovals).emplace_back();
+            setters["RemovalPath"] = str(i.RemovalPath);
+            range(i.WindowsFloor, i.WindowsCeiling);
+            setters["RemovalKind"] = flags(i.RemovalKind, {{"FilesOnly", RemovalItem::FilesOnly},
+                                                           {"FilesAndSubfolders", RemovalItem::FilesAndSubfolders},
+                                                           {"FolderIfEmpty", RemovalItem::FolderIfEmpty}});
+        } else if (section == "AfterLaunch" || section == "UninstallLaunch") {
+            LaunchItem& i = (section == "AfterLaunch" ? d.AfterLaunches : d.UninstallLaunches).emplace_back();
+            setters["ProgramFile"] = str(i.ProgramFile);
+            setters["Arguments"] = str(i.Arguments);
+            setters["StartFolder"] = str(i.StartFolder);
+            range(i.WindowsFloor, i.WindowsCeiling);
+            setters["LaunchFlags"] = flags(i.LaunchFlags, {{"DontWait", LaunchItem::DontWait}});
+        } else {
+            throw EDescriptionError("unknown section [" + section + "]");
+        }
+    }
+};
+
+}  // namespace
+
+TSetupDescription ParseDescription(const std::string& text, const std::string& baseDir) {
+    Parser p;
+    p.baseDir = baseDir.empty() ? "." : baseDir;
+    // Every record defaults to every platform from version 1.0 on.
+    size_t pos = 0;
+    int lineNo = 0;
+    bool inSection = false;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string line = Trim(text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+        ++lineNo;
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        try {
+            if (line[0] == '[') {
+                if (line.back() != ']') throw EDescriptionError("bad section header");
+                p.Begin(Trim(line.substr(1, line.size() - 2)));
+                inSection = true;
+                continue;
+            }
+            size_t eq = line.find('=');
+            if (eq == std::string::npos) throw EDescriptionError("expected Key = value");
+            if (!inSection) throw EDescriptionError("a value outside any section");
+            std::string key = Trim(line.substr(0, eq));
+            auto it = p.setters.find(key);
+            if (it == p.setters.end()) throw EDescriptionError("unknown key " + key);
+            it->second(line.substr(eq + 1));
+        } catch (const EDescriptionError& e) {
+            throw EDescriptionError("line " + std::to_string(lineNo) + ": " + e.what());
+        }
+    }
+    p.FinishFile();
+    return p.d;
+}
+
+}  // namespace zuv::mksetup
