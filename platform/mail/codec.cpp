@@ -12,14 +12,15 @@ namespace {
 const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 const char kHex[] = "0123456789ABCDEF";
 
-int Base64Value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+// Value of each base64 character, -1 for the rest.
+struct TBase64Table {
+    signed char value[256];
+    TBase64Table() {
+        for (signed char& v : value) v = -1;
+        for (int i = 0; i < 64; ++i) value[static_cast<unsigned char>(kBase64[i])] = static_cast<signed char>(i);
+    }
+};
+const TBase64Table kBase64Values;
 
 int HexValue(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -126,6 +127,7 @@ std::string Base64Encode(std::string_view bytes) {
 }
 
 void TBase64Decoder::Feed(std::string_view text, std::string& out) {
+    out.reserve(out.size() + text.size() * 3 / 4);
     for (unsigned char c : text) {
         if (c == '=') {
             // Padding ends a run; a later run (joined chunks) starts afresh.
@@ -133,7 +135,7 @@ void TBase64Decoder::Feed(std::string_view text, std::string& out) {
             count_ = 0;
             continue;
         }
-        int v = Base64Value(c);
+        const int v = kBase64Values.value[c];
         if (v < 0) continue;
         bits_ = (bits_ << 6) | static_cast<unsigned>(v);
         count_ += 6;
