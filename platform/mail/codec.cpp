@@ -43,31 +43,18 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-// "%XX" escapes of the extended parameter form.
-std::string PercentDecode(std::string_view s) {
+// Decodes hexadecimal escapes introduced by `mark` ("%XX", "=XX"); with `underscoreBlank`,
+// "_" stands for a blank (the Q encoding of header words). A mark without two hex digits
+// after it stays as it is.
+std::string DecodeHexEscapes(std::string_view s, char mark, bool underscoreBlank = false) {
     std::string out;
+    out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+        if (s[i] == mark && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
             out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
             i += 2;
         } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
-std::string QDecodeWord(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '_') {
-            out += ' ';
-        } else if (c == '=' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
+            out += underscoreBlank && s[i] == '_' ? ' ' : s[i];
         }
     }
     return out;
@@ -95,7 +82,7 @@ bool ParseEncodedWord(std::string_view s, size_t pos, TSegment& seg, size_t& end
     seg.encoded = true;
     seg.charset = NormalizeCharset(cs);
     if (enc == 'B' || enc == 'b') seg.bytes = Base64Decode(text);
-    else if (enc == 'Q' || enc == 'q') seg.bytes = QDecodeWord(text);
+    else if (enc == 'Q' || enc == 'q') seg.bytes = DecodeHexEscapes(text, '=', true);
     else return false;
     end = textEnd + 2;
     return true;
@@ -159,17 +146,7 @@ std::string QuotedPrintableDecodeLine(std::string_view line, bool& softBreak) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
     softBreak = !line.empty() && line.back() == '=';
     if (softBreak) line.remove_suffix(1);
-    std::string out;
-    out.reserve(line.size());
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '=' && i + 2 < line.size() && HexValue(line[i + 1]) >= 0 && HexValue(line[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(line[i + 1]) * 16 + HexValue(line[i + 2]));
-            i += 2;
-        } else {
-            out += line[i];
-        }
-    }
-    return out;
+    return DecodeHexEscapes(line, '=');
 }
 
 std::vector<std::string> QuotedPrintableEncodeLine(std::string_view line) {
@@ -363,7 +340,7 @@ THeaderParams ParseHeaderParams(std::string_view raw) {
                     text = text.substr(q2 + 1);
                 }
             }
-            bytes += parts[i].extended ? PercentDecode(text) : std::string(text);
+            bytes += parts[i].extended ? DecodeHexEscapes(text, '%') : std::string(text);
         }
         result.params[base] = ToUtf8(bytes, charset);
     }

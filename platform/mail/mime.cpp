@@ -185,7 +185,7 @@ void TMimeDecoder::BeginPart(const TPartInfo& info) {
 
 void TMimeDecoder::EndPart() {
     if (!inPart_) return;
-    if (part_.text && !logical_.empty()) Emit(logical_);  // a last line without its line end
+    if (!logical_.empty()) Emit(logical_);  // a last line without its line end
     logical_.clear();
     // The line break before a boundary belongs to the boundary; a whole message ends with it.
     if (singlePart_) Write("");
