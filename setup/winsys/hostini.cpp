@@ -167,7 +167,7 @@ bool THostIni::Write(const std::string& section, const std::string& key, const s
         if (IsComment(doc.lines[i])) continue;
         lastKey = i;
         if (SameTextAscii(KeyOf(doc.lines[i]), want)) {
-            doc.lines[i] = line;
+            doc.lines[i] = KeyOf(doc.lines[i]) + "=" + value;  // the key keeps its spelling
             return store(doc, errorCode);
         }
     }
