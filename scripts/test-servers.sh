@@ -144,7 +144,9 @@ CONF
 
 start_servers() {
     stop_servers
-    rm -rf "$ROOT"
+    # Only what an earlier start left behind goes, whatever folder ROOT names.
+    rm -rf "$ROOT/run" "$ROOT/state" "$ROOT/mail" "$ROOT/spool"
+    rm -f "$ROOT"/dovecot.conf "$ROOT"/dovecot.log "$ROOT"/smtp-sink.py "$ROOT"/smtp-sink.log
     mkdir -p "$ROOT/spool"
     local pop3_port smtp_port
     pop3_port=$(free_port)
