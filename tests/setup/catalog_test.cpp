@@ -318,6 +318,8 @@ std::string WithFolderPayload(const std::string& payload) {
     return good.substr(0, at) + EncodeStoredBlock(payload, true) + good.substr(at + folderBlock.size());
 }
 
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
 class DamagedCatalog : public CatalogTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedCatalog, StopsWithTheDamagedTextAndTouchesNothing) {

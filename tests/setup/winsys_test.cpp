@@ -12,6 +12,7 @@
 #include "setup/winsys/machine.h"
 #include "setup/winsys/profile.h"
 #include "setup/winsys/registry.h"
+#include "setup/winsys/shell.h"
 #include "setup/winsys/winpaths.h"
 #include "tests/setup/setup_fixture.h"
 
@@ -396,6 +397,30 @@ TEST_F(WinsysTest, VersionResourceIsFoundInsideAFile) {
     EXPECT_EQ(read.dwFileVersionLS, 7u);
     zuvtest::WriteFile(DriveC("plain.txt"), "no version here");
     EXPECT_FALSE(GetFileVersionFixedInfo("C:\\plain.txt", read));
+}
+
+TEST_F(WinsysTest, FontResourcesNeedTheFileAndAreJournalled) {
+    EXPECT_EQ(AddFontResourceA("zuv.ttf"), 0);
+    fs::create_directories(DriveC("WINDOWS/Fonts"));
+    zuvtest::WriteFile(DriveC("WINDOWS/Fonts/zuv.ttf"), "font");
+    EXPECT_EQ(AddFontResourceA("zuv.ttf"), 1);
+    EXPECT_EQ(LoadedFonts(), std::vector<std::string>{"C:\\WINDOWS\\Fonts\\zuv.ttf"});
+    BroadcastFontChange();
+    EXPECT_TRUE(RemoveFontResourceA("C:\\WINDOWS\\Fonts\\zuv.ttf"));
+    EXPECT_FALSE(RemoveFontResourceA("zuv.ttf"));
+    EXPECT_EQ(JournalLines("FONT"), (std::vector<std::string>{"FONT\tadd\tC:\\\\WINDOWS\\\\Fonts\\\\zuv.ttf",
+                                                               "FONT\tremove\tC:\\\\WINDOWS\\\\Fonts\\\\zuv.ttf"}));
+    EXPECT_EQ(JournalLines("BROADCAST"), std::vector<std::string>{"BROADCAST\tWM_FONTCHANGE"});
+}
+
+TEST_F(WinsysTest, ShellFoldersByPlatformAndConfiguration) {
+    EXPECT_EQ(ShellFolderPath(CSIDL_PROGRAMS), "C:\\WINDOWS\\Start Menu\\Programs");
+    EXPECT_EQ(ShellFolderPath(CSIDL_COMMON_PROGRAMS), "C:\\WINDOWS\\Profiles\\All Users\\Start Menu\\Programs");
+    Boot("[System]\nPlatform=95\n[ShellFolders]\n0x10=D:\\Plocha\n");
+    EXPECT_EQ(ShellFolderPath(CSIDL_COMMON_PROGRAMS), "");
+    EXPECT_EQ(ShellFolderPath(CSIDL_DESKTOPDIRECTORY), "D:\\Plocha");
+    Boot("[System]\nVersion=3.51\n");
+    EXPECT_EQ(ShellFolderPath(CSIDL_FONTS), "");
 }
 
 }  // namespace
