@@ -55,6 +55,8 @@ public:
     void Typ11Click();
     void Typ21Click();
     void Typ31Click();
+    // Shows the small window of every connected entry's row and closes those of the others.
+    void ShowConnectionWindows();
 
     // ---- charging ----
     void InitConnections();

@@ -1,5 +1,8 @@
 // The notice window shown at connection events.
+#include <QCoreApplication>
+
 #include "monitor/desk/desk.h"
+#include "monitor/notice/info_message_form.h"
 #include "platform/base/format.h"
 #include "platform/base/prompts.h"
 
@@ -7,8 +10,36 @@ namespace zuv {
 
 void TDesk::ShowInfoMessage(TRasConnection* connection, const std::string& text, bool hangUpButton,
                             bool closeButton, double price, bool autoHangUp) {
-    Journal().write("NOTICE", {connection ? connection->EntryName() : "", text, hangUpButton ? "1" : "0",
-                               closeButton ? "1" : "0", FormatFloat("0.00", price), autoHangUp ? "1" : "0"});
+    TNotice notice;
+    notice.EntryName = connection ? connection->EntryName() : std::string();
+    notice.Handle = connection ? connection->RasHandle : 0;
+    notice.Duration = connection ? TimeToStr(ConnectionDuration(connection)) : std::string();
+    notice.Text = text;
+    notice.HangUpButton = hangUpButton;
+    notice.CloseButton = closeButton;
+    notice.Price = price;
+    notice.AutoHangUp = autoHangUp;
+    Journal().write("NOTICE", {notice.EntryName, text, hangUpButton ? "1" : "0", closeButton ? "1" : "0",
+                               FormatFloat("0.00", price), autoHangUp ? "1" : "0"});
+
+    QCoreApplication::processEvents();
+    if (!InfoMessageForm) {
+        auto* form = new TInfoMessageForm(this);
+        // The connection is looked up by name when the hang-up comes: the list may have
+        // rebuilt its items since the notice was shown.
+        form->HangUpConnection = [this](const std::string& name, uint32_t handle) { NoticeHangUp(name, handle); };
+    }
+    QCoreApplication::processEvents();
+    // The window may have been closed meanwhile.
+    if (InfoMessageForm) InfoMessageForm->ShowNotice(notice);
+}
+
+void TDesk::NoticeHangUp(const std::string& entryName, uint32_t handle) {
+    TRasConnection* c = RasConnectionsList.FindByName(entryName);
+    // Only the entry's own call, and with a handle given, only while it is still that call.
+    if (!c || c->RasHandle == 0 || (handle != 0 && c->RasHandle != handle)) return;
+    Journal().write("NOTICEHANGUP", {entryName});
+    c->HangUp();
 }
 
 }  // namespace zuv

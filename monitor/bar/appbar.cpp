@@ -1,0 +1,221 @@
+#include "monitor/bar/appbar.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+
+#include "monitor/bar/x11_desktop.h"
+
+namespace zuv {
+
+namespace {
+
+// What stays on screen of an auto-hidden bar, so the pointer can find it.
+constexpr int kHiddenLine = 2;
+// How long the pointer may be away before an auto-hiding bar slides off again.
+constexpr int kHideDelayMs = 500;
+
+bool Allowed(int flags, TAppBarEdge edge) {
+    switch (edge) {
+        case abeLeft: return flags & abfAllowLeft;
+        case abeTop: return flags & abfAllowTop;
+        case abeRight: return flags & abfAllowRight;
+        case abeBottom: return flags & abfAllowBottom;
+        case abeFloat: return flags & abfAllowFloat;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+TAppBar::TAppBar(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
+      slide_(std::make_unique<QPropertyAnimation>(this, "pos")),
+      hideCheck_(std::make_unique<QTimer>()) {
+    hideCheck_->setSingleShot(true);
+    hideCheck_->setInterval(kHideDelayMs);
+    connect(hideCheck_.get(), &QTimer::timeout, this, [this] {
+        if (!geometry().contains(QCursor::pos()) && !QApplication::activePopupWidget()) SlideOut();
+    });
+}
+
+TAppBar::~TAppBar() {
+    slide_->stop();
+    SetStrut(0, 0, 0, 0);
+}
+
+void TAppBar::SetEdge(TAppBarEdge edge) {
+    if (edge == edge_ || !Allowed(Flags, edge)) return;
+    edge_ = edge;
+    UpdateBar();
+}
+
+void TAppBar::SetFloatBorder(TFormBorderStyle style) {
+    floatBorder_ = style;
+    if (Floating()) UpdateBar();
+}
+
+Qt::WindowFlags TAppBar::WantedFlags() const {
+    Qt::WindowFlags flags = TaskEntry == abtShow || (TaskEntry == abtFloatDependent && Floating()) ? Qt::Window : Qt::Tool;
+    if (!Floating() || floatBorder_ == bsNone) flags |= Qt::FramelessWindowHint;
+    else if (floatBorder_ == bsToolWindow || floatBorder_ == bsSingle) flags |= Qt::MSWindowsFixedSizeDialogHint;
+    if (AlwaysOnTop) flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
+
+QRect TAppBar::ScreenArea() const {
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return QRect(0, 0, 800, 600);
+    QRect area = s->availableGeometry();
+    // The space the bar itself reserves is still its own.
+    area.setTop(area.top() - strutTop_);
+    area.setBottom(area.bottom() + strutBottom_);
+    return area.intersected(s->geometry());
+}
+
+QRect TAppBar::DockedRect() const {
+    const QRect a = ScreenArea();
+    switch (edge_) {
+        case abeTop: return QRect(a.left(), a.top(), a.width(), HorzDockSize);
+        case abeBottom: return QRect(a.left(), a.bottom() + 1 - HorzDockSize, a.width(), HorzDockSize);
+        case abeLeft: return QRect(a.left(), a.top(), VertDockSize, a.height());
+        case abeRight: return QRect(a.right() + 1 - VertDockSize, a.top(), VertDockSize, a.height());
+        default: return QRect(FloatLeft, FloatTop, FloatRight - FloatLeft, FloatBottom - FloatTop);
+    }
+}
+
+QRect TAppBar::HiddenRect() const {
+    QRect r = DockedRect();
+    switch (edge_) {
+        case abeTop: r.moveTop(r.top() - r.height() + kHiddenLine); break;
+        case abeBottom: r.moveTop(r.bottom() + 1 - kHiddenLine); break;
+        case abeLeft: r.moveLeft(r.left() - r.width() + kHiddenLine); break;
+        case abeRight: r.moveLeft(r.right() + 1 - kHiddenLine); break;
+        default: break;
+    }
+    return r;
+}
+
+void TAppBar::MoveTo(const QRect& rect, bool slide) {
+    slide_->stop();
+    resize(rect.size());
+    if (slide && SlideEffect && SlideTime > 0 && isVisible()) {
+        slide_->setDuration(SlideTime);
+        slide_->setStartValue(pos());
+        slide_->setEndValue(rect.topLeft());
+        slide_->start();
+    } else {
+        move(rect.topLeft());
+    }
+}
+
+void TAppBar::SetStrut(int top, int bottom, int x0, int x1) {
+    if (top == strutTop_ && bottom == strutBottom_) return;
+    strutTop_ = top;
+    strutBottom_ = bottom;
+    if (testAttribute(Qt::WA_WState_Created)) X11SetStrut(this, top, bottom, x0, x1);
+}
+
+void TAppBar::UpdateBar() {
+    if (updating_) return;
+    updating_ = true;
+    const Qt::WindowFlags flags = WantedFlags();
+    if (windowFlags() != flags) {
+        const bool shown = isVisible();
+        // A docked bar is a panel to the window manager: no frame, on every desktop.
+        setAttribute(Qt::WA_X11NetWmWindowTypeDock, !Floating());
+        setWindowFlags(flags);
+        if (shown) show();
+    }
+    if (Floating()) {
+        SetStrut(0, 0, 0, 0);
+        autoHidden_ = false;
+        const QRect frame = frameGeometry(), client = geometry();
+        const int fw = isVisible() ? frame.width() - client.width() : 0;
+        const int fh = isVisible() ? frame.height() - client.height() : 0;
+        slide_->stop();
+        move(FloatLeft, FloatTop);
+        resize(std::max(1, FloatRight - FloatLeft - fw), std::max(1, FloatBottom - FloatTop - fh));
+    } else if (autoHide_) {
+        SetStrut(0, 0, 0, 0);
+        // Out of sight unless it is on screen already with the pointer over it.
+        const bool pointerOver = isVisible() && !autoHidden_ && geometry().contains(QCursor::pos());
+        autoHidden_ = !pointerOver;
+        MoveTo(autoHidden_ ? HiddenRect() : DockedRect(), true);
+    } else {
+        autoHidden_ = false;
+        const QRect r = DockedRect();
+        if (isVisible())
+            SetStrut(edge_ == abeTop ? r.height() : 0, edge_ == abeBottom ? r.height() : 0, r.left(), r.right());
+        MoveTo(DockedRect(), true);
+    }
+    updating_ = false;
+    WindowPosChanged();
+}
+
+void TAppBar::SlideIn() {
+    if (Floating() || !autoHide_ || !autoHidden_) return;
+    autoHidden_ = false;
+    MoveTo(DockedRect(), true);
+}
+
+void TAppBar::SlideOut() {
+    if (Floating() || !autoHide_ || autoHidden_) return;
+    autoHidden_ = true;
+    MoveTo(HiddenRect(), true);
+}
+
+void TAppBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!updating_) UpdateBar();
+}
+
+void TAppBar::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (updating_) return;
+    hideCheck_->stop();
+    // Shown again, an auto-hiding bar starts out of sight.
+    autoHidden_ = autoHide_ && !Floating();
+    // A hidden bar holds no screen space.
+    SetStrut(0, 0, 0, 0);
+}
+
+void TAppBar::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (updating_ || slide_->state() == QAbstractAnimation::Running) return;
+    if (Floating() && isVisible()) {
+        // The user moved the floating bar: that is its float rectangle now.
+        const QRect f = frameGeometry();
+        FloatLeft = f.left();
+        FloatTop = f.top();
+        FloatRight = f.right() + 1;
+        FloatBottom = f.bottom() + 1;
+    }
+    WindowPosChanged();
+}
+
+void TAppBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (updating_) return;
+    if (Floating() && isVisible()) {
+        const QRect f = frameGeometry();
+        FloatRight = f.right() + 1;
+        FloatBottom = f.bottom() + 1;
+    }
+    WindowPosChanged();
+}
+
+void TAppBar::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    hideCheck_->stop();
+    SlideIn();
+}
+
+void TAppBar::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (autoHide_ && !Floating()) hideCheck_->start();
+}
+
+}  // namespace zuv

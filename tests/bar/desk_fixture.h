@@ -1,0 +1,119 @@
+#pragma once
+// The main window and the connections bar in process: a phonebook in a temporary stand-in
+// store, a temporary program folder, scripted prompts with the journal captured, and a
+// virtual clock on a Monday morning.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "monitor/bar/connections_form.h"
+#include "monitor/desk/desk.h"
+#include "platform/base/clock.h"
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+#include "platform/ras/ras.h"
+#include "platform/ras/store.h"
+#include "tests/common/test_support.h"
+
+namespace zuvtest {
+
+class DeskFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char arg0[] = "zuv_tests";
+        static char* argv[] = {arg0, nullptr};
+        if (!qApp) new QApplication(argc, argv);
+    }
+
+    DeskFixture() : clock(zuv::EncodeDateTime(2026, 12, 14, 10, 0, 0)) {
+        zuv::SetProgramDir(program.str());
+        ::RasSetStoreDir(platform.str());
+        prompts = std::make_shared<zuv::TScriptedPrompts>();
+        zuv::SetPromptService(prompts);
+        zuv::Journal().setCapture(true);
+        zuv::Journal().clear();
+        zuv::SetApplicationErrorHandler([this](const std::string& t) { errors.push_back(t); });
+    }
+
+    ~DeskFixture() override {
+        bar.reset();
+        desk.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        zuv::SetApplicationErrorHandler(nullptr);
+        zuv::SetPromptService(nullptr);
+        zuv::Journal().setCapture(false);
+        zuv::Journal().clear();
+        ::RasSetStoreDir("");
+        zuv::SetProgramDir("");
+    }
+
+    void AddEntries(const std::vector<std::string>& names) {
+        zuv::ras::Update([&](zuv::ras::State& s) {
+            for (const auto& n : names) {
+                zuv::ras::Entry e;
+                e.name = n;
+                e.deviceType = "modem";
+                e.deviceName = "Standard Modem";
+                s.entries.push_back(e);
+            }
+            return true;
+        });
+    }
+    // Starts the program's two windows with this "Zuv.ini" (no tariff: impulses cost 0).
+    void Start(const std::string& ini = "[Setting]\r\nOneTarif=0\r\n") {
+        WriteFile(program / "Zuv.ini", ini);
+        desk = std::make_unique<zuv::TDesk>();
+        bar = std::make_unique<zuv::TConnectionsForm>();
+    }
+    // Puts the entry's line up (or changes its state).
+    void SetState(const std::string& entry, uint32_t state) {
+        zuv::ras::Update([&](zuv::ras::State& s) {
+            if (auto* existing = s.ConnectionOf(entry)) {
+                existing->explicitState = state;
+            } else {
+                zuv::ras::Connection c;
+                c.entryName = entry;
+                c.handle = s.TakeHandle();
+                c.explicitState = state;
+                s.connections.push_back(c);
+            }
+            return true;
+        });
+    }
+    void Drop(const std::string& entry) {
+        zuv::ras::Update([&](zuv::ras::State& s) {
+            std::erase_if(s.connections, [&](const zuv::ras::Connection& c) { return c.entryName == entry; });
+            return true;
+        });
+    }
+    bool LineUp(const std::string& entry) const {
+        zuv::ras::State s = *zuv::ras::ReadState();
+        return s.ConnectionOf(entry) != nullptr;
+    }
+    void Poll() { desk->RasConnectionsList.ScanTimerTick(); }
+    // Runs the closes and frees that Qt defers.
+    static void Settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::vector<std::string> Lines(const std::string& kind) const {
+        std::vector<std::string> out;
+        for (const auto& l : zuv::Journal().lines())
+            if (l.rfind(kind + "\t", 0) == 0) out.push_back(l);
+        return out;
+    }
+
+    TempDir program;
+    TempDir platform;
+    zuv::TVirtualClock clock;
+    std::shared_ptr<zuv::TScriptedPrompts> prompts;
+    std::vector<std::string> errors;
+    std::unique_ptr<zuv::TDesk> desk;
+    std::unique_ptr<zuv::TConnectionsForm> bar;
+};
+
+}  // namespace zuvtest
