@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "setup/helpers/syshelpers.h"
+#include "setup/winsys/hostfs.h"
 #include "setup/winsys/shell.h"
 #include "setup/winsys/system.h"
 #include "setup/winsys/winpaths.h"
@@ -175,14 +176,7 @@ void RestartReplace(const std::string& source, const std::string& target) {
         if (oldExists) {
             std::string bytes(oldFile.Size(), '\0');
             oldFile.ReadExact(bytes.data(), bytes.size());
-            size_t pos = 0;
-            while (pos < bytes.size()) {
-                size_t nl = bytes.find('\n', pos);
-                std::string line = bytes.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                lines.push_back(line);
-                pos = nl == std::string::npos ? bytes.size() : nl + 1;
-            }
+            lines = SplitLines(bytes);
         }
         std::string out;
         size_t i = 0;

@@ -347,12 +347,7 @@ int ModalMessageBoxStr(const std::string& text, const std::string& caption, TBox
 int ModalMessageBoxFmt(unsigned buttons, TBoxKind kind, const std::string& caption, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+    std::string text = FormatV(format, args);
     va_end(args);
     return ModalMessageBoxStr(text, caption, kind, buttons);
 }

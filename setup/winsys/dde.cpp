@@ -34,52 +34,12 @@ uintptr_t nextHandle = 1;
 
 std::string StoreFile() { return SetupStateFile("progman.txt"); }
 
-std::string Escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
-    }
-    return out;
-}
-
-std::string Unescape(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
-            continue;
-        }
-        char c = s[++i];
-        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-    }
-    return out;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> f;
-    size_t pos = 0;
-    for (;;) {
-        size_t tab = line.find('\t', pos);
-        f.push_back(Unescape(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos)));
-        if (tab == std::string::npos) return f;
-        pos = tab + 1;
-    }
-}
-
 std::vector<TProgmanGroup> Load() {
     std::vector<TProgmanGroup> groups;
     std::string bytes;
     if (!ReadHostFile(StoreFile(), bytes)) return groups;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t nl = bytes.find('\n', pos);
-        std::string line = bytes.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? bytes.size() : nl + 1;
-        auto f = Fields(line);
+    for (const std::string& line : SplitLines(bytes)) {
+        auto f = SplitFields(line);
         if (f.size() == 2 && f[0] == "G") {
             groups.push_back({f[1], {}});
         } else if (f.size() == 7 && f[0] == "I" && !groups.empty()) {
@@ -92,10 +52,10 @@ std::vector<TProgmanGroup> Load() {
 bool Save(const std::vector<TProgmanGroup>& groups) {
     std::string out;
     for (const auto& g : groups) {
-        out += "G\t" + Escape(g.Name) + "\n";
+        out += "G\t" + EscapeField(g.Name) + "\n";
         for (const auto& i : g.Items)
-            out += "I\t" + Escape(i.Name) + "\t" + Escape(i.CommandLine) + "\t" + Escape(i.IconPath) + "\t" +
-                   Escape(i.DefaultDir) + "\t" + std::to_string(i.IconIndex) + "\t" + (i.Minimized ? "1" : "0") +
+            out += "I\t" + EscapeField(i.Name) + "\t" + EscapeField(i.CommandLine) + "\t" +
+                   EscapeField(i.IconPath) + "\t" + EscapeField(i.DefaultDir) + "\t" + std::to_string(i.IconIndex) + "\t" + (i.Minimized ? "1" : "0") +
                    "\n";
     }
     MakeHostDirs(SetupStateDir());

@@ -34,27 +34,22 @@ bool Fail(DWORD code) {
 
 bool FailErrno() { return Fail(WinErrorFromErrno(errno)); }
 
-// The attribute table: lines "bits<TAB>host path" for entries whose stored bits differ from
+// The attribute table: lines "bits<TAB>host path" (escaped) for entries whose stored bits differ from
 // the default (archive for files, none for folders).
 std::map<std::string, DWORD> LoadAttributeTable() {
     std::map<std::string, DWORD> table;
     std::string bytes;
     if (!ReadHostFile(SetupStateFile("attributes"), bytes)) return table;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t nl = bytes.find('\n', pos);
-        std::string line = bytes.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? bytes.size() : nl + 1;
-        size_t tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        table[line.substr(tab + 1)] = static_cast<DWORD>(std::strtoul(line.c_str(), nullptr, 10));
+    for (const std::string& line : SplitLines(bytes)) {
+        auto f = SplitFields(line);
+        if (f.size() == 2) table[f[1]] = static_cast<DWORD>(std::strtoul(f[0].c_str(), nullptr, 10));
     }
     return table;
 }
 
 void StoreAttributeTable(const std::map<std::string, DWORD>& table) {
     std::string bytes;
-    for (const auto& [path, bits] : table) bytes += std::to_string(bits) + "\t" + path + "\n";
+    for (const auto& [path, bits] : table) bytes += std::to_string(bits) + "\t" + EscapeField(path) + "\n";
     MakeHostDirs(SetupStateDir());
     ReplaceHostFile(SetupStateFile("attributes"), bytes);
 }

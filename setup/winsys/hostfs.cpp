@@ -65,6 +65,57 @@ DWORD ReplaceHostFile(const std::string& path, const std::string& bytes) {
     return ERROR_SUCCESS;
 }
 
+std::vector<std::string> SplitLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t nl = bytes.find('\n', pos);
+        std::string line = bytes.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        pos = nl == std::string::npos ? bytes.size() : nl + 1;
+    }
+    return lines;
+}
+
+std::string EscapeField(const std::string& field) {
+    std::string out;
+    for (char c : field) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out;
+}
+
+namespace {
+std::string UnescapeField(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    return out;
+}
+}  // namespace
+
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t pos = 0;
+    for (;;) {
+        size_t tab = line.find('\t', pos);
+        fields.push_back(UnescapeField(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos)));
+        if (tab == std::string::npos) return fields;
+        pos = tab + 1;
+    }
+}
+
 bool MakeHostDirs(const std::string& path) {
     if (path.empty()) return false;
     struct stat st {};

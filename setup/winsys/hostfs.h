@@ -1,6 +1,7 @@
 #pragma once
 // Small host file-system helpers shared by the installer's platform layers.
 #include <string>
+#include <vector>
 
 #include "setup/winsys/winerror.h"
 
@@ -16,5 +17,11 @@ DWORD ReplaceHostFile(const std::string& path, const std::string& bytes);
 bool MakeHostDirs(const std::string& path);
 // The folder part of a host path (without the trailing slash).
 std::string HostDirOf(const std::string& path);
+
+// The lines of a text (split at "\n", a "\r" before it dropped; no empty last line).
+std::vector<std::string> SplitLines(const std::string& bytes);
+// Fields of the platform's own tab-separated state files: backslash, tab, CR and LF escaped.
+std::string EscapeField(const std::string& field);
+std::vector<std::string> SplitFields(const std::string& line);
 
 }  // namespace zuv::winsys

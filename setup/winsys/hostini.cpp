@@ -89,15 +89,7 @@ bool THostIni::load(Doc& doc) const {
     if (!ReadHostFile(path_, bytes)) return false;
     doc.exists = true;
     doc.crlf = bytes.find("\r\n") != std::string::npos || bytes.find('\n') == std::string::npos;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t nl = bytes.find('\n', pos);
-        std::string line = bytes.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        doc.lines.push_back(line);
-        if (nl == std::string::npos) break;
-        pos = nl + 1;
-    }
+    doc.lines = SplitLines(bytes);
     return true;
 }
 

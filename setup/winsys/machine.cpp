@@ -21,16 +21,9 @@ namespace zuv::winsys {
 namespace {
 
 std::vector<std::string> ReadLines(const std::string& hostFile) {
-    std::vector<std::string> lines;
     std::string bytes;
-    if (!ReadHostFile(hostFile, bytes)) return lines;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t nl = bytes.find('\n', pos);
-        lines.push_back(bytes.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
-        pos = nl == std::string::npos ? bytes.size() : nl + 1;
-    }
-    return lines;
+    if (!ReadHostFile(hostFile, bytes)) return {};
+    return SplitLines(bytes);
 }
 
 bool WriteLines(const std::string& hostFile, const std::vector<std::string>& lines) {
@@ -90,7 +83,7 @@ bool MoveFileExA(const std::string& source, const std::string& target, DWORD fla
         }
         if (GetFileAttributesA(src) == INVALID_FILE_ATTRIBUTES) return false;
         auto lines = ReadLines(SetupStateFile("pending-renames.txt"));
-        lines.push_back(src + "\t" + dst);
+        lines.push_back(EscapeField(src) + "\t" + EscapeField(dst));
         if (!WriteLines(SetupStateFile("pending-renames.txt"), lines)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return false;
@@ -113,8 +106,8 @@ bool MoveFileExA(const std::string& source, const std::string& target, DWORD fla
 std::vector<TPendingRename> PendingRenames() {
     std::vector<TPendingRename> out;
     for (const auto& line : ReadLines(SetupStateFile("pending-renames.txt"))) {
-        size_t tab = line.find('\t');
-        if (tab != std::string::npos) out.push_back({line.substr(0, tab), line.substr(tab + 1)});
+        auto f = SplitFields(line);
+        if (f.size() == 2) out.push_back({f[0], f[1]});
     }
     return out;
 }

@@ -61,30 +61,6 @@ bool IsRoot(HKEY k) {
            k == HKEY_CURRENT_CONFIG || k == HKEY_DYN_DATA;
 }
 
-std::string Escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
-    }
-    return out;
-}
-
-std::string Unescape(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\' || i + 1 == s.size()) {
-            out += s[i];
-            continue;
-        }
-        char c = s[++i];
-        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-    }
-    return out;
-}
 
 std::string Hex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
@@ -101,18 +77,6 @@ std::string Unhex(const std::string& text) {
     for (size_t i = 0; i + 1 < text.size(); i += 2)
         out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
     return out;
-}
-
-std::vector<std::string> SplitFields(const std::string& line) {
-    std::vector<std::string> f;
-    size_t pos = 0;
-    for (;;) {
-        size_t tab = line.find('\t', pos);
-        f.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
-        if (tab == std::string::npos) break;
-        pos = tab + 1;
-    }
-    return f;
 }
 
 std::vector<std::string> SplitPath(const char* subKey) {
@@ -139,20 +103,16 @@ struct Tree {
         std::string bytes;
         if (!ReadHostFile(RootFile(root), bytes)) return;
         Key* current = &top;
-        size_t pos = 0;
-        while (pos < bytes.size()) {
-            size_t nl = bytes.find('\n', pos);
-            std::string line = bytes.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-            pos = nl == std::string::npos ? bytes.size() : nl + 1;
+        for (const std::string& line : SplitLines(bytes)) {
             auto f = SplitFields(line);
             if (f.size() == 2 && f[0] == "K") {
                 current = &top;
-                for (const auto& part : SplitPath(Unescape(f[1]).c_str())) {
+                for (const auto& part : SplitPath(f[1].c_str())) {
                     Key* next = current->Find(part);
                     current = next ? next : current->Add(part);
                 }
             } else if (f.size() == 4 && f[0] == "V") {
-                current->values.push_back({Unescape(f[3]), static_cast<DWORD>(std::stoul(f[1])), Unhex(f[2])});
+                current->values.push_back({f[3], static_cast<DWORD>(std::stoul(f[1])), Unhex(f[2])});
             }
         }
     }
@@ -177,9 +137,9 @@ struct Tree {
         if (!path.empty()) {
             std::string joined;
             for (const auto& p : path) joined += (joined.empty() ? "" : "\\") + p;
-            out += "K\t" + Escape(joined) + "\n";
+            out += "K\t" + EscapeField(joined) + "\n";
             for (const auto& v : k.values)
-                out += "V\t" + std::to_string(v.type) + "\t" + Hex(v.data) + "\t" + Escape(v.name) + "\n";
+                out += "V\t" + std::to_string(v.type) + "\t" + Hex(v.data) + "\t" + EscapeField(v.name) + "\n";
         }
         for (const auto& s : k.subs) {
             path.push_back(s->name);

@@ -13,6 +13,12 @@ void Abort() { throw EAbort(); }
 std::string Format(const char* format, ...) {
     va_list args;
     va_start(args, format);
+    std::string out = FormatV(format, args);
+    va_end(args);
+    return out;
+}
+
+std::string FormatV(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     int n = std::vsnprintf(nullptr, 0, format, copy);
@@ -23,7 +29,6 @@ std::string Format(const char* format, ...) {
         std::vsnprintf(out.data(), out.size(), format, args);
         out.resize(static_cast<size_t>(n));
     }
-    va_end(args);
     return out;
 }
 

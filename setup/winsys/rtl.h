@@ -1,6 +1,7 @@
 #pragma once
 // The installer's run-time error classes: the base exception every installer failure descends
 // from, the silent abort, and the input/output error of file reads and writes.
+#include <cstdarg>
 #include <stdexcept>
 #include <string>
 
@@ -31,5 +32,6 @@ public:
 
 // printf-style formatting into a std::string (the installer's message texts use C formats).
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 }  // namespace zuv::setup

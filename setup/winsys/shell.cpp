@@ -97,11 +97,7 @@ bool LoadShellLink(const std::string& linkPath, TShellLink& link) {
     if (!HostPathOf(linkPath, host) || !ReadHostFile(host, bytes)) return false;
     if (bytes.rfind(LinkMagic, 0) != 0) return false;
     link = {};
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t nl = bytes.find("\r\n", pos);
-        std::string line = bytes.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        pos = nl == std::string::npos ? bytes.size() : nl + 2;
+    for (const std::string& line : SplitLines(bytes)) {
         size_t eq = line.find('=');
         if (eq == std::string::npos) continue;
         std::string k = line.substr(0, eq), v = line.substr(eq + 1);
