@@ -203,14 +203,22 @@ void ReadList(TWinFile& file, int32_t count, std::vector<T>& list) {
     }
 }
 
-std::string ReadText(TWinFile& file, int32_t bytes) {
-    if (bytes == 0) return {};
+// Reads and checks the header of the block at the file's position without moving it, so that
+// a damaged plain size never leads to a large allocation.
+StoredBlockHeader PeekBlockHeader(TWinFile& file) {
     uint8_t raw[StoredBlockHeaderSize];
     uint64_t at = file.Position();
     file.ReadExact(raw, sizeof raw);
     if (!BlockHeaderSumOk(raw)) throw EZlibDataError();
-    CheckBlockFits(DecodeBlockHeader(raw), file.Size() - file.Position());
+    StoredBlockHeader h = DecodeBlockHeader(raw);
+    CheckBlockFits(h, file.Size() - file.Position());
     file.Seek(at);
+    return h;
+}
+
+std::string ReadText(TWinFile& file, int32_t bytes) {
+    if (bytes == 0) return {};
+    PeekBlockHeader(file);
     std::string text(static_cast<size_t>(bytes), '\0');
     ReadStoredBlock(file, text.data(), static_cast<uint32_t>(bytes));
     return text;
@@ -237,13 +245,7 @@ void StopForRange(int result, const CatalogHeader& h) {
 }  // namespace
 
 TItemRecord ReadItemRecord(TWinFile& file, int stringCount, int fixedSize) {
-    uint64_t at = file.Position();
-    uint8_t raw[StoredBlockHeaderSize];
-    file.ReadExact(raw, sizeof raw);
-    if (!BlockHeaderSumOk(raw)) throw EZlibDataError();
-    StoredBlockHeader h = DecodeBlockHeader(raw);
-    CheckBlockFits(h, file.Size() - file.Position());
-    file.Seek(at);
+    StoredBlockHeader h = PeekBlockHeader(file);
     std::string plain(h.PlainSize, '\0');
     ReadStoredBlock(file, plain.data(), h.PlainSize);
 

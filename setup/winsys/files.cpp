@@ -59,14 +59,14 @@ DWORD DefaultBits(bool dir) { return dir ? 0 : FILE_ATTRIBUTE_ARCHIVE; }
 void SetStoredBits(const std::string& host, bool dir, DWORD bits) {
     auto table = LoadAttributeTable();
     bits &= StoredBits;
-    bool changed;
     if (bits == DefaultBits(dir)) {
-        changed = table.erase(host) > 0;
+        if (table.erase(host) == 0) return;
     } else {
-        changed = table[host] != bits || true;
+        auto it = table.find(host);
+        if (it != table.end() && it->second == bits) return;
         table[host] = bits;
     }
-    if (changed) StoreAttributeTable(table);
+    StoreAttributeTable(table);
 }
 
 void ForgetStoredBits(const std::string& host) {

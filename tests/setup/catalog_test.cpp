@@ -211,6 +211,15 @@ TEST_F(CatalogTest, WithoutTextsThereAreNoTextBlocks) {
     EXPECT_FALSE(r.ShortcutsWanted);
 }
 
+TEST_F(CatalogTest, DescriptionRecordsWithoutAFloorApplyEverywhere) {
+    Write("[Setup]\nProductTitle = X\n[Folder]\nFolderPath = {app}\\Data\n[Registry]\nKeyPath = Software\\X\n");
+    TSetupData r = Read();
+    ASSERT_EQ(r.FolderItems.size(), 1u);
+    EXPECT_EQ(r.FolderItems[0].FolderPath, "{app}\\Data");
+    EXPECT_EQ(r.RegistryItems.size(), 1u);
+    EXPECT_EQ(r.Header.WindowsFloor, 0x01000100u);
+}
+
 TEST_F(CatalogTest, CheckWindowsRangeOnNt40) {
     struct Case {
         uint32_t floor, ceiling;

@@ -109,7 +109,7 @@ std::vector<BlockCase> Cases() {
     };
 }
 
-TEST_P(StoredBlockCases, ReadsOrFailsAsSpecified) {
+TEST_P(StoredBlockCases, ReadsOrFailsWithItsResult) {
     const BlockCase& c = GetParam();
     zuvtest::TempDir dir;
     zuvtest::WriteFile(dir / "block", c.fileBytes());

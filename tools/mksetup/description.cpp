@@ -5,7 +5,8 @@
 // trimmed and taken as they stand (backslashes of paths included); a value in double quotes
 // may use "\r", "\n", "\t", "\\", "\"" and "\xHH" for those bytes; "@name" loads a text or a
 // file's bytes from a file beside the description. Flags are names separated by blanks, or a
-// number. Windows ranges are a number or "95:4.0 NT:4.0".
+// number. Windows ranges are a number or "95:4.0 NT:4.0"; a record or header without a floor
+// applies to every platform from version 1.0 on.
 #include <cctype>
 #include <ctime>
 #include <functional>
@@ -23,6 +24,9 @@ using namespace zuv::setup;
 namespace {
 
 using Setter = std::function<void(const std::string&)>;
+
+// Windows 95 family 1.0 and NT 1.0 on: every platform.
+constexpr uint32_t AllPlatforms = 0x01000100;
 
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r");
@@ -178,6 +182,7 @@ struct Parser {
         auto num32 = [](uint32_t& f) { return [&f](const std::string& v) { f = static_cast<uint32_t>(Number(v)); }; };
         auto int32 = [](int32_t& f) { return [&f](const std::string& v) { f = static_cast<int32_t>(Number(v)); }; };
         auto range = [this](uint32_t& floor, uint32_t& ceiling) {
+            if (floor == 0) floor = AllPlatforms;
             setters["WindowsFloor"] = [&floor](const std::string& v) { floor = Range(v); };
             setters["WindowsCeiling"] = [&ceiling](const std::string& v) { ceiling = Range(v); };
         };
@@ -361,7 +366,6 @@ struct Parser {
 TSetupDescription ParseDescription(const std::string& text, const std::string& baseDir) {
     Parser p;
     p.baseDir = baseDir.empty() ? "." : baseDir;
-    // Every record defaults to every platform from version 1.0 on.
     size_t pos = 0;
     int lineNo = 0;
     bool inSection = false;
