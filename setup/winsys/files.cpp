@@ -11,6 +11,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/base/format.h"
 #include "setup/winsys/hostfs.h"
 #include "setup/winsys/hostini.h"
 #include "setup/winsys/rtl.h"
@@ -282,8 +283,9 @@ FILETIME LocalToFileTime(FILETIME local) {
     return local - static_cast<FILETIME>((secs - utc) * 10'000'000LL);
 }
 
-bool MatchesMask(const std::string& name, const std::string& mask) {
-    if (mask == "*" || mask == "*.*") return true;
+bool MatchesMask(const std::string& rawName, const std::string& rawMask) {
+    if (rawMask == "*" || rawMask == "*.*") return true;
+    const std::string name = zuv::AnsiUpperCase(rawName), mask = zuv::AnsiUpperCase(rawMask);
     // Iterative wildcard match with backtracking on the last "*".
     size_t n = 0, m = 0, starM = std::string::npos, starN = 0;
     auto same = [](char a, char b) {

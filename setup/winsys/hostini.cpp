@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/format.h"
 #include "setup/winsys/hostfs.h"
 #include "setup/winsys/winerror.h"
 
@@ -19,8 +20,9 @@ std::string TrimBlanks(const std::string& text) {
     return text.substr(b, e - b);
 }
 
-bool SameTextAscii(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0) return true;
+    return zuv::AnsiSameText(a, b);
 }
 
 struct THostIni::Doc {
@@ -74,7 +76,7 @@ Range FindSection(const std::vector<std::string>& lines, const std::string& sect
             r.end = i;
             return r;
         }
-        if (SameTextAscii(*s, want)) r.header = i;
+        if (SameText(*s, want)) r.header = i;
     }
     r.end = lines.size();
     return r;
@@ -110,7 +112,7 @@ std::optional<std::string> THostIni::Read(const std::string& section, const std:
     std::string want = TrimBlanks(key);
     for (size_t i = r.header + 1; i < r.end; ++i) {
         if (IsComment(doc.lines[i])) continue;
-        if (SameTextAscii(KeyOf(doc.lines[i]), want)) return ValueOf(doc.lines[i]);
+        if (SameText(KeyOf(doc.lines[i]), want)) return ValueOf(doc.lines[i]);
     }
     return std::nullopt;
 }
@@ -158,7 +160,7 @@ bool THostIni::Write(const std::string& section, const std::string& key, const s
     for (size_t i = r.header + 1; i < r.end; ++i) {
         if (IsComment(doc.lines[i])) continue;
         lastKey = i;
-        if (SameTextAscii(KeyOf(doc.lines[i]), want)) {
+        if (SameText(KeyOf(doc.lines[i]), want)) {
             doc.lines[i] = KeyOf(doc.lines[i]) + "=" + value;  // the key keeps its spelling
             return store(doc, errorCode);
         }
@@ -175,7 +177,7 @@ bool THostIni::DeleteKey(const std::string& section, const std::string& key, uns
     std::string want = TrimBlanks(key);
     for (size_t i = r.header + 1; i < r.end; ++i) {
         if (IsComment(doc.lines[i])) continue;
-        if (SameTextAscii(KeyOf(doc.lines[i]), want)) {
+        if (SameText(KeyOf(doc.lines[i]), want)) {
             doc.lines.erase(doc.lines.begin() + static_cast<long>(i));
             return store(doc, errorCode);
         }

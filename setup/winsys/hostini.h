@@ -36,7 +36,8 @@ private:
 
 // Blank-trimmed text (spaces and tabs).
 std::string TrimBlanks(const std::string& text);
-// ASCII case-insensitive comparison (section and key names, Windows file names).
-bool SameTextAscii(const std::string& a, const std::string& b);
+// Comparison without regard to case, letters beyond ASCII included (section and key names,
+// Windows file names).
+bool SameText(const std::string& a, const std::string& b);
 
 }  // namespace zuv::winsys

@@ -62,7 +62,7 @@ std::string MatchEntry(const std::string& dir, const std::string& name) {
     if (!d) return {};
     std::string found;
     while (dirent* e = ::readdir(d)) {
-        if (SameTextAscii(e->d_name, name)) {
+        if (SameText(e->d_name, name)) {
             found = e->d_name;
             break;
         }

@@ -23,6 +23,8 @@ namespace {
 
 class WinsysTest : public zuvtest::SetupMachine {};
 
+bool IsExisting(const std::string& path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
 // --- Paths ---
 
 struct PathCase {
@@ -75,6 +77,8 @@ TEST_F(WinsysTest, PathsMapOntoTheDriveFolderIgnoringCase) {
     EXPECT_NE(GetFileAttributesA("C:\\WINDOWS\\win.ini"), INVALID_FILE_ATTRIBUTES);
     EXPECT_FALSE(HostPathOf("Q:\\x", host));  // no such drive
     EXPECT_EQ(WindowsPathOfHost(DriveC("WINDOWS").string()), "C:\\WINDOWS");
+    fs::create_directories(DriveC("Příslušenství"));
+    EXPECT_TRUE(IsExisting("C:\\PŘÍSLUŠENSTVÍ"));
 }
 
 TEST_F(WinsysTest, SymbolicLinksOutOfTheDriveAreRefused) {
@@ -168,6 +172,7 @@ TEST_F(WinsysTest, FindFilesMatchesWindowsMasks) {
     EXPECT_EQ(names(FindFiles("C:\\F\\*.*")).size(), 7u);  // with "." and ".."
     EXPECT_EQ(names(FindFiles("C:\\F\\?.dat")), (std::vector<std::string>{"c.dat"}));
     EXPECT_TRUE(MatchesMask("noext", "*."));
+    EXPECT_TRUE(MatchesMask("Příslušenství.lnk", "PŘÍ*.LNK"));
 }
 
 // --- Registry ---
