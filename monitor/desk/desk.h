@@ -112,8 +112,79 @@ public:
     QAction* StatusBarItem() override { return mStatusBar; }
 
     // ---- launcher, menus, tray menu ----
+    // Draws the images of the tree (ImageList1) and the tool bar (ImageList2) and gives the
+    // controls their pictures.
     void LoadBmps();
     void Otevri1Click();
+    // The tree: a click chooses its popup menu, a double click opens what the node names.
+    void TreeView1Click();
+    void TreeView1DblClick();
+    // Opening handlers of the menus generated per entry. WMMenuSelect gets the menu being
+    // opened and rebuilds the File menu's "Připojení" only when the entry count changed.
+    void WMMenuSelect(QMenu* menu);
+    void PMIconPopup();
+    void PMRingPopup();
+    void PMHangPopup();
+    void PMEntryPopup();
+    // The generated entry items: dial or hang up the entry the item's caption names.
+    void DialMenuItemClick(QObject* sender);
+    void HangMenuItemClick(QObject* sender);
+    // Main menu.
+    void Vytoit1Click();
+    void Seznam1Click();
+    void N6Click();
+    void Zpravy1Click();
+    void Nastavittisk1Click();
+    void mInfoClick();
+    void mDoneClick();
+    void Pehled1Click();
+    void Export1Click();
+    void Archiv1Click();
+    void Repair1Click();
+    void mMenuBarClick();
+    void mToolBarClick();
+    void mStatusBarClick();
+    void Schovat1Click();
+    void mExpandClick();
+    void mCollapseClick();
+    void mOptionsClick();
+    void mSetMailClick();
+    void mContentsClick();
+    void mIndexClick();
+    void mSupportClick();
+    void mAboutClick();
+    // Tray menu.
+    void Vlastnosti1Click();
+    void Ukonci1Click();
+    // Tree menus, acting on the selected entry node.
+    void Vytocit1Click();
+    void Zavesit1Click();
+    void Prejmenovat1Click();
+    void Smazat1Click();
+    void Vlastnosti2Click();
+    void PridatPripojeni1Click();
+    // The button that hides the window into the notification area (in the tool bar's right
+    // end): pressed between a press on it and the release or the cursor leaving it.
+    bool IsOverHideButton(const QPoint& globalPos) const;
+    void WMNCLButtonDown(const QPoint& globalPos);
+    void WMNCMouseMove(const QPoint& globalPos, bool leftHeld);
+    void WMNCLButtonUp();
+    bool HideButtonDown = false;
+    bool HideButtonArmed = false;
+
+    QMenu* mFile = nullptr;
+    QMenu* Pipojen1 = nullptr;
+    QMenu* PMRing = nullptr;
+    QMenu* PMHang = nullptr;
+    QMenu* PMEntry = nullptr;
+    QMenu* PMEntries = nullptr;
+    QMenu* Vytocit2 = nullptr;
+    QMenu* Zavesit2 = nullptr;
+    QAction* Vytocit1 = nullptr;
+    QAction* Zavesit1 = nullptr;
+    // The tree's popup menu (PMEntries at start; chosen by TreeView1Click).
+    QMenu* TreePopupMenu = nullptr;
+    QWidget* HideButton = nullptr;
 
     // Components and fields.
     TRasConnectionsList RasConnectionsList;
