@@ -115,6 +115,16 @@ void Letter(QPainter& p, const QRectF& r, const QString& text, const QColor& col
     p.drawText(r, Qt::AlignCenter, text);
 }
 
+// A plus or minus in a box: expand and collapse.
+void Sign(QPainter& p, bool plus) {
+    p.setPen(Outline(QColor(70, 70, 90)));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(3.5, 3.5, 13, 13));
+    p.setPen(Outline(QColor(30, 60, 150), 2));
+    p.drawLine(QPointF(6.5, 10), QPointF(13.5, 10));
+    if (plus) p.drawLine(QPointF(10, 6.5), QPointF(10, 13.5));
+}
+
 const std::map<std::string, Painter>& Pictures() {
     static const std::map<std::string, Painter> pictures = {
         // Tree.
@@ -291,23 +301,8 @@ const std::map<std::string, Painter>& Pictures() {
              p.drawLine(QPointF(7.5, 15), QPointF(10, 17.5));
              p.drawLine(QPointF(12.5, 15), QPointF(10, 17.5));
          }},
-        {"ROZBALIT",
-         [](QPainter& p) {
-             p.setPen(Outline(QColor(70, 70, 90)));
-             p.setBrush(Qt::white);
-             p.drawRect(QRectF(3.5, 3.5, 13, 13));
-             p.setPen(Outline(QColor(30, 60, 150), 2));
-             p.drawLine(QPointF(6.5, 10), QPointF(13.5, 10));
-             p.drawLine(QPointF(10, 6.5), QPointF(10, 13.5));
-         }},
-        {"SBALIT",
-         [](QPainter& p) {
-             p.setPen(Outline(QColor(70, 70, 90)));
-             p.setBrush(Qt::white);
-             p.drawRect(QRectF(3.5, 3.5, 13, 13));
-             p.setPen(Outline(QColor(30, 60, 150), 2));
-             p.drawLine(QPointF(6.5, 10), QPointF(13.5, 10));
-         }},
+        {"ROZBALIT", [](QPainter& p) { Sign(p, true); }},
+        {"SBALIT", [](QPainter& p) { Sign(p, false); }},
         {"NAPOVEDA",
          [](QPainter& p) {
              p.setPen(Outline(QColor(20, 60, 140)));

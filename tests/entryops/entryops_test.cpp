@@ -20,6 +20,17 @@ using namespace zuv;
 
 namespace {
 
+// The call raises ERasConnectionError with exactly this text.
+template <class F>
+void ExpectRasError(F&& call, const char* text) {
+    try {
+        call();
+        ADD_FAILURE() << "no error, expected " << text;
+    } catch (const ERasConnectionError& e) {
+        EXPECT_STREQ(e.what(), text);
+    }
+}
+
 // Scripted answers, and every request kept so that tests can see what a box offered.
 class RecordingPrompts : public TScriptedPrompts {
 public:
@@ -220,12 +231,7 @@ TEST_F(EntryOpsTest, RefusedDialRaisesErrorEightAndLeavesNothingOpen) {
     list.SetScanning(true);
     RasSetFailure("RasDialA", ERROR_NO_DIALTONE, 1);
     TRasConnection* item = list.Items(0);
-    try {
-        item->Dial();
-        FAIL() << "no error";
-    } catch (const ERasConnectionError& e) {
-        EXPECT_STREQ(e.what(), "Chyba vytáčení");
-    }
+    ExpectRasError([&] { item->Dial(); }, "Chyba vytáčení");
     EXPECT_TRUE(Connections().empty());
     EXPECT_EQ(item->RasHandle, 0u);
     EXPECT_EQ(JournalOf("CURSOR").back(), "CURSOR\tnormal");
@@ -235,21 +241,11 @@ TEST_F(EntryOpsTest, DialFailuresOfTheServiceHaveTheirCodes) {
     AddEntry("Internet", "novak", "");
     HRASCONN handle = 0;
     RasSetFailure("RasGetEntryDialParamsA", ERROR_CANNOT_LOAD_PHONEBOOK, 1);
-    EXPECT_THROW(
-        try { DialEntry(handle, "Internet", "", ""); } catch (const ERasConnectionError& e) {
-            EXPECT_STREQ(e.what(), "Chyba načtení parametrů");
-            throw;
-        },
-        ERasConnectionError);
+    ExpectRasError([&] { DialEntry(handle, "Internet", "", ""); }, "Chyba načtení parametrů");
     prompts->addAnswer("hesla", "tajne");
     prompts->addAnswer("Uložit", "Yes");
     RasSetFailure("RasSetEntryDialParamsA", ERROR_CANNOT_WRITE_PHONEBOOK, 1);
-    try {
-        DialEntry(handle, "Internet", "", "");
-        FAIL() << "no error";
-    } catch (const ERasConnectionError& e) {
-        EXPECT_STREQ(e.what(), "Chyba uložení parametrů");
-    }
+    ExpectRasError([&] { DialEntry(handle, "Internet", "", ""); }, "Chyba uložení parametrů");
     EXPECT_TRUE(Connections().empty());
     EXPECT_EQ(JournalOf("CURSOR").back(), "CURSOR\tnormal");
     EXPECT_FALSE(DialEntry(handle, "", "", ""));
@@ -280,12 +276,7 @@ TEST_F(EntryOpsTest, FailedHangUpKeepsTheHandle) {
     item->Dial();
     const HRASCONN handle = item->RasHandle;
     RasSetFailure("RasHangUpA", ERROR_INVALID_HANDLE, 1);
-    try {
-        item->HangUp();
-        FAIL() << "no error";
-    } catch (const ERasConnectionError& e) {
-        EXPECT_STREQ(e.what(), "Chyba zavěšení");
-    }
+    ExpectRasError([&] { item->HangUp(); }, "Chyba zavěšení");
     EXPECT_EQ(item->RasHandle, handle);
     EXPECT_EQ(Connections().size(), 1u);
 }
@@ -349,12 +340,7 @@ TEST_F(EntryOpsTest, RenameToATakenNameFailsWithErrorEleven) {
     TRasConnectionsList list;
     list.SetScanning(true);
     prompts->addAnswer("Přejmenovat", "Firma");
-    try {
-        list.Items(0)->Rename();
-        FAIL() << "no error";
-    } catch (const ERasConnectionError& e) {
-        EXPECT_STREQ(e.what(), "Chyba přejmenování připojení");
-    }
+    ExpectRasError([&] { list.Items(0)->Rename(); }, "Chyba přejmenování připojení");
     EXPECT_EQ(list.Items(0)->EntryName(), "Internet");
     EXPECT_EQ(Names(), (std::vector<std::string>{"Internet", "Firma"}));
 }
@@ -421,18 +407,8 @@ TEST_F(EntryOpsTest, DialogsWithoutAServiceDialogFail) {
     list.SetScanning(true);
     int changes = 0;
     list.OnChangeConnections = [&](void*) { ++changes; };
-    try {
-        list.CreateConnection();
-        FAIL() << "no error";
-    } catch (const ERasConnectionError& e) {
-        EXPECT_STREQ(e.what(), "Chyba vytvoření připojení");
-    }
-    try {
-        list.Items(0)->Edit();
-        FAIL() << "no error";
-    } catch (const ERasConnectionError& e) {
-        EXPECT_STREQ(e.what(), "Chyba úprav připojení");
-    }
+    ExpectRasError([&] { list.CreateConnection(); }, "Chyba vytvoření připojení");
+    ExpectRasError([&] { list.Items(0)->Edit(); }, "Chyba úprav připojení");
     EXPECT_EQ(changes, 0);
     std::string edited;
     RasSetDialogHooks([&](const std::string& name) { edited = name; return DWORD(0); }, nullptr);
@@ -602,19 +578,9 @@ TEST_F(PropertiesTest, LongTextsAreCutToTheirFieldWithoutSplittingACharacter) {
 
 TEST_F(PropertiesTest, ServiceFailuresHaveTheirCodes) {
     RasSetFailure("RasSetEntryPropertiesA", ERROR_CANNOT_WRITE_PHONEBOOK, 1);
-    try {
-        item->SetProperties(item->GetProperties());
-        FAIL() << "no error";
-    } catch (const ERasConnectionError& e) {
-        EXPECT_STREQ(e.what(), "Chyba nastavení parametrů");
-    }
+    ExpectRasError([&] { item->SetProperties(item->GetProperties()); }, "Chyba nastavení parametrů");
     RasSetFailure("RasGetEntryPropertiesA", ERROR_CANNOT_FIND_PHONEBOOK_ENTRY, 1);
-    try {
-        item->GetProperties();
-        FAIL() << "no error";
-    } catch (const ERasConnectionError& e) {
-        EXPECT_STREQ(e.what(), "Chyba vyhledání parametrů");
-    }
+    ExpectRasError([&] { item->GetProperties(); }, "Chyba vyhledání parametrů");
 }
 
 TEST_F(EntryOpsTest, ListsTheDialUpDevices) {
@@ -627,12 +593,7 @@ TEST_F(EntryOpsTest, ListsTheDialUpDevices) {
     EXPECT_EQ(names, (std::vector<std::string>{"before", "Standard Modem", "ISDN karta"}));
     ListRasDevices(nullptr);
     RasSetFailure("RasEnumDevicesA", ERROR_CANNOT_LOAD_PHONEBOOK, 1);
-    try {
-        ListRasDevices(&names);
-        FAIL() << "no error";
-    } catch (const ERasConnectionError& e) {
-        EXPECT_STREQ(e.what(), "Chyba dostupný zařízení");
-    }
+    ExpectRasError([&] { ListRasDevices(&names); }, "Chyba dostupný zařízení");
 }
 
 }  // namespace

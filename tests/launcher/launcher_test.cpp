@@ -19,6 +19,7 @@
 #include "platform/base/prompts.h"
 #include "platform/ras/ras.h"
 #include "platform/ras/store.h"
+#include "tests/bar/desk_fixture.h"
 #include "tests/common/test_support.h"
 
 using namespace zuv;
@@ -27,34 +28,10 @@ namespace {
 
 // The main window over a stand-in phonebook of three entries (credentials stored, so dialling
 // asks nothing), scripted prompts and a captured journal, under the virtual clock.
-class LauncherTest : public ::testing::Test {
+class LauncherTest : public zuvtest::DeskFixture {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "launcher_tests";
-        static char* argv[] = {arg0, nullptr};
-        if (!qApp) new QApplication(argc, argv);
-    }
-
-    LauncherTest() : clock(EncodeDateTime(2026, 12, 14, 10, 0, 0)) {
-        SetProgramDir(program.str());
-        RasSetStoreDir(platform.str());
-        prompts = std::make_shared<TScriptedPrompts>();
-        SetPromptService(prompts);
-        Journal().setCapture(true);
-        Journal().clear();
-        SetApplicationErrorHandler([this](const std::string& t) { errors.push_back(t); });
+    LauncherTest() {
         for (const char* name : {"Internet Praha", "Firma", "Export"}) AddEntry(name);
-    }
-    ~LauncherTest() override {
-        desk.reset();
-        delete TarifForm;
-        SetApplicationErrorHandler(nullptr);
-        SetPromptService(nullptr);
-        Journal().setCapture(false);
-        Journal().clear();
-        RasSetStoreDir("");
-        SetProgramDir("");
     }
 
     static void AddEntry(const std::string& name) {
@@ -70,7 +47,6 @@ protected:
             return true;
         });
     }
-    void Start() { desk = std::make_unique<TDesk>(); }
 
     QTreeWidgetItem* Node(const std::string& heading, const std::string& child = "") const {
         for (int i = 0; i < desk->TreeView1->topLevelItemCount(); ++i) {
@@ -106,21 +82,8 @@ protected:
             if (a->text().toStdString() == caption) return a;
         return nullptr;
     }
-    std::vector<std::string> Lines(const std::string& kind) const {
-        std::vector<std::string> out;
-        for (const auto& l : Journal().lines())
-            if (l.rfind(kind + "\t", 0) == 0) out.push_back(l);
-        return out;
-    }
     TRasConnection* Entry(const std::string& name) { return desk->RasConnectionsList.FindByName(name); }
     size_t ConnectionCount() const { return ras::ReadState()->connections.size(); }
-
-    zuvtest::TempDir program;
-    zuvtest::TempDir platform;
-    TVirtualClock clock;
-    std::shared_ptr<TScriptedPrompts> prompts;
-    std::vector<std::string> errors;
-    std::unique_ptr<TDesk> desk;
 };
 
 TEST_F(LauncherTest, TreeListsTheEntriesUnderConnectionsAndEveryWindowUnderItsHeading) {
