@@ -4,6 +4,7 @@
 
 #include "monitor/bar/connections_form.h"
 #include "monitor/desk/desk.h"
+#include "monitor/tray/tray_mouse.h"
 #include "platform/base/prompts.h"
 #include "platform/qt/qt_prompts.h"
 #include "platform/qt/qt_timer_driver.h"
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
     zuv::InstallPromptServiceFromEnvironment();
     zuv::InstallRasDialogs();
     zuv::SetApplicationErrorHandler([](const std::string& text) { zuv::ShowApplicationError(text); });
+
+    // Module start-up: the notification icon's message.
+    zuv::RegisterNotifyIconMessage();
 
     auto* desk = new zuv::TDesk();
     auto* bar = new zuv::TConnectionsForm();

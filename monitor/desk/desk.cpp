@@ -35,6 +35,7 @@ TDesk::TDesk(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle("Zuv");
     RasConnectionsList.SetLanguage(lgCzech);
     SetSaveFormsPositionSource([this] { return Setting.SaveFormsPosition; });
+    SetLayoutSavingSource([this] { return SettingsLoaded; });
     RasConnectionsList.OnAfterMonitoring = [this](void*) { RasConnectionsListAfterMonitoring(); };
     RasConnectionsList.OnChangeConnections = [this](void*) { RasConnectionsListChangeConnections(); };
     BuildControls();

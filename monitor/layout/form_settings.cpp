@@ -17,6 +17,11 @@ std::function<bool()>& SaveFormsPositionSource() {
     return source;
 }
 
+std::function<bool()>& LayoutSavingSource() {
+    static std::function<bool()> source;
+    return source;
+}
+
 const char* const kDeskBars = "Aplikace";
 
 std::string SectionOf(const QWidget* window) { return window->objectName().toStdString(); }
@@ -201,8 +206,13 @@ void LoadFormSettings(QWidget* window) {
     ini.EndUpdate();
 }
 
+void SetLayoutSavingSource(std::function<bool()> source) { LayoutSavingSource() = std::move(source); }
+
 void SaveFormSettings(QWidget* window) {
     if (!window) return;
+    // A run whose settings could not be read restored no layout: writing the designed looks
+    // now would overwrite what the user keeps for the next start.
+    if (const auto& saving = LayoutSavingSource(); saving && !saving()) return;
     TIniFile ini(ProgramFile("Zuv.ini"));
     ini.BeginUpdate();
     const std::string section = SectionOf(window);

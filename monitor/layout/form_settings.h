@@ -112,6 +112,11 @@ public:
 void SetSaveFormsPositionSource(std::function<bool()> source);
 bool SaveFormsPositionOn();
 
+// Where it is read whether layouts may be written at all: false while the program's
+// settings have not been read (a start cut short), so that no window overwrites the layout
+// kept for the next start. Until a source is set, writing is allowed.
+void SetLayoutSavingSource(std::function<bool()> source);
+
 // Restores the window's layout; with SaveFormsPosition off it does nothing at all. The keys of
 // the window's kind are applied first, then the position and size. A colour that is neither a
 // name nor a number stops the restore at that key with EConvertError (the caller reports it;

@@ -59,6 +59,14 @@ protected:
         return out;
     }
 
+    // The message boxes of the run, in order.
+    static std::vector<std::string> Boxes(const ZuvProcess& zuv) {
+        std::vector<std::string> boxes;
+        for (const auto& l : zuv.JournalLines())
+            if (l.rfind("BOX\t", 0) == 0) boxes.push_back(l);
+        return boxes;
+    }
+
     TempDir program;
     TempDir platform;
 };
@@ -72,7 +80,7 @@ TEST_F(AppTest, EmptyPhonebookShowsTheErrorAndLeavesTheSettingsAsTheyWere) {
     zuv.Start();
     ASSERT_TRUE(zuv.WaitForJournal("STARTED"));
     EXPECT_EQ(zuv.Stop(SIGTERM), 0);
-    const auto lines = zuv.JournalLines();
+    const auto lines = Boxes(zuv);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "BOX\tZuv\terror\tOK\tNenalezeno žádné připojení.\tOK");
     EXPECT_EQ(ReadFile(program / "Zuv.ini"), ini);
@@ -108,14 +116,17 @@ TEST_F(AppTest, TmpDatAtStartAnsweredCancelNoOrYes) {
         zuv.Start();
         ASSERT_TRUE(zuv.WaitForJournal("STARTED"));
         EXPECT_EQ(zuv.Stop(SIGTERM), 0);
-        const auto lines = zuv.JournalLines();
+        const auto lines = Boxes(zuv);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines[0],
                   std::string("BOX\tUpozornění\twarning\tYes,No,Cancel\tPravděpodobně se neuložily informace o "
                               "posledním spojení\\rChcete je uložit nyní?\\r(Stiskem \"Storno\" se nic neuloží a "
                               "budete opět\\r dotázáni při příštím spuštění aplikace)\t") +
                       c.answer);
-        if (c.box) EXPECT_EQ(lines[1], c.box);
+        if (c.box) {
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[1], c.box);
+        }
         EXPECT_EQ(std::filesystem::exists(program / "Tmp.dat"), c.tmpKept);
         if (c.tmpKept) EXPECT_EQ(ReadFile(program / "Tmp.dat"), tmp);
         const auto recovered = Connections("Entry.dat");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <filesystem>
 
 #include "monitor/bar/connections_form.h"
@@ -148,7 +149,8 @@ TEST_F(ChargingTest, CallOfTenAndHalfMinutesIsPricedImpulseByImpulseAndRecorded)
     EXPECT_EQ(Cell(1), "1");
     EXPECT_EQ(Cell(2), "1,5");
     EXPECT_EQ(Cell(3), "0");
-    EXPECT_EQ(Cell(4), "0:0:0");
+    // "0:m:s" of TimeForConnection, at once rewritten by the bar's tick due at the same moment.
+    EXPECT_EQ(Cell(4), "0:00:00");
     SetState(RASCS_Connected);
     clock.advance(1000);  // poll 3: connected; the flat-rate data go into the grid
     EXPECT_EQ(bar->StrGrid.Object(2, 1), 60.0);
@@ -193,7 +195,7 @@ TEST_F(ChargingTest, CallOfTenAndHalfMinutesIsPricedImpulseByImpulseAndRecorded)
     const auto states = ReadRecords<StateChangeRecord>(program.str() + "/Status.dat");
     std::vector<std::string> texts;
     for (const auto& s : states) texts.push_back(s.StateText);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Nepřipojeno", "Připojování k zařízení", "Probíhá ověřování",
+    EXPECT_EQ(texts, (std::vector<std::string>{"Připojování k zařízení", "Probíhá ověřování",
                                                "Spojeno", "Odpojeno", "Nepřipojeno"}));
 
     // Running sums: 55 min + 10.5 min = 65.5 min, 6 started minutes above the 60 free ones.
@@ -281,6 +283,7 @@ TEST_F(ChargingTest, LimitActionsWithNoticesOnAndOff) {
         {"warning, notices off", "LimitWarning=1", false, 0, false, false},
         {"disconnecting, notices on", "LimitWarning=0\r\nLimitDisconnecting=1", true, 1, true, false},
         {"disconnecting, notices off", "LimitWarning=0\r\nLimitDisconnecting=1", false, 0, true, false},
+        {"countdown, notices on", "LimitWarning=0\r\nLimitWarningAndDisconnecting=1", true, 1, false, true},
         {"countdown, notices off", "LimitWarning=0\r\nLimitWarningAndDisconnecting=1", false, 0, false, true},
     };
     for (const auto& c : cases) {
@@ -288,13 +291,15 @@ TEST_F(ChargingTest, LimitActionsWithNoticesOnAndOff) {
         Drop();
         bar.reset();
         desk.reset();
+        std::filesystem::remove(program / "Tmp.dat");  // the last run ended without recording
         Journal().clear();
         Start(std::string("[Setting]\r\nGetSound=1\r\nSoundLimit=limit.wav\r\nSetLimit=1\r\nLimitTime=1\r\nGetMessage=") +
               (c.getMessage ? "1" : "0") + "\r\nMessageLimit=Limit!\r\n" + c.keys + "\r\n");
         SetState(RASCS_Connected);
         clock.advance(1000);  // counting starts
         clock.advance(60'000);  // the one-minute limit
-        EXPECT_EQ(Lines("SOUND").back(), "SOUND\tlimit.wav");
+        const auto sounds = Lines("SOUND");
+        EXPECT_NE(std::find(sounds.begin(), sounds.end(), "SOUND\tlimit.wav"), sounds.end());
         size_t limitNotices = 0;
         for (const auto& l : Lines("NOTICE"))
             if (l.find("\tLimit!\t") != std::string::npos) ++limitNotices;

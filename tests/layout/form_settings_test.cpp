@@ -591,6 +591,22 @@ TEST_F(FormSettingsTest, PlainWindowKeepsPositionAndSizeOnly) {
     EXPECT_EQ(window.size(), QSize(321, 123));
 }
 
+TEST_F(FormSettingsTest, NothingIsWrittenWhileTheSettingsWereNotRead) {
+    const std::string kept = "[TarifForm]\r\nPX=1\r\nPY=2\r\nDX=3\r\nDY=4\r\n";
+    writeIni(kept);
+    bool settingsRead = false;
+    SetLayoutSavingSource([&] { return settingsRead; });
+    QWidget window;
+    window.setObjectName("TarifForm");
+    window.move(50, 60);
+    SaveFormSettings(&window);
+    EXPECT_EQ(readIni(), kept);
+    settingsRead = true;
+    SaveFormSettings(&window);
+    EXPECT_EQ(value("TarifForm", "PX"), "50");
+    SetLayoutSavingSource(nullptr);
+}
+
 // ---- refused writes ----
 
 TEST_F(FormSettingsTest, RefusedWriteRaisesAnErrorNamingTheFileAndKeepsIt) {
