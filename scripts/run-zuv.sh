@@ -11,13 +11,14 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target zuv rasctl
+cmake --build build -j"$(nproc)" --target zuv rasctl zuvdemo
 
 export ZUV_PROGRAM_DIR="${ZUV_PROGRAM_DIR:-$HOME/.local/share/zuv}"
 export ZUV_PLATFORM_ROOT="${ZUV_PLATFORM_ROOT:-${XDG_DATA_HOME:-$HOME/.local/share}/zuv-platform}"
 mkdir -p "$ZUV_PROGRAM_DIR"
 
-build/bin/rasctl demo >/dev/null
+build/bin/rasctl demo >/dev/null 2>&1 || true   # only when the phonebook is empty
+build/bin/zuvdemo "$ZUV_PROGRAM_DIR" >/dev/null   # a demo tariff, only when none exists
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: Zuv runs headless (QT_QPA_PLATFORM=offscreen). Stop it with Ctrl+C." >&2

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <filesystem>
 
 #include "monitor/records/filer.h"
 #include "monitor/records/records.h"
+#include "monitor/records/tarif.h"
 #include "platform/base/paths.h"
+#include "platform/base/profile.h"
 #include "platform/ras/ras.h"
 #include "platform/ras/store.h"
 #include "tests/app/zuv_process.h"
@@ -162,4 +169,117 @@ TEST_F(AppTest, TerminationRecordsTheCountedConnectionWithoutHangingUp) {
     EXPECT_NE(ini.find("Typ1=1"), std::string::npos);
     // Nothing was hung up.
     EXPECT_EQ(ras::ReadState()->connections.size(), 1u);
+}
+
+TEST_F(AppTest, WindowLayoutSurvivesTwoRunsAndNothingIsRestoredWhileSavingPositionsIsOff) {
+    AddEntry("Internet Praha");
+    WriteFile(program / "Tarif.dat", "");
+    const std::string layout =
+        "[Desk]\r\nPX=40\r\nPY=50\r\nDX=300\r\nDY=420\r\n\r\n"
+        "[ConnectionsForm]\r\nColor=clYellow\r\nFontName=DejaVu Sans\r\nFontSize=11\r\nFontStyleBold=1\r\n"
+        "Sloupec0=120\r\nSloupec1=70\r\nSloupec2=90\r\nSloupec3=60\r\nSloupec4=100\r\nSloupec5=110\r\n";
+    auto run = [&](const std::string& ini) {
+        WriteFile(program / "Zuv.ini", ini);
+        std::filesystem::remove(platform / "journal");
+        ZuvProcess zuv(program.str(), platform.str(), "");
+        zuv.Start();
+        EXPECT_TRUE(zuv.WaitForJournal("STARTED"));
+        EXPECT_EQ(zuv.Stop(SIGTERM), 0);
+        return TIniFile((program / "Zuv.ini").string());
+    };
+
+    // Twice with positions kept: what the first run restored and saved, the second restores.
+    run("[Setting]\r\nCreateAsApplication=1\r\n\r\n" + layout);
+    const std::string afterFirst = ReadFile(program / "Zuv.ini");
+    TIniFile second = run(afterFirst);
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"PX", "40"}, {"PY", "50"}, {"DX", "300"}, {"DY", "420"}})
+        EXPECT_EQ(second.ReadString("Desk", key, ""), value) << key;
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"Color", "clYellow"}, {"FontName", "DejaVu Sans"}, {"FontSize", "11"}, {"FontStyleBold", "1"},
+             {"Sloupec0", "120"}, {"Sloupec5", "110"}})
+        EXPECT_EQ(second.ReadString("ConnectionsForm", key, ""), value) << key;
+
+    // Positions off: nothing is restored, the looks are saved as designed, positions stay.
+    TIniFile off = run("[Setting]\r\nCreateAsApplication=1\r\nSaveFormsPosition=0\r\n\r\n" + layout);
+    EXPECT_EQ(off.ReadString("Desk", "PX", ""), "40");
+    EXPECT_EQ(off.ReadString("Desk", "DY", ""), "420");
+    EXPECT_EQ(off.ReadString("ConnectionsForm", "Color", ""), "clWindow");
+    EXPECT_EQ(off.ReadString("ConnectionsForm", "FontStyleBold", ""), "0");
+    EXPECT_NE(off.ReadString("ConnectionsForm", "Sloupec0", ""), "120");
+}
+
+namespace {
+
+// Runs a command and returns what it printed.
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string Field(const std::string& line, const std::string& name) {
+    const size_t at = line.find(" " + name + "=");
+    if (at == std::string::npos) return "";
+    const size_t start = at + name.size() + 2;
+    return line.substr(start, line.find(' ', start) - start);
+}
+
+}  // namespace
+
+TEST_F(AppTest, RealTimeCallDialledAndDroppedByTheToolIsRecordedWithItsImpulses) {
+    AddEntry("Internet Praha");
+    // 25-second impulses at 1.00 all day, every day.
+    SetProgramDir(program.str());
+    TarifHeader header;
+    SaveTarif(1, nullptr, header, TTarifName::CommonTarif());
+    for (int list = 2; list <= 9; ++list) {
+        TGridData day(4, 2);
+        const char* cells[] = {"0:00", "23:59", "25", "1,00"};
+        for (int c = 0; c < 4; ++c) day.SetCell(c, 1, cells[c]);
+        SaveTarif(list, &day, header, TTarifName::CommonTarif());
+    }
+    SetProgramDir("");
+    WriteFile(program / "Zuv.ini",
+              "[Setting]\r\nGetSound=1\r\nSoundPripojeni=connect.wav\r\nSoundImpuls=impulse.wav\r\n"
+              "SoundOdpojeni=end.wav\r\nGetMessage=1\r\nMessagePripojeni=Připojeno\r\nMessageImpuls=Impuls\r\n"
+              "MessageOdpojeni=Konec\r\nImpulsTime=5\r\n");
+    ZuvProcess zuv(program.str(), platform.str(), "");
+    zuv.Start();
+    ASSERT_TRUE(zuv.WaitForJournal("STARTED"));
+    const std::string rasctl = std::string(RASCTL_BIN) + " --root " + platform.str() + " ";
+    ASSERT_EQ(std::system((rasctl + "dial 'Internet Praha' >/dev/null").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(65));
+    ASSERT_EQ(std::system((rasctl + "drop 'Internet Praha' >/dev/null").c_str()), 0);
+    ASSERT_TRUE(zuv.WaitForJournal("SOUND\tend.wav"));
+    EXPECT_EQ(zuv.Stop(SIGTERM), 0);
+
+    const std::string dump = Output(std::string(ZUVDUMP_BIN) + " " + program.str() + "/Entry.dat");
+    ASSERT_EQ(std::count(dump.begin(), dump.end(), '\n'), 1) << dump;
+    const int seconds = std::stoi(Field(dump, "duration"));
+    const int impulses = std::stoi(Field(dump, "impulses"));
+    // Counting starts once the dial has authenticated, a few seconds in.
+    EXPECT_GE(seconds, 55);
+    EXPECT_LE(seconds, 66);
+    EXPECT_EQ(impulses, seconds / 25 + 1);
+    EXPECT_EQ(std::stod(Field(dump, "cost")), impulses * 1.0) << dump;
+
+    std::vector<std::string> events;
+    for (const auto& l : zuv.JournalLines()) {
+        if (l.rfind("SOUND\t", 0) == 0) events.push_back(l);
+        if (l.rfind("NOTICE\t", 0) == 0) events.push_back(l.substr(0, l.find('\t', l.find('\t', 7) + 1)));
+    }
+    std::vector<std::string> expected = {"SOUND\tconnect.wav", "NOTICE\tInternet Praha\tPřipojeno"};
+    for (int i = 1; i < impulses; ++i) {
+        expected.push_back("SOUND\timpulse.wav");
+        expected.push_back("NOTICE\tInternet Praha\tImpuls");
+    }
+    expected.push_back("SOUND\tend.wav");
+    expected.push_back("NOTICE\tInternet Praha\tKonec");
+    EXPECT_EQ(events, expected);
 }

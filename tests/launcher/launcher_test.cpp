@@ -14,6 +14,7 @@
 
 #include "monitor/desk/desk.h"
 #include "monitor/desk/tarif_form.h"
+#include "monitor/tray/tray_icon.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
@@ -350,3 +351,28 @@ TEST_F(LauncherTest, ToolBarHasTheDropDownEntryMenus) {
 }
 
 }  // namespace
+
+TEST_F(LauncherTest, TrayHintMenuAndTaskHideThroughTheJournal) {
+    Start();
+    auto last = [this](const std::string& kind) {
+        const auto lines = Lines(kind);
+        return lines.empty() ? std::string() : lines.back();
+    };
+    EXPECT_EQ(last("TRAY"), "TRAY\tmodify\tTray\t\tZuv");
+    clock.advance(1000);  // a poll writes the active count into the tip
+    EXPECT_EQ(last("TRAY"), "TRAY\tmodify\tTray\t\tAktuálně připojeno: 0");
+
+    // The right button shows the tray menu with one dial and one hang-up item per entry.
+    desk->Tray->HandleMouseMessage(TTrayMouseMessage::RButtonDown, QPoint(10, 20));
+    const std::string menu = last("TRAYMENU");
+    for (const char* item : {"&Obnovit (default)", "Připojení>[x] Typ 1", "Připojení>[ ] Typ 2",
+                             "&Připojit>Internet Praha", "O&dpojit>Firma (disabled)", "&Konec"})
+        EXPECT_NE(menu.find(item), std::string::npos) << item << " in " << menu;
+
+    desk->HideToTray();
+    EXPECT_EQ(last("TASKHIDE"), "TASKHIDE\tTray\t1");
+    EXPECT_FALSE(desk->isVisible());
+    desk->Otevri1Click();
+    EXPECT_EQ(last("TASKHIDE"), "TASKHIDE\tTray\t0");
+    EXPECT_TRUE(desk->isVisible());
+}
