@@ -54,7 +54,7 @@ void DeleteKeyQuietly(TIniFile& ini, const std::string& section, const std::stri
 bool IsProgramSection(const std::string& section) {
     static const char* const kSections[] = {
         // options and the mail lists
-        "Setting", "SettingMail", "Aplikace", "Účty", "Účty2", "Servery", "Smtp", "Adresy",
+        "Setting", "SettingMail", "Scrambler", "Aplikace", "Účty", "Účty2", "Servery", "Smtp", "Adresy",
         // window layouts
         "Desk", "ConnectionsForm", "InfoMessageForm", "PrehledForm", "ArchivForm", "SettingsForm", "SoundForm",
         "MessageForm", "ConnectionsSettingForm", "TarifForm", "GrafForm", "RepairForm", "DialogExportForm",
@@ -93,8 +93,9 @@ Pop3Account TMailEntries::ReadPop3Account(const std::string& name) const {
     Pop3Account a;
     a.Name = name;
     a.Server = ini.ReadString(name, "Server", "");
-    a.UserName = DecryptText(ini.ReadString(name, "Jmeno", ""), ScrambleStartKey, ScrambleMultiplier, ScrambleAddend);
-    a.PassWord = DecryptText(ini.ReadString(name, "Heslo", ""), ScrambleStartKey, ScrambleMultiplier, ScrambleAddend);
+    const TScrambleKeys k = ReadScrambleKeys(ini);
+    a.UserName = DecryptText(ini.ReadString(name, "Jmeno", ""), k.StartKey, k.Multiplier, k.Addend);
+    a.PassWord = DecryptText(ini.ReadString(name, "Heslo", ""), k.StartKey, k.Multiplier, k.Addend);
     return a;
 }
 
@@ -140,10 +141,9 @@ void TMailEntries::StorePop3Account(const Pop3Account& account) {
     ini.WriteString(kPop3List, account.Name, "");
     ini.WriteString(kPop3Hosts, account.Server, "");
     ini.WriteString(account.Name, "Server", account.Server);
-    ini.WriteString(account.Name, "Jmeno",
-                    EncryptText(account.UserName, ScrambleStartKey, ScrambleMultiplier, ScrambleAddend));
-    ini.WriteString(account.Name, "Heslo",
-                    EncryptText(account.PassWord, ScrambleStartKey, ScrambleMultiplier, ScrambleAddend));
+    const TScrambleKeys k = ReadScrambleKeys(ini);
+    ini.WriteString(account.Name, "Jmeno", EncryptText(account.UserName, k.StartKey, k.Multiplier, k.Addend));
+    ini.WriteString(account.Name, "Heslo", EncryptText(account.PassWord, k.StartKey, k.Multiplier, k.Addend));
 }
 
 void TMailEntries::StoreSmtpAccount(const SmtpAccount& account) {

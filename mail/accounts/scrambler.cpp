@@ -1,6 +1,7 @@
 #include "mail/accounts/scrambler.h"
 
 #include "platform/base/format.h"
+#include "platform/base/profile.h"
 
 namespace zuv {
 
@@ -12,6 +13,19 @@ uint16_t NextKey(uint16_t key, unsigned char scrambled, uint16_t multiplier, uin
 }
 
 }  // namespace
+
+TScrambleKeys ReadScrambleKeys(const TIniFile& ini) {
+    // A stored value outside 0..65535 keeps the default: the constants are 16-bit.
+    auto read = [&](const char* key, uint16_t def) {
+        const int v = ini.ReadInteger("Scrambler", key, def);
+        return v >= 0 && v <= 0xFFFF ? static_cast<uint16_t>(v) : def;
+    };
+    TScrambleKeys k;
+    k.StartKey = read("StartKey", ScrambleStartKey);
+    k.Multiplier = read("Multiplier", ScrambleMultiplier);
+    k.Addend = read("Addend", ScrambleAddend);
+    return k;
+}
 
 std::string EncryptText(const std::string& text, uint16_t startKey, uint16_t multiplier, uint16_t addend) {
     std::string result;

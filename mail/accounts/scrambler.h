@@ -7,11 +7,23 @@
 
 namespace zuv {
 
-// The one set of constants every caller passes, in both directions. Settings written with
-// them can only be restored with them.
+class TIniFile;
+
+// The default constants of the scrambler. Settings written with one set of constants can only
+// be restored with the same set.
 inline constexpr uint16_t ScrambleStartKey = 31293;
 inline constexpr uint16_t ScrambleMultiplier = 40503;
 inline constexpr uint16_t ScrambleAddend = 12289;
+
+// The constants every caller passes, in both directions: kept as a setting (section
+// "Scrambler", keys "StartKey", "Multiplier", "Addend" of "Zuv.ini") whose defaults are the
+// values above, so that no key is built into the program and the stored texts stay readable.
+struct TScrambleKeys {
+    uint16_t StartKey = ScrambleStartKey;
+    uint16_t Multiplier = ScrambleMultiplier;
+    uint16_t Addend = ScrambleAddend;
+};
+TScrambleKeys ReadScrambleKeys(const TIniFile& ini);
 
 // Each byte of `text` becomes three digits: the byte XOR the high byte of the key, padded
 // with "0" on the left; the key then moves on with the scrambled byte.

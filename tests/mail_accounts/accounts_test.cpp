@@ -65,6 +65,21 @@ TEST_F(MailEntries, Pop3AccountIsStoredScrambledAndReadBack) {
     EXPECT_NE(Raw().find("\nSeznam=\r\n"), std::string::npos);  // list keys carry empty values
 }
 
+TEST_F(MailEntries, ScramblerConstantsComeFromTheSettingWithTheBuiltInDefaults) {
+    store.StorePop3Account({"a", "h", "jan", "heslo"});
+    const std::string withDefaults = TIniFile(Ini()).ReadString("a", "Heslo", "");
+    EXPECT_EQ(withDefaults, EncryptText("heslo", ScrambleStartKey, ScrambleMultiplier, ScrambleAddend));
+    // Other constants in the setting: new texts use them and read back through them.
+    TIniFile(Ini()).WriteInteger("Scrambler", "StartKey", 1234);
+    store.StorePop3Account({"a", "h", "jan", "heslo"});
+    EXPECT_NE(TIniFile(Ini()).ReadString("a", "Heslo", ""), withDefaults);
+    EXPECT_EQ(store.ReadPop3Account("a").PassWord, "heslo");
+    // A value that is no 16-bit number keeps the default.
+    TIniFile(Ini()).WriteString("Scrambler", "StartKey", "70000");
+    EXPECT_EQ(ReadScrambleKeys(TIniFile(Ini())).StartKey, ScrambleStartKey);
+    EXPECT_THROW(store.StorePop3Account({"Scrambler", "h", "u", "p"}), EMailEntryError);
+}
+
 TEST_F(MailEntries, NewSettingsFileIsPrivate) {
     store.StorePop3Account({"a", "h", "u", "p"});
     struct stat st{};
