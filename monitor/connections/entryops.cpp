@@ -7,6 +7,7 @@
 #include "platform/base/datetime.h"
 #include "platform/base/format.h"
 #include "platform/base/prompts.h"
+#include "platform/ras/fields.h"
 
 namespace zuv {
 
@@ -16,19 +17,6 @@ std::function<void()> g_dialPump;
 
 bool English() { return RasLanguage() == lgEnglish; }
 const char* Text(const char* czech, const char* english) { return English() ? english : czech; }
-
-template <size_t N>
-std::string FromField(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
-// Texts never spill into the neighbouring field and never end inside a UTF-8 character.
-template <size_t N>
-void ToField(char (&field)[N], const std::string& text) {
-    const std::string cut = Utf8Cut(text, N - 1);
-    std::memset(field, 0, N);
-    std::memcpy(field, cut.data(), cut.size());
-}
 
 // The hourglass for the whole of an operation, restored also when an error ends it.
 class TWaitCursor {

@@ -5,6 +5,7 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/format.h"
+#include "platform/ras/fields.h"
 #include "platform/ras/raslib.h"
 
 namespace zuv {
@@ -19,10 +20,6 @@ struct BoundLibrary {
     bool fallback = false;
 };
 BoundLibrary g_library;
-
-std::string FieldText(const char* field, size_t room) {
-    return std::string(field, strnlen(field, room));
-}
 
 // The phonebook's entry-name records: one record first, then once more with the room the
 // service asked for. Returns the service's result.
@@ -97,7 +94,7 @@ std::vector<std::string> ListPhonebookEntries() {
     std::vector<std::string> names;
     names.reserve(count);
     for (DWORD i = 0; i < count; ++i)
-        names.push_back(FieldText(records[i].szEntryName, sizeof records[i].szEntryName));
+        names.push_back(FromField(records[i].szEntryName));
     return names;
 }
 
@@ -105,7 +102,7 @@ int GetEntryConnState(const std::string& name) {
     for (const RASCONNA& c : EnumConnections()) {
         RASCONNSTATUSA status;
         const bool read = ReadStatus(c.hrasconn, status);
-        if (FieldText(c.szEntryName, sizeof c.szEntryName) == name)
+        if (FromField(c.szEntryName) == name)
             return read ? static_cast<int>(status.rasconnstate) : NotConnected;
     }
     return NotConnected;
@@ -147,11 +144,11 @@ void TRasConnection::SetEntryName(const std::string& name) {
         GetEntryProperties(name, entry);
         State = GetEntryConnState(name);
         Connected = State == RASCS_Connected;
-        DeviceType = FieldText(entry.szDeviceType, sizeof entry.szDeviceType);
-        DeviceName = FieldText(entry.szDeviceName, sizeof entry.szDeviceName);
+        DeviceType = FromField(entry.szDeviceType);
+        DeviceName = FromField(entry.szDeviceName);
         CountryCode = entry.dwCountryCode;
-        AreaCode = FieldText(entry.szAreaCode, sizeof entry.szAreaCode);
-        PhoneNumber = FieldText(entry.szLocalPhoneNumber, sizeof entry.szLocalPhoneNumber);
+        AreaCode = FromField(entry.szAreaCode);
+        PhoneNumber = FromField(entry.szLocalPhoneNumber);
     } else {
         State = NotConnected;
         Connected = false;
@@ -327,7 +324,7 @@ void TRasConnectionsList::ScanTimerTick() {
         for (const RASCONNA& conn : active) {
             RASCONNSTATUSA status;
             const bool read = ReadStatus(conn.hrasconn, status);
-            TRasConnection* item = FindByName(FieldText(conn.szEntryName, sizeof conn.szEntryName));
+            TRasConnection* item = FindByName(FromField(conn.szEntryName));
             if (!item) continue;  // another phonebook's connection, or an entry not listed yet
             const int index = IndexOf(item);
             matched[static_cast<size_t>(index)] = true;

@@ -15,6 +15,7 @@
 #include "platform/base/format.h"
 #include "platform/base/prompts.h"
 #include "platform/ras/store.h"
+#include "platform/ras/fields.h"
 
 namespace zuv {
 
@@ -22,18 +23,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
-
-template <size_t N>
-std::string FromField(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
-template <size_t N>
-void ToField(char (&field)[N], const std::string& text) {
-    const std::string cut = Utf8Cut(text, N - 1);
-    std::memset(field, 0, N);
-    std::memcpy(field, cut.data(), cut.size());
-}
 
 std::vector<RASDEVINFOA> Devices() {
     DWORD size = 0, count = 0;

@@ -10,8 +10,11 @@
 #include "platform/base/format.h"
 #include "platform/ras/errortext.h"
 #include "platform/ras/store.h"
+#include "platform/ras/fields.h"
 
 using namespace zuv::ras;
+using zuv::FromField;
+using zuv::ToField;
 
 namespace {
 
@@ -32,20 +35,6 @@ DWORD Call(const char* function, Body&& body) {
 }
 
 bool DefaultPhonebook(const char* phonebook) { return !phonebook || !*phonebook; }
-
-template <size_t N>
-std::string FromField(const char (&field)[N]) {
-    const size_t n = strnlen(field, N);
-    // A field without its terminating zero is read up to its room, never beyond.
-    return zuv::Utf8Cut(std::string(field, n), N - 1);
-}
-
-template <size_t N>
-void ToField(char (&field)[N], const std::string& text) {
-    const std::string cut = zuv::Utf8Cut(text, N - 1);
-    std::memset(field, 0, N);
-    std::memcpy(field, cut.data(), cut.size());
-}
 
 IpAddr FromIp(const RASIPADDR& a) { return {a.a, a.b, a.c, a.d}; }
 RASIPADDR ToIp(const IpAddr& a) { return {a[0], a[1], a[2], a[3]}; }

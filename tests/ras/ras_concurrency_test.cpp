@@ -56,9 +56,9 @@ TEST_F(RasConcurrency, ReadersNeverSeeATornState) {
         done = true;
     });
 
-    int snapshots = 0;
-    while (!done) {
-        ++snapshots;
+    // One snapshot's checks; a fatal failure ends the lambda, and the loop then stops, so the
+    // driver thread is always joined.
+    auto check = [&] {
         // One whole state as the store holds it: every connection belongs to an entry of that
         // same state (lines are dropped before their entry is deleted, and follow renames).
         std::shared_ptr<const zuv::ras::State> s;
@@ -98,6 +98,11 @@ TEST_F(RasConcurrency, ReadersNeverSeeATornState) {
                 EXPECT_TRUE(state == 8192 || zuv::ras::StateName(static_cast<uint32_t>(state))[0]) << state;
             }
         }
+    };
+    int snapshots = 0;
+    while (!done) {
+        ++snapshots;
+        check();
         if (::testing::Test::HasFatalFailure()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }

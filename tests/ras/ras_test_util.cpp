@@ -52,7 +52,9 @@ std::vector<std::string> EntryNames() {
     buf[0].dwSize = sizeof(RASENTRYNAMEA);
     DWORD cb = sizeof(RASENTRYNAMEA), count = 0;
     DWORD rc = RasEnumEntriesA(nullptr, nullptr, buf.data(), &cb, &count);
-    if (rc == ERROR_BUFFER_TOO_SMALL) {
+    // The phonebook may grow again between the two calls while another process adds entries:
+    // ask again with the room it names (a few times at most).
+    for (int tries = 0; rc == ERROR_BUFFER_TOO_SMALL && tries < 5; ++tries) {
         buf.assign(cb / sizeof(RASENTRYNAMEA), RASENTRYNAMEA{});
         buf[0].dwSize = sizeof(RASENTRYNAMEA);
         rc = RasEnumEntriesA(nullptr, nullptr, buf.data(), &cb, &count);
