@@ -7,6 +7,7 @@
 #include "monitor/tray/tray_mouse.h"
 #include "platform/base/prompts.h"
 #include "platform/qt/qt_prompts.h"
+#include "platform/qt/qt_sound.h"
 #include "platform/qt/qt_timer_driver.h"
 #include "platform/qt/ras_dialogs.h"
 #include "platform/qt/unix_signals.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
 
     zuv::InstallQtTimerDriver();
     zuv::InstallPromptServiceFromEnvironment();
+    zuv::InstallSoundPlayer();
     zuv::InstallRasDialogs();
     zuv::SetApplicationErrorHandler([](const std::string& text) { zuv::ShowApplicationError(text); });
 
