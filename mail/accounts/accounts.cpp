@@ -18,13 +18,23 @@ const char* const kSmtpList = "Účty2";
 const char* const kSmtpHosts = "Smtp";
 const char* const kRuleList = "Adresy";
 
-std::string SmtpSection(const std::string& name) { return "S" + name; }
 
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
     return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return AnsiSameText(n, name); });
 }
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// A name as the settings file keeps it: the file drops blanks and tabs around section and key
+// names, so " Seznam " is the entry "Seznam". Every operation uses the name in this form, so
+// that it writes, finds and removes the same section and key.
+std::string StoredName(const std::string& name) {
+    const size_t b = name.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    return name.substr(b, name.find_last_not_of(" \t") - b + 1);
+}
+
+std::string SmtpSection(const std::string& name) { return StoredName("S" + name); }
 
 // A text stored as a value: a line break would start a line of its own in the file.
 void CheckValue(const std::string& value) {
@@ -88,7 +98,8 @@ std::vector<std::string> TMailEntries::Pop3Hosts() const { return TIniFile(fileN
 
 std::vector<std::string> TMailEntries::SmtpHosts() const { return TIniFile(fileName_).ReadSection(kSmtpHosts); }
 
-Pop3Account TMailEntries::ReadPop3Account(const std::string& name) const {
+Pop3Account TMailEntries::ReadPop3Account(const std::string& accountName) const {
+    const std::string name = StoredName(accountName);
     TIniFile ini(fileName_);
     Pop3Account a;
     a.Name = name;
@@ -100,10 +111,12 @@ Pop3Account TMailEntries::ReadPop3Account(const std::string& name) const {
 }
 
 SmtpAccount TMailEntries::ReadSmtpAccount(const std::string& name) const {
-    return {name, TIniFile(fileName_).ReadString(SmtpSection(name), "Server", "")};
+    const std::string section = SmtpSection(name);
+    return {section.substr(1), TIniFile(fileName_).ReadString(section, "Server", "")};
 }
 
-SenderRule TMailEntries::ReadSenderRule(const std::string& address) const {
+SenderRule TMailEntries::ReadSenderRule(const std::string& ruleAddress) const {
+    const std::string address = StoredName(ruleAddress);
     TIniFile ini(fileName_);
     SenderRule r;
     r.Address = address;
@@ -133,41 +146,45 @@ void TMailEntries::CheckSection(const std::string& section, TKind kind) const {
 }
 
 void TMailEntries::StorePop3Account(const Pop3Account& account) {
-    CheckKey(account.Name);
-    CheckKey(account.Server);
-    CheckSection(account.Name, TKind::Pop3);
-    CheckValue(account.Server);
+    const std::string name = StoredName(account.Name);
+    const std::string host = StoredName(account.Server);
+    CheckKey(name);
+    CheckKey(host);
+    CheckSection(name, TKind::Pop3);
+    CheckValue(host);
     TIniFile ini(fileName_);
-    ini.WriteString(kPop3List, account.Name, "");
-    ini.WriteString(kPop3Hosts, account.Server, "");
-    ini.WriteString(account.Name, "Server", account.Server);
+    ini.WriteString(kPop3List, name, "");
+    ini.WriteString(kPop3Hosts, host, "");
+    ini.WriteString(name, "Server", host);
     const TScrambleKeys k = ReadScrambleKeys(ini);
-    ini.WriteString(account.Name, "Jmeno", EncryptText(account.UserName, k.StartKey, k.Multiplier, k.Addend));
-    ini.WriteString(account.Name, "Heslo", EncryptText(account.PassWord, k.StartKey, k.Multiplier, k.Addend));
+    ini.WriteString(name, "Jmeno", EncryptText(account.UserName, k.StartKey, k.Multiplier, k.Addend));
+    ini.WriteString(name, "Heslo", EncryptText(account.PassWord, k.StartKey, k.Multiplier, k.Addend));
 }
 
 void TMailEntries::StoreSmtpAccount(const SmtpAccount& account) {
     const std::string section = SmtpSection(account.Name);
+    const std::string host = StoredName(account.Server);
     CheckKey(section);
-    CheckKey(account.Server);
+    CheckKey(host);
     CheckSection(section, TKind::Smtp);
     TIniFile ini(fileName_);
     ini.WriteString(kSmtpList, section, "");
-    ini.WriteString(kSmtpHosts, account.Server, "");
-    ini.WriteString(section, "Server", account.Server);
+    ini.WriteString(kSmtpHosts, host, "");
+    ini.WriteString(section, "Server", host);
 }
 
 void TMailEntries::StoreSenderRule(const SenderRule& rule) {
-    if (rule.Address.empty()) return;
-    CheckKey(rule.Address);
-    CheckSection(rule.Address, TKind::Rule);
+    const std::string address = StoredName(rule.Address);
+    if (address.empty()) return;
+    CheckKey(address);
+    CheckSection(address, TKind::Rule);
     for (const std::string* v : {&rule.Message, &rule.Sound, &rule.ForwardAddress}) CheckValue(*v);
     TIniFile ini(fileName_);
-    ini.WriteString(kRuleList, rule.Address, "");
-    ini.WriteString(rule.Address, "Zprava", rule.Message);
-    ini.WriteString(rule.Address, "Zvuk", rule.Sound);
-    ini.WriteString(rule.Address, "Adresa", rule.ForwardAddress);
-    ini.WriteString(rule.Address, "Smazat", rule.Delete ? "1" : "0");
+    ini.WriteString(kRuleList, address, "");
+    ini.WriteString(address, "Zprava", rule.Message);
+    ini.WriteString(address, "Zvuk", rule.Sound);
+    ini.WriteString(address, "Adresa", rule.ForwardAddress);
+    ini.WriteString(address, "Smazat", rule.Delete ? "1" : "0");
 }
 
 void TMailEntries::RemoveEntry(const std::string& section, const std::string& list, const std::string& key,
@@ -181,7 +198,8 @@ void TMailEntries::RemoveEntry(const std::string& section, const std::string& li
     DeleteKeyQuietly(ini, list, key);
 }
 
-void TMailEntries::RemovePop3Account(const std::string& name) {
+void TMailEntries::RemovePop3Account(const std::string& accountName) {
+    const std::string name = StoredName(accountName);
     RemoveEntry(name, kPop3List, name, TKind::Pop3, {"Server", "Jmeno", "Heslo"});
 }
 
@@ -190,18 +208,19 @@ void TMailEntries::RemoveSmtpAccount(const std::string& name) {
     RemoveEntry(section, kSmtpList, section, TKind::Smtp, {"Server"});
 }
 
-void TMailEntries::RemoveSenderRule(const std::string& address) {
+void TMailEntries::RemoveSenderRule(const std::string& ruleAddress) {
+    const std::string address = StoredName(ruleAddress);
     RemoveEntry(address, kRuleList, address, TKind::Rule, {"Zvuk", "Zprava", "Adresa", "Smazat"});
 }
 
 void TMailEntries::RemovePop3Host(const std::string& host) {
     TIniFile ini(fileName_);
-    DeleteKeyQuietly(ini, kPop3Hosts, host);
+    DeleteKeyQuietly(ini, kPop3Hosts, StoredName(host));
 }
 
 void TMailEntries::RemoveSmtpHost(const std::string& host) {
     TIniFile ini(fileName_);
-    DeleteKeyQuietly(ini, kSmtpHosts, host);
+    DeleteKeyQuietly(ini, kSmtpHosts, StoredName(host));
 }
 
 }  // namespace zuv

@@ -10,6 +10,8 @@
 //   [Adresy]      one key per watched sender    [<address>]     Zvuk, Zprava, Adresa, Smazat
 //
 // User name and password pass through EncryptText/DecryptText with the one set of constants.
+// Names (accounts, hosts, addresses) are used as the file keeps them, without the blanks and
+// tabs around them: " Seznam " and "Seznam" are one entry.
 // An entry's name is also a section name, so names that the file cannot hold or that would
 // land in a section of the program or of another kind of entry are refused (EMailEntryError).
 #include <stdexcept>

@@ -197,6 +197,49 @@ TEST_F(MailEntries, NamesOfTheProgramsSectionsAreRefused) {
     EXPECT_EQ(store.Pop3AccountNames(), Names{"ConnectionsFormX"});
 }
 
+TEST_F(MailEntries, BlanksAroundANameDoNotMakeAnotherEntry) {
+    // The file drops blanks around section and key names, so a name typed with them is the
+    // same entry: stored once, changed in place, found and removed under either spelling.
+    store.StorePop3Account({"Seznam ", " pop.a.cz", "u1", "p1"});
+    store.StorePop3Account({"\tSeznam", "pop.b.cz ", "u2", "p2"});
+    store.StorePop3Account({"Seznam", "pop.b.cz", "u3", "p3"});
+    EXPECT_EQ(store.Pop3AccountNames(), Names{"Seznam"});
+    EXPECT_EQ(store.Pop3Hosts(), (Names{"pop.a.cz", "pop.b.cz"}));
+    Pop3Account a = store.ReadPop3Account(" Seznam ");
+    EXPECT_EQ(a.Server, "pop.b.cz");
+    EXPECT_EQ(a.UserName, "u3");
+    EXPECT_EQ(a.PassWord, "p3");
+    TIniFile ini(Ini());
+    EXPECT_EQ(ini.ReadSections(), (Names{"Účty", "Servery", "Seznam"}));
+    EXPECT_EQ(ini.ReadSection("Seznam"), (Names{"Server", "Jmeno", "Heslo"}));
+
+    store.StoreSmtpAccount({"firma ", "smtp.a.cz"});
+    store.StoreSmtpAccount({"firma", " smtp.b.cz"});
+    EXPECT_EQ(store.SmtpAccountNames(), Names{"firma"});
+    EXPECT_EQ(store.ReadSmtpAccount("firma ").Server, "smtp.b.cz");
+    store.StoreSenderRule({" x@y.cz", "", "prvni", "", false});
+    store.StoreSenderRule({"x@y.cz\t", "", "druha", "", true});
+    store.StoreSenderRule({"   ", "", "nic", "", true});  // blanks only: no address
+    EXPECT_EQ(store.SenderAddresses(), Names{"x@y.cz"});
+    EXPECT_EQ(store.ReadSenderRule("x@y.cz ").Message, "druha");
+    EXPECT_EQ(ini.ReadSections(), (Names{"Účty", "Servery", "Seznam", "Účty2", "Smtp", "Sfirma", "Adresy", "x@y.cz"}));
+
+    // Blanks do not get a name past the program's sections either.
+    EXPECT_THROW(store.StorePop3Account({" Setting ", "h", "u", "p"}), EMailEntryError);
+    EXPECT_THROW(store.StoreSmtpAccount({"etting ", "h"}), EMailEntryError);
+
+    store.RemovePop3Account("Seznam  ");
+    store.RemoveSmtpAccount(" firma");  // "S firma" is another name
+    store.RemoveSmtpAccount("firma\t");
+    store.RemoveSenderRule(" x@y.cz ");
+    store.RemovePop3Host(" pop.a.cz");
+    EXPECT_TRUE(store.Pop3AccountNames().empty());
+    EXPECT_TRUE(store.SmtpAccountNames().empty());
+    EXPECT_TRUE(store.SenderAddresses().empty());
+    EXPECT_EQ(store.Pop3Hosts(), Names{"pop.b.cz"});
+    EXPECT_EQ(ini.ReadSections(), (Names{"Účty", "Servery", "Účty2", "Smtp", "Adresy"}));
+}
+
 TEST_F(MailEntries, AnEntryMayNotTakeTheSectionOfAnotherKind) {
     store.StorePop3Account({"jan@x.cz", "h", "u", "p"});
     store.StoreSmtpAccount({"mtp1", "h"});
