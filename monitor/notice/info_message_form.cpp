@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QWindow>
 #include <algorithm>
@@ -31,6 +34,19 @@ QString NormalizedLines(const std::string& text) {
     s.replace("\r\n", "\n");
     s.replace('\r', '\n');
     return s;
+}
+
+// The lines the text box shows at its width: a wrapped paragraph counts each of its lines; an
+// empty last line (a text ending in a line end, or no text at all) does not count.
+int ShownLines(QTextEdit& edit) {
+    QTextDocument* doc = edit.document();
+    doc->setTextWidth(edit.viewport()->width());
+    doc->documentLayout()->documentSize();  // lays the whole text out
+    int lines = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        if (const QTextLayout* layout = block.layout()) lines += layout->lineCount();
+    if (lines > 0 && doc->lastBlock().text().isEmpty()) --lines;
+    return lines;
 }
 
 }  // namespace
@@ -141,7 +157,7 @@ void TInfoMessageForm::ShowNotice(const TNotice& notice) {
 }
 
 void TInfoMessageForm::SizeToText() {
-    const int lines = std::max(1, InfoText->document()->blockCount());
+    const int lines = ShownLines(*InfoText);
     const QFont f = InfoText->font();
     const int points = f.pointSize() > 0 ? f.pointSize() : f.pixelSize();
     InfoText->resize(InfoText->width(), lines * (points + 10));

@@ -1,6 +1,10 @@
+#include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <ostream>
+#include <string>
 
 #include "monitor/notice/info_message_form.h"
 #include "platform/base/profile.h"
@@ -173,6 +177,39 @@ TEST_F(NoticeTest, CloseFreesTheWindowAndSavesItsLayoutForTheNext) {
     Notice(kPraha, false);
     ASSERT_NE(InfoMessageForm, nullptr);
     EXPECT_EQ(InfoMessageForm->LooksColor(), clYellow);
+}
+
+struct LinesCase {
+    const char* text;
+    int lines;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os) { *os << '"' << c.text << "\" in " << c.lines << " lines"; }
+
+class NoticeLinesTest : public NoticeTest, public ::testing::WithParamInterface<LinesCase> {};
+
+// The text box is as high as the lines it shows; a last empty line and an empty text show none.
+TEST_P(NoticeLinesTest, TextBoxIsSizedToTheLinesItShows) {
+    ConnectBoth();
+    desk->ShowInfoMessage(Conn(kPraha), GetParam().text, false, true, 0, false);
+    const int points = InfoMessageForm->InfoText->font().pointSize();
+    EXPECT_EQ(InfoMessageForm->InfoText->height(), GetParam().lines * (points + 10));
+    EXPECT_EQ(InfoMessageForm->Panel->height(), InfoMessageForm->InfoText->y() + InfoMessageForm->InfoText->height() + 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NoticeLinesTest,
+                         ::testing::Values(LinesCase{"", 0}, LinesCase{"Jedna", 1}, LinesCase{"Jedna\r\n", 1},
+                                           LinesCase{"Jedna\r\nDvě\r\nTři", 3}));
+
+TEST_F(NoticeTest, ALongTextCountsEveryLineItWrapsInto) {
+    ConnectBoth();
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "Spojení ";
+    desk->ShowInfoMessage(Conn(kPraha), text, false, true, 0, false);
+    QTextEdit* box = InfoMessageForm->InfoText;
+    const int points = box->font().pointSize();
+    EXPECT_GE(box->height(), 3 * (points + 10)) << "one paragraph, wrapped into several lines";
+    EXPECT_LE(box->document()->size().height(), box->height()) << "the whole text is shown";
 }
 
 TEST_F(NoticeTest, AReplacedNoticeKeepsTheSizeOfTheFirst) {
