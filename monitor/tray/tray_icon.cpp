@@ -1,8 +1,10 @@
 #include "monitor/tray/tray_icon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <vector>
@@ -31,6 +33,13 @@ void ListItems(const QMenu& menu, const QString& path, std::vector<std::string>&
         out.push_back(S(item));
         if (const QMenu* sub = a->menu()) ListItems(*sub, path + a->text() + ">", out);
     }
+}
+
+// What the shell shows for an entry whose picture is empty.
+QIcon EmptyEntryPicture() {
+    const QIcon application = QApplication::windowIcon();
+    if (!application.isNull()) return application;
+    return QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon);
 }
 
 }  // namespace
@@ -73,14 +82,16 @@ TTryIcon::~TTryIcon() {
 }
 
 // Journals the operation and hands picture and tip to the shell. The tip goes only while
-// ShowHint is on; an entry without a picture is not shown.
+// ShowHint is on. The entry is in the notification area from the start, also while its
+// picture is empty: the desktop shows no entry without a picture, so an empty one is handed
+// over as the application's icon (or a stand-in), and the icon stays within the user's reach.
 void TTryIcon::UpdateEntry(const char* operation) {
     std::vector<std::string> fields{operation, name_, iconName_};
     if (showHint_) fields.push_back(TrayTip(hint_));
     PlatformEvent("TRAY", fields);
-    shell_->setIcon(icon_);
+    shell_->setIcon(icon_.isNull() ? EmptyEntryPicture() : icon_);
     if (showHint_) shell_->setToolTip(QString::fromStdString(TrayTip(hint_)));
-    if (!icon_.isNull() && TrayAvailable()) shell_->show();
+    if (TrayAvailable()) shell_->show();
 }
 
 void TTryIcon::SetIcon(const QIcon& icon, const std::string& iconName) {

@@ -62,6 +62,20 @@ TEST_F(TryIconTest, LifeOfTheEntryIsJournalled) {
     EXPECT_EQ(last("TRAY"), "TRAY\tdelete\tTray");
 }
 
+// The desktop shows no entry without a picture: an empty Icon still hands the shell one, so
+// the icon is in reach from the start, and a set Icon is what the shell shows.
+TEST_F(TryIconTest, TheShellAlwaysHasAPictureToShow) {
+    TTryIcon tray("Tray");
+    EXPECT_TRUE(tray.Icon().isNull());
+    EXPECT_FALSE(shell(tray)->icon().isNull());
+    tray.SetHint("Zuv");
+    EXPECT_FALSE(shell(tray)->icon().isNull());
+    QPixmap picture(16, 16);
+    picture.fill(Qt::green);
+    tray.SetIcon(QIcon(picture), "NEW");
+    EXPECT_EQ(shell(tray)->icon().cacheKey(), tray.Icon().cacheKey());
+}
+
 TEST_F(TryIconTest, NotifyIconMessageIsRegisteredOncePerProcess) {
     const unsigned first = RegisterNotifyIconMessage();
     TTryIcon a("Tray");
