@@ -1,5 +1,5 @@
-// Decoding a fetched message: a 2 MB base64 attachment and a long Czech quoted-printable
-// text, against only splitting the same bytes into lines.
+// Decoding a fetched message: a 2 MB base64 attachment, a long Czech quoted-printable text
+// and a crafted 1 MB header, against only splitting the same bytes into lines.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -44,6 +44,15 @@ void Decode(benchmark::State& state, const std::string& message) {
 void BM_DecodeAttachment2MB(benchmark::State& state) { Decode(state, AttachmentMessage()); }
 void BM_DecodeCzechText(benchmark::State& state) { Decode(state, TextMessage()); }
 
+// A 1 MB subject full of "=?" that never form an encoded word (a crafted message): looking
+// for the words must stay one pass over the value.
+void BM_DecodeLongHeaderOfBrokenWords(benchmark::State& state) {
+    std::string subject;
+    while (subject.size() < (1u << 20)) subject += "=?a?Q?x ";
+    for (auto _ : state) benchmark::DoNotOptimize(zuv::mail::DecodeHeaderValue(subject));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * subject.size()));
+}
+
 // The floor: reading the same message line by line and nothing more.
 void BM_SplitLinesOnly(benchmark::State& state) {
     const std::string message = AttachmentMessage();
@@ -60,5 +69,6 @@ void BM_SplitLinesOnly(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeAttachment2MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeCzechText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLongHeaderOfBrokenWords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitLinesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -66,27 +66,66 @@ struct TSegment {
     std::string bytes;
 };
 
-// Parses "=?charset?enc?text?=" at `pos`; on success fills the segment and the end position.
-bool ParseEncodedWord(std::string_view s, size_t pos, TSegment& seg, size_t& end) {
-    size_t csEnd = s.find('?', pos + 2);
-    if (csEnd == std::string_view::npos || csEnd == pos + 2 || csEnd + 2 >= s.size()) return false;
-    char enc = s[csEnd + 1];
-    if (s[csEnd + 2] != '?') return false;
-    size_t textEnd = s.find("?=", csEnd + 3);
-    if (textEnd == std::string_view::npos) return false;
-    std::string_view cs = s.substr(pos + 2, csEnd - pos - 2);
-    std::string_view text = s.substr(csEnd + 3, textEnd - csEnd - 3);
-    auto hasBlank = [](std::string_view v) { return std::any_of(v.begin(), v.end(), IsBlank); };
-    if (hasBlank(cs) || hasBlank(text)) return false;
-    if (size_t star = cs.find('*'); star != std::string_view::npos) cs = cs.substr(0, star);  // language
-    seg.encoded = true;
-    seg.charset = NormalizeCharset(cs);
-    if (enc == 'B' || enc == 'b') seg.bytes = Base64Decode(text);
-    else if (enc == 'Q' || enc == 'q') seg.bytes = DecodeHexEscapes(text, '=', true);
-    else return false;
-    end = textEnd + 2;
-    return true;
-}
+// The first place at or after a position where `find` succeeds, for positions that mostly
+// grow: a result that still lies ahead is reused, so looking for encoded words all over a long
+// header value costs one pass over it, not one pass per "=?".
+template <typename Find>
+class TForwardSearch {
+public:
+    TForwardSearch(std::string_view s, Find find) : s_(s), find_(find) {}
+    size_t operator()(size_t at) {
+        if (!searched_ || at < from_ || (found_ != std::string_view::npos && at > found_)) found_ = find_(s_, at);
+        searched_ = true;
+        from_ = at;
+        return found_;
+    }
+
+private:
+    std::string_view s_;
+    Find find_;
+    bool searched_ = false;
+    size_t from_ = 0;
+    size_t found_ = std::string_view::npos;
+};
+
+// Finds the encoded words "=?charset?enc?text?=" of one header value.
+class TEncodedWords {
+public:
+    explicit TEncodedWords(std::string_view s) : s_(s) {}
+
+    // Parses the word at `pos` (where "=?" stands); on success fills the segment and the end.
+    bool Parse(size_t pos, TSegment& seg, size_t& end) {
+        size_t csEnd = question_(pos + 2);
+        if (csEnd == std::string_view::npos || csEnd == pos + 2 || csEnd + 2 >= s_.size()) return false;
+        char enc = s_[csEnd + 1];
+        if (s_[csEnd + 2] != '?') return false;
+        size_t textEnd = terminator_(csEnd + 3);
+        if (textEnd == std::string_view::npos) return false;
+        // An encoded word holds no blank: not in its charset, nor in its text.
+        size_t blank = blank_(pos);
+        if (blank != std::string_view::npos && blank < textEnd) return false;
+        std::string_view cs = s_.substr(pos + 2, csEnd - pos - 2);
+        std::string_view text = s_.substr(csEnd + 3, textEnd - csEnd - 3);
+        if (size_t star = cs.find('*'); star != std::string_view::npos) cs = cs.substr(0, star);  // language
+        seg.encoded = true;
+        seg.charset = NormalizeCharset(cs);
+        if (enc == 'B' || enc == 'b') seg.bytes = Base64Decode(text);
+        else if (enc == 'Q' || enc == 'q') seg.bytes = DecodeHexEscapes(text, '=', true);
+        else return false;
+        end = textEnd + 2;
+        return true;
+    }
+
+private:
+    static size_t FindQuestion(std::string_view s, size_t at) { return s.find('?', at); }
+    static size_t FindTerminator(std::string_view s, size_t at) { return s.find("?=", at); }
+    static size_t FindBlank(std::string_view s, size_t at) { return s.find_first_of(" \t\r\n", at); }
+
+    std::string_view s_;
+    TForwardSearch<size_t (*)(std::string_view, size_t)> question_{s_, FindQuestion};
+    TForwardSearch<size_t (*)(std::string_view, size_t)> terminator_{s_, FindTerminator};
+    TForwardSearch<size_t (*)(std::string_view, size_t)> blank_{s_, FindBlank};
+};
 
 }  // namespace
 
@@ -184,6 +223,7 @@ std::string DecodeHeaderValue(std::string_view raw) {
         if (segs.empty() || segs.back().encoded) segs.push_back({});
         segs.back().bytes.append(t);
     };
+    TEncodedWords words(s);
     size_t pos = 0;
     while (pos < s.size()) {
         size_t k = s.find("=?", pos);
@@ -193,7 +233,7 @@ std::string DecodeHeaderValue(std::string_view raw) {
         }
         TSegment word;
         size_t end;
-        if (ParseEncodedWord(s, k, word, end)) {
+        if (words.Parse(k, word, end)) {
             addText(s.substr(pos, k - pos));
             // Blanks between two encoded words are not part of the text.
             if (segs.size() >= 2 && !segs.back().encoded && segs[segs.size() - 2].encoded &&

@@ -106,6 +106,12 @@ TEST(HeaderWords, DecodeToUtf8) {
         // Language suffix and malformed words.
         {"=?utf-8*cs?Q?k=C5=AF=C5=88?=", "k\u016f\u0148"},
         {"=?utf-8?X?abc?= =?broken", "=?utf-8?X?abc?= =?broken"},
+        // A word with a blank inside is text; the words after it still decode.
+        {"=?a?Q?x =?utf-8?Q?=C5=BE?=", "=?a?Q?x \u017e"},
+        {"=?utf 8?Q?a?= =?utf-8?Q?b?=", "=?utf 8?Q?a?= b"},
+        {"=?utf-8?Q?a b?= =?utf-8?Q?c?=", "=?utf-8?Q?a b?= c"},
+        {"=?utf-8?Q?a?==?utf-8?Q?b?= =?", "ab =?"},
+        {"=?=?utf-8?Q?=C5=BE?==?", "=?\u017e=?"},
         // Undeclared 8-bit text: UTF-8 when valid, else the Czech code page.
         {"\xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD", "\u017elu\u0165ou\u010dk\u00fd"},
         {"\x9Elu\x9Dou\xE8k\xFD", "\u017elu\u0165ou\u010dk\u00fd"},
