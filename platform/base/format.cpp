@@ -231,6 +231,7 @@ std::string FormatFloat(const std::string& pattern, double value) {
         else if (c == '#') ++maxFrac;
     }
     if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     std::string digits = FixedDigits(value, maxFrac);
     std::string ip = digits, fp;
     if (const size_t d = digits.find('.'); d != std::string::npos) {

@@ -218,6 +218,18 @@ TEST_F(RecordFiles, DamagedFilesFailAfterTheRowsReadSoFar) {
     EXPECT_EQ(states.RowCount(), 2);
 }
 
+TEST_F(RecordFiles, CostsBeyondTheDoubleRangeAreListedAsInfinite) {
+    // Well-formed records whose cost is an extended real above every double, and an infinity.
+    const std::string head = ShortString("A") + Real(k36526_5) + Real(k36527) + Real(kHalf) + Bytes({2, 1});
+    const std::string huge = Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x7F});
+    const std::string negInfinity = Bytes({5, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xFF});
+    Write("Entry.dat", head + huge + head + negInfinity);
+    LoadConnectionRecords(grid, "*", false, 0, 0);
+    ASSERT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.Cell(6, 1), "INF");
+    EXPECT_EQ(grid.Cell(6, 2), "-INF");
+}
+
 TEST_F(RecordFiles, LongNamesUseTheLongFormAndAreListedButNotRecovered) {
     const std::string name(300, 'L');
     AppendConnection(name, 36526.5, 36527.0);

@@ -1,6 +1,8 @@
 // Running sums ("Suma.dat"), the amount parser and the flat-rate overage.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "monitor/records/filer.h"
 #include "monitor/records/sums.h"
 #include "monitor/records/tarif.h"
@@ -62,6 +64,9 @@ TEST_F(Sums, AmountPattern) {
     EXPECT_EQ(FormatAmount(12.5), "12,50");
     EXPECT_EQ(FormatAmount(1234.567), "1234,57");
     EXPECT_EQ(FormatAmount(0.125), "0,13");
+    // Totals read from a damaged "Suma.dat" may be infinite.
+    EXPECT_EQ(FormatAmount(std::numeric_limits<double>::infinity()), "INF");
+    EXPECT_EQ(FormatAmount(-std::numeric_limits<double>::infinity()), "-INF");
 }
 
 TEST_F(Sums, SavedBytesAndLoadingIntoTheEntriesThatExist) {
