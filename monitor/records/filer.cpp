@@ -44,8 +44,18 @@ ssize_t ReadSome(int fd, void* dst, size_t n) {
     }
 }
 
+// An existing file without any write permission: the writers refuse it, even for the
+// superuser, rather than append to it or replace it.
+bool WriteProtected(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0) return false;
+    errno = EACCES;
+    return true;
+}
+
 // A temporary file beside `target`, with the permissions the target has (or would get).
 int CreateTempBeside(const std::string& target, std::string& tmpPath) {
+    if (WriteProtected(target)) ThrowCreateError(target);
     tmpPath = target + ".XXXXXX";
     const int fd = ::mkostemp(tmpPath.data(), O_CLOEXEC);
     if (fd < 0) ThrowCreateError(target);
@@ -318,6 +328,7 @@ bool TValueReader::ReadBoolean() { return ReadTagByte() == static_cast<uint8_t>(
 TValueWriter::TValueWriter(const std::string& path, Mode mode) : path_(path), mode_(mode) {
     switch (mode) {
         case Mode::Append:
+            if (WriteProtected(path)) ThrowOpenError(path);
             fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
             if (fd_ < 0) {
                 const int err = errno;
@@ -328,6 +339,7 @@ TValueWriter::TValueWriter(const std::string& path, Mode mode) : path_(path), mo
             }
             break;
         case Mode::Overlay:
+            if (WriteProtected(path)) ThrowOpenError(path);
             if (::access(path.c_str(), F_OK) == 0 && !ReadWholeFile(path, overlayTail_)) ThrowOpenError(path);
             fd_ = CreateTempBeside(path, tmpPath_);
             break;

@@ -125,7 +125,8 @@ public:
         Rewrite,  // a temporary file beside the target; Commit() renames it over the target
         Overlay,  // written from the first byte on; bytes behind the new content are kept
     };
-    // EFCreateError or EFOpenError when the file cannot be opened or created.
+    // EFCreateError or EFOpenError when the file cannot be opened or created; an existing file
+    // without write permission is refused so, also for the superuser.
     TValueWriter(const std::string& path, Mode mode);
     // Without Commit() a rewrite leaves the target untouched and removes its temporary file.
     ~TValueWriter();

@@ -253,6 +253,42 @@ TEST_F(FilerTest, OpenAndCreateErrors) {
     EXPECT_THROW(TValueWriter((dir / "no/such/dir.dat").string(), TValueWriter::Mode::Rewrite), EFCreateError);
 }
 
+TEST_F(FilerTest, ReadOnlyFilesAreRefusedAndKept) {
+    struct Case {
+        TValueWriter::Mode mode;
+        bool createError;  // else an open error
+    } cases[] = {
+        {TValueWriter::Mode::Append, false},
+        {TValueWriter::Mode::Overlay, false},
+        {TValueWriter::Mode::Rewrite, true},
+    };
+    for (const Case& c : cases) {
+        Write("v.dat", "kept");
+        std::filesystem::permissions(File("v.dat"), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        try {
+            TValueWriter w(path(), c.mode);
+            w.WriteInteger(1);
+            w.Commit();
+            ADD_FAILURE() << "a read-only file was written, mode " << static_cast<int>(c.mode);
+        } catch (const EFCreateError&) {
+            EXPECT_TRUE(c.createError);
+        } catch (const EFOpenError&) {
+            EXPECT_FALSE(c.createError);
+        }
+        EXPECT_EQ(Read("v.dat"), "kept");
+        std::filesystem::permissions(File("v.dat"), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    }
+    // The backup copy of a save is refused the same way.
+    Write("a.dat", "new");
+    Write("v.dat", "kept");
+    std::filesystem::permissions(File("v.dat"), std::filesystem::perms::owner_read);
+    EXPECT_THROW(CopyFileReplacing(path("a.dat"), path()), EFCreateError);
+    EXPECT_EQ(Read("v.dat"), "kept");
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 2);  // no temporary file left
+}
+
 TEST_F(FilerTest, CopyListKeepsKindsAndRejectsOthers) {
     Write("a.dat", Bytes({1, 3, 0x64, 0, 9, 12, 1, 0, 0, 0, 'z', 0}) + Bytes({1, 7, 0}));
     {
