@@ -337,6 +337,7 @@ TValueWriter::TValueWriter(const std::string& path, Mode mode) : path_(path), mo
                 if (!exists) ThrowCreateError(path);
                 ThrowOpenError(path);
             }
+            appendStart_ = ::lseek(fd_, 0, SEEK_END);
             break;
         case Mode::Overlay:
             if (WriteProtected(path)) ThrowOpenError(path);
@@ -364,7 +365,13 @@ void TValueWriter::Abandon() noexcept {
 
 void TValueWriter::Flush() {
     if (len_ == 0) return;
-    if (fd_ < 0 || !WriteAll(fd_, buf_, len_)) throw EWriteError("Stream write error");
+    if (fd_ < 0) throw EWriteError("Stream write error");
+    if (!WriteAll(fd_, buf_, len_)) {
+        // A full disk must not leave a torn record at the end of a record file: whatever this
+        // writer appended is taken back.
+        if (mode_ == Mode::Append && appendStart_ >= 0) (void)::ftruncate(fd_, appendStart_);
+        throw EWriteError("Stream write error");
+    }
     if (mode_ == Mode::Overlay) {
         // The new content covers this much of the old file.
         const size_t covered = std::min(overlayTail_.size(), len_);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace zuv {
 
@@ -121,7 +122,8 @@ class TValueWriter {
 public:
     // The three ways a writer opens its file.
     enum class Mode {
-        Append,   // existing file kept, writing after its last byte; a missing file is created
+        Append,   // existing file kept, writing after its last byte; a missing file is created;
+                  // a failed write takes back what this writer appended
         Rewrite,  // a temporary file beside the target; Commit() renames it over the target
         Overlay,  // written from the first byte on; bytes behind the new content are kept
     };
@@ -159,6 +161,7 @@ private:
     Mode mode_;
     int fd_ = -1;
     std::string overlayTail_;  // Overlay: the old bytes that stay behind the new content
+    off_t appendStart_ = 0;    // Append: the file's size when opened
     size_t len_ = 0;
     uint8_t buf_[kFilerBufferSize];
 };

@@ -1,6 +1,9 @@
 // Connection and state-change records: golden bytes, writers, recovery of "Tmp.dat", loaders.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "monitor/records/records.h"
 #include "platform/base/clock.h"
 #include "tests/records/records_fixture.h"
@@ -216,6 +219,34 @@ TEST_F(RecordFiles, DamagedFilesFailAfterTheRowsReadSoFar) {
     TGridData states(4, 1);
     EXPECT_THROW(LoadStateChangeRecords(states, "*", false, 0, 0), EReadError);
     EXPECT_EQ(states.RowCount(), 2);
+}
+
+TEST_F(RecordFiles, AFailedAppendLeavesNoTornRecord) {
+    AppendConnection("A", 36526.5, 36527.0);
+    const std::string before = Read("Entry.dat");
+    // A file size limit a few bytes above the file: the next record fits only in part, as on
+    // a disk that fills up while it is written.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = before.size() + 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    bool failed = false;
+    try {
+        AppendConnection("B", 36526.5, 36527.0);
+    } catch (const EWriteError&) {
+        failed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(Hex(Read("Entry.dat")), Hex(before));
+    // The next record follows the first one whole.
+    AppendConnection("C", 36526.5, 36527.0);
+    LoadConnectionRecords(grid, "*", false, 0, 0);
+    ASSERT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.Cell(1, 2), "C");
 }
 
 TEST_F(RecordFiles, CostsBeyondTheDoubleRangeAreListedAsInfinite) {
