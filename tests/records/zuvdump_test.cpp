@@ -63,6 +63,16 @@ TEST_F(Zuvdump, PrintsEachKindOfFile) {
     EXPECT_EQ(Run("--type values " + Path("Svatek.dat"), status), "0 string \"24.12.\"\n8 string \"1.5.\"\n");
 }
 
+TEST_F(Zuvdump, TmpShowsItsFirstRecordAndNotTheTailOfAnEarlierOne) {
+    WriteConnectionRecord({"Dlouhé jméno připojení", 36526.5, 36527.0}, 5, true, 7.5, 0);
+    WriteConnectionRecord({"X", 36526.5, 36527.0}, 6, true, 9.0, 0);
+    int status;
+    const std::string out = Run(Path("Tmp.dat"), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.substr(0, 9), "name=\"X\" ");
+    EXPECT_NE(out.find(" impulses=6 cost=9\n(25 bytes behind the record are not read)\n"), std::string::npos) << out;
+}
+
 TEST_F(Zuvdump, DamageAndBadArguments) {
     WriteConnectionRecord({"A", 36526.5, 36527.0}, 1, false, 1, 0);
     Write("Entry.dat", Read("Entry.dat") + zuvtest::ShortString("B") + zuvtest::Bytes({5, 1, 2}));

@@ -2,10 +2,11 @@
 //
 //   zuvdump [--type KIND] FILE...
 //
-// KIND is connections, states, sums, tarif, holidays, phones or values (every value with its
-// offset). Without --type the kind follows the file name: Entry / Entry_A (.dat, .old, .rep)
-// and Tmp.dat are connections, Status / Status_A states, Suma.dat sums, Svatek.dat holidays,
-// Seznam.dat phones, anything else a tariff file.
+// KIND is connections, tmp, states, sums, tarif, holidays, phones or values (every value with
+// its offset). Without --type the kind follows the file name: Entry / Entry_A (.dat, .old,
+// .rep) are connections, Tmp.dat tmp (its first record only: the bytes of a longer earlier
+// record may stay behind it and are never read), Status / Status_A states, Suma.dat sums,
+// Svatek.dat holidays, Seznam.dat phones, anything else a tariff file.
 //
 // Exit status: 0 when every file was read whole, 1 when a file could not be opened or was
 // damaged (what was read before the damage is printed), 2 for a wrong command line.
@@ -76,6 +77,15 @@ void DumpConnections(TValueReader& in) {
                   << " end=" << Stamp(r.EndTime) << " duration=" << Seconds(r.Duration) << " impulses=" << r.Impulses
                   << " cost=" << Number(r.Cost) << "\n";
     }
+}
+
+void DumpTmp(TValueReader& in) {
+    ConnectionRecord r;
+    ReadRecord(in, r);
+    std::cout << "name=" << Quote(r.EntryName) << " start=" << Stamp(r.StartTime) << " end=" << Stamp(r.EndTime)
+              << " duration=" << Seconds(r.Duration) << " impulses=" << r.Impulses << " cost=" << Number(r.Cost)
+              << "\n";
+    if (!in.AtEnd()) std::cout << "(" << in.Size() - in.Position() << " bytes behind the record are not read)\n";
 }
 
 void DumpStates(TValueReader& in) {
@@ -187,7 +197,8 @@ std::string KindOf(const std::string& path) {
     const std::string stem = std::filesystem::path(name).stem().string();
     const std::string ext = std::filesystem::path(name).extension().string();
     const bool recordExt = ext == ".dat" || ext == ".old" || ext == ".rep";
-    if (name == "tmp.dat" || ((stem == "entry" || stem == "entry_a") && recordExt)) return "connections";
+    if (name == "tmp.dat") return "tmp";
+    if ((stem == "entry" || stem == "entry_a") && recordExt) return "connections";
     if ((stem == "status" || stem == "status_a") && recordExt) return "states";
     if (name == "suma.dat") return "sums";
     if (name == "svatek.dat") return "holidays";
@@ -196,7 +207,7 @@ std::string KindOf(const std::string& path) {
 }
 
 int Usage() {
-    std::cerr << "usage: zuvdump [--type connections|states|sums|tarif|holidays|phones|values] FILE...\n";
+    std::cerr << "usage: zuvdump [--type connections|tmp|states|sums|tarif|holidays|phones|values] FILE...\n";
     return 2;
 }
 
@@ -214,6 +225,7 @@ int main(int argc, char** argv) {
     }
     static const std::map<std::string, void (*)(TValueReader&)> dumpers = {
         {"connections", DumpConnections},
+        {"tmp", DumpTmp},
         {"states", DumpStates},
         {"sums", DumpSums},
         {"tarif", DumpTarif},
