@@ -73,6 +73,16 @@ TEST_F(Zuvdump, TmpShowsItsFirstRecordAndNotTheTailOfAnEarlierOne) {
     EXPECT_NE(out.find(" impulses=6 cost=9\n(25 bytes behind the record are not read)\n"), std::string::npos) << out;
 }
 
+TEST_F(Zuvdump, DurationsOutsideAnyDateRangeShowTheirRawValue) {
+    SaveSums({{"A", "", 1e300, 1, 0, 0}, {"B", "", -1e20, 1, 0, 0}, {"C", "", 1.5, 1, 0, 0}});
+    int status;
+    const std::string out = Run(Path("Suma.dat"), status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("name=\"A\" since=\"\" time=(1e+300) "), std::string::npos) << out;
+    EXPECT_NE(out.find("name=\"B\" since=\"\" time=(-1e+20) "), std::string::npos) << out;
+    EXPECT_NE(out.find("name=\"C\" since=\"\" time=129600.000s "), std::string::npos) << out;
+}
+
 TEST_F(Zuvdump, DamageAndBadArguments) {
     WriteConnectionRecord({"A", 36526.5, 36527.0}, 1, false, 1, 0);
     Write("Entry.dat", Read("Entry.dat") + zuvtest::ShortString("B") + zuvtest::Bytes({5, 1, 2}));

@@ -11,6 +11,7 @@
 // Exit status: 0 when every file was read whole, 1 when a file could not be opened or was
 // damaged (what was read before the damage is printed), 2 for a wrong command line.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -60,8 +61,9 @@ std::string Stamp(TDateTime v) {
     return buf;
 }
 
-// A duration in days as seconds with milliseconds.
+// A duration in days as seconds with milliseconds (its raw value when it has no such form).
 std::string Seconds(TDateTime days) {
+    if (!(std::fabs(days) < 1e8)) return "(" + Number(days) + ")";
     const int64_t ms = DateTimeToMSecs(days);
     char buf[48];
     std::snprintf(buf, sizeof buf, "%s%lld.%03llds", ms < 0 ? "-" : "", static_cast<long long>(std::llabs(ms) / 1000),
