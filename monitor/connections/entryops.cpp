@@ -271,6 +271,7 @@ void ListRasDevices(std::vector<std::string>* strings) {
 
 void TRasConnection::Dial() {
     if (entryName_.empty()) return;
+    TRasConnectionsList::TItemsInUse inUse(ConnectionsList);
     HRASCONN handle = 0;
     // A refused dial leaves the item's handle as it was.
     if (DialEntry(handle, entryName_, "", "")) RasHandle = handle;
@@ -284,11 +285,13 @@ void TRasConnection::HangUp() {
 
 void TRasConnection::Edit() {
     if (entryName_.empty()) return;
+    TRasConnectionsList::TItemsInUse inUse(ConnectionsList);
     EditEntry(entryName_);
 }
 
 bool TRasConnection::Rename() {
     if (entryName_.empty()) return false;
+    TRasConnectionsList::TItemsInUse inUse(ConnectionsList);
     std::string newName;
     if (!RenameEntry(entryName_, newName)) return false;
     entryName_ = newName;
@@ -339,7 +342,10 @@ void TRasConnection::SetProperties(const TRasConnectionProperties& r) {
 // ---- TRasConnectionsList ----
 
 void TRasConnectionsList::CreateConnection() {
-    if (!CreateEntry()) return;
+    {
+        TItemsInUse inUse(this);
+        if (!CreateEntry()) return;
+    }
     for (const std::string& name : ListPhonebookEntries()) {
         if (FindByName(name)) continue;
         auto item = std::make_unique<TRasConnection>(this);
@@ -352,7 +358,10 @@ void TRasConnectionsList::CreateConnection() {
 
 void TRasConnectionsList::DeleteConnection(int index) {
     TRasConnection* item = Items(index);
-    if (!DeleteEntry(item->EntryName())) return;
+    {
+        TItemsInUse inUse(this);
+        if (!DeleteEntry(item->EntryName())) return;
+    }
     connections_.erase(connections_.begin() + IndexOf(item));
     if (OnChangeConnections) OnChangeConnections(this);
 }

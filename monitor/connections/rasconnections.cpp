@@ -126,10 +126,13 @@ TRasConnection::TRasConnection(TRasConnectionsList* owner) : ConnectionsList(own
     // A limit of 0 keeps its timer from ever firing, even while switched on.
     LimitTimer.SetInterval(0);
     ImpulsTimer.SetInterval(0);
+    // The handlers may wait in a modal box: the item must outlive them.
     LimitTimer.OnTimer = [this](TTimer*) {
+        TRasConnectionsList::TItemsInUse inUse(ConnectionsList);
         if (OnLimit) OnLimit(this);
     };
     ImpulsTimer.OnTimer = [this](TTimer*) {
+        TRasConnectionsList::TItemsInUse inUse(ConnectionsList);
         if (OnImpulsLimit) OnImpulsLimit(this);
     };
 }
@@ -309,7 +312,7 @@ void TRasConnectionsList::ScanTimerTick() {
     DWORD entryCount = 0;
     if (EnumEntries(records, entryCount) != 0) RaiseRasConnectionError(3);
     records.clear();
-    if (static_cast<int>(entryCount) != Count()) {
+    if (static_cast<int>(entryCount) != Count() && itemsInUse_ == 0) {
         Clear();
         BuildItems();
         if (OnChangeConnections) OnChangeConnections(this);

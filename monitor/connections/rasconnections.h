@@ -145,6 +145,24 @@ public:
     // One poll (the scan timer's handler).
     void ScanTimerTick();
 
+    // Held while a handler or an entry operation uses items and may wait in a modal box,
+    // during which polls keep running: a poll then puts off rebuilding the items (which would
+    // free them) until the first poll after the last holder has gone.
+    class TItemsInUse {
+    public:
+        explicit TItemsInUse(TRasConnectionsList* list) : list_(list) {
+            if (list_) ++list_->itemsInUse_;
+        }
+        ~TItemsInUse() {
+            if (list_) --list_->itemsInUse_;
+        }
+        TItemsInUse(const TItemsInUse&) = delete;
+        TItemsInUse& operator=(const TItemsInUse&) = delete;
+
+    private:
+        TRasConnectionsList* list_;
+    };
+
 private:
     // Makes one bound item per phonebook entry and appends them (scanning on and rebuilds).
     void BuildItems();
@@ -154,6 +172,7 @@ private:
     int scanningTime_ = 1;
     TLanguage language_ = lgCzech;
     bool polling_ = false;
+    int itemsInUse_ = 0;
 };
 
 }  // namespace zuv

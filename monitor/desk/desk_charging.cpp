@@ -157,6 +157,7 @@ void TDesk::ArmImpulsWarning(TRasConnection* c) {
 }
 
 void TDesk::ImpulsWarningTimerTick(TTimer* timer) {
+    TRasConnectionsList::TItemsInUse inUse(&RasConnectionsList);
     int index = -1;
     for (size_t i = 0; i < ImpulsWarningTimers.size(); ++i)
         if (ImpulsWarningTimers[i].get() == timer) index = static_cast<int>(i);

@@ -401,3 +401,28 @@ TEST_F(ConnectionsTest, ByNameBindingFailures) {
         EXPECT_STREQ(e.what(), "Function RasNoSuchFunction not found!");
     }
 }
+
+TEST_F(ConnectionsTest, RebuildWaitsWhileAHandlerOfAnItemWaitsInABox) {
+    AddEntries({"A"});
+    TRasConnectionsList list;
+    list.SetScanning(true);
+    int changes = 0;
+    list.OnChangeConnections = [&](void*) { ++changes; };
+    TRasConnection* item = list.Items(0);
+    item->SetLimit(1);
+    item->OnLimit = [&](TRasConnection* c) {
+        // The limit's handler waits in a modal box while the phonebook grows and polls run.
+        AddEntries({"B"});
+        clock.advance(5000);
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(c->EntryName(), "A");  // the item is still alive
+        EXPECT_EQ(list.Items(0), c);
+    };
+    SetState("A", 8192);
+    clock.advance(1000);
+    clock.advance(60'000);  // the limit fires
+    EXPECT_EQ(changes, 0);
+    clock.advance(1000);  // the first poll after the handler rebuilds
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(list.Count(), 2);
+}
