@@ -114,6 +114,7 @@ bool TDesk::FormCloseQuery() {
                                         "Dotaz", MsgIcon::Question, MsgButtons::YesNo);
     if (answer != MsgResult::Yes) return false;
     // Record every counted connection as ended now; nothing is hung up.
+    TRasConnectionsList::TItemsInUse inUse(&RasConnectionsList);
     for (int i = 0; i < RasConnectionsList.Count(); ++i) {
         TRasConnection* c = RasConnectionsList.Items(i);
         if (!c->Connected) continue;
@@ -153,6 +154,11 @@ void TDesk::FormDestroy() {
 }
 
 void TDesk::HideToTray() {
+    // Without a notification area a hidden window could never be brought back: minimise it.
+    if (!TrayAvailable()) {
+        showMinimized();
+        return;
+    }
     SetTaskHide(true);
     hide();
 }

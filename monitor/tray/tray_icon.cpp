@@ -91,7 +91,7 @@ void TTryIcon::UpdateEntry(const char* operation) {
     PlatformEvent("TRAY", fields);
     shell_->setIcon(icon_.isNull() ? EmptyEntryPicture() : icon_);
     if (showHint_) shell_->setToolTip(QString::fromStdString(TrayTip(hint_)));
-    if (TrayAvailable()) shell_->show();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) shell_->show();
 }
 
 void TTryIcon::SetIcon(const QIcon& icon, const std::string& iconName) {
@@ -124,7 +124,15 @@ void TTryIcon::SetTaskHide(bool on) {
     }
 }
 
-bool TTryIcon::TrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+namespace {
+std::optional<bool> g_trayAvailableForTesting;
+}  // namespace
+
+bool TTryIcon::TrayAvailable() {
+    return g_trayAvailableForTesting ? *g_trayAvailableForTesting : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TTryIcon::SetTrayAvailableForTesting(std::optional<bool> available) { g_trayAvailableForTesting = available; }
 
 void TTryIcon::HandleMouseMessage(TTrayMouseMessage message) { HandleMouseMessage(message, QCursor::pos()); }
 
@@ -143,7 +151,8 @@ void TTryIcon::Popup(TMouseButton button, int x, int y) {
         ListItems(*menu, QString(), fields);
         PlatformEvent("TRAYMENU", fields);
     };
-    if (TrayAvailable()) {
+    // The menu is shown where a desktop can show it; elsewhere it is built and journalled only.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
         const auto shown = connect(menu, &QMenu::aboutToShow, this, journal, Qt::SingleShotConnection);
         menu->exec(QPoint(x, y));
         disconnect(shown);

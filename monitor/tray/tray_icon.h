@@ -19,6 +19,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <optional>
 #include <functional>
 #include <string>
 
@@ -80,6 +81,9 @@ public:
     // Whether the desktop has a notification area. Without one, a program that hides its
     // window into the tray would leave it out of reach.
     static bool TrayAvailable();
+    // Makes TrayAvailable() answer as given instead of asking the desktop (nullopt: ask it);
+    // for headless tests of what the program does with and without a notification area.
+    static void SetTrayAvailableForTesting(std::optional<bool> available);
 
 private:
     void UpdateEntry(const char* operation);

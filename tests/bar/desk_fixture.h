@@ -11,6 +11,7 @@
 
 #include "monitor/bar/connections_form.h"
 #include "monitor/desk/desk.h"
+#include "monitor/tray/tray_icon.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
@@ -37,12 +38,15 @@ protected:
         zuv::Journal().setCapture(true);
         zuv::Journal().clear();
         zuv::SetApplicationErrorHandler([this](const std::string& t) { errors.push_back(t); });
+        // A desktop with a notification area, so that hiding into it can be tested headless.
+        zuv::TTryIcon::SetTrayAvailableForTesting(true);
     }
 
     ~DeskFixture() override {
         bar.reset();
         desk.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        zuv::TTryIcon::SetTrayAvailableForTesting(std::nullopt);
         zuv::SetApplicationErrorHandler(nullptr);
         zuv::SetPromptService(nullptr);
         zuv::Journal().setCapture(false);

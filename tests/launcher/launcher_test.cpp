@@ -376,3 +376,13 @@ TEST_F(LauncherTest, TrayHintMenuAndTaskHideThroughTheJournal) {
     EXPECT_EQ(last("TASKHIDE"), "TASKHIDE\tTray\t0");
     EXPECT_TRUE(desk->isVisible());
 }
+
+TEST_F(LauncherTest, WithoutANotificationAreaHidingMinimisesInstead) {
+    Start();
+    desk->show();
+    TTryIcon::SetTrayAvailableForTesting(false);
+    desk->HideToTray();
+    EXPECT_TRUE(desk->isVisible());
+    EXPECT_TRUE(desk->isMinimized());
+    EXPECT_TRUE(Lines("TASKHIDE").empty());
+}
