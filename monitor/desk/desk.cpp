@@ -54,6 +54,10 @@ TDesk::~TDesk() {
     } catch (...) {
         HandleApplicationException();
     }
+    // The windows this one owns are destroyed after its fields and save their layouts then:
+    // they read the final values, not the fields of a window that is gone.
+    SetSaveFormsPositionSource([on = Setting.SaveFormsPosition] { return on; });
+    SetLayoutSavingSource([on = SettingsLoaded] { return on; });
     if (Desk == this) Desk = nullptr;
 }
 
