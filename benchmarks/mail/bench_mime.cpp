@@ -1,5 +1,6 @@
-// Decoding a fetched message: a 2 MB base64 attachment, a long Czech quoted-printable text
-// and a crafted 1 MB header, against only splitting the same bytes into lines.
+// Decoding a fetched message: a 2 MB base64 attachment, a long Czech quoted-printable text,
+// 4 MB of HTML in one line and a crafted 1 MB header, against only splitting the same bytes
+// into lines.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -41,7 +42,16 @@ void Decode(benchmark::State& state, const std::string& message) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * message.size()));
 }
 
+// A 4 MB HTML part in base64 whose text has no line end at all.
+std::string OneLineHtmlMessage() {
+    std::string b64 = zuv::mail::Base64Encode("<html><body>" + std::string(4 << 20, 'x') + "</body></html>");
+    std::string m = "Subject: html\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    for (size_t i = 0; i < b64.size(); i += 76) m += b64.substr(i, 76) + "\r\n";
+    return m;
+}
+
 void BM_DecodeAttachment2MB(benchmark::State& state) { Decode(state, AttachmentMessage()); }
+void BM_DecodeOneLineHtml4MB(benchmark::State& state) { Decode(state, OneLineHtmlMessage()); }
 void BM_DecodeCzechText(benchmark::State& state) { Decode(state, TextMessage()); }
 
 // A 1 MB subject full of "=?" that never form an encoded word (a crafted message): looking
@@ -69,6 +79,7 @@ void BM_SplitLinesOnly(benchmark::State& state) {
 
 BENCHMARK(BM_DecodeAttachment2MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeCzechText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOneLineHtml4MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeLongHeaderOfBrokenWords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitLinesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

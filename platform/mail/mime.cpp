@@ -225,12 +225,15 @@ void TMimeDecoder::BodyLine(std::string_view line) {
             Emit(bytes);
             return;
         }
+        // Only the new bytes are searched for a line end: a long text without one (HTML in
+        // one line) must not be scanned again for every encoded line.
+        size_t from = logical_.size();
         logical_ += bytes;
         size_t start = 0, nl;
-        while ((nl = logical_.find('\n', start)) != std::string::npos) {
+        while ((nl = logical_.find('\n', from)) != std::string::npos) {
             size_t end = nl > start && logical_[nl - 1] == '\r' ? nl - 1 : nl;
             Emit(std::string_view(logical_).substr(start, end - start));
-            start = nl + 1;
+            start = from = nl + 1;
         }
         logical_.erase(0, start);
         return;

@@ -106,6 +106,14 @@ const std::vector<MimeCase>& Cases() {
              zuv::mail::Base64Encode("\x9Elu\x9Dou\xE8k\xFD\r\n\r\nk\xF9\xF2") + "\n",
          {"begin 0 text/plain [] []", "line \u017elu\u0165ou\u010dk\u00fd", "line ", "line k\u016f\u0148", "end 0"},
          ""},
+        {"base64 text whose CR and LF fall into two encoded lines",
+         "Content-Transfer-Encoding: base64\n\n" +
+             [] {
+                 std::string b64 = zuv::mail::Base64Encode(std::string(56, 'a') + "\r\nb\nc");
+                 return b64.substr(0, 76) + "\n" + b64.substr(76) + "\n";
+             }(),
+         {"begin 0  [] []", "line " + std::string(56, 'a'), "line b", "line c", "end 0"},
+         ""},
         {"undeclared 8-bit text is read as the Czech code page",
          "Subject: \x9Elu\x9Dou\xE8k\xFD\n\nk\xF9\xF2\n",
          {"begin 0  [] []", "line k\u016f\u0148", "end 0"},
