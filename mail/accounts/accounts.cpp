@@ -18,7 +18,6 @@ const char* const kSmtpList = "Účty2";
 const char* const kSmtpHosts = "Smtp";
 const char* const kRuleList = "Adresy";
 
-
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
     return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return AnsiSameText(n, name); });
 }
