@@ -311,3 +311,65 @@ TEST_F(ChargingTest, LimitActionsWithNoticesOnAndOff) {
         EXPECT_EQ(upLater, !(c.hungUpAtOnce || c.hungUpAfterCountdown));
     }
 }
+
+TEST_F(ChargingTest, TimeForConnectionShortensTheFirstImpulseAndItsWarning) {
+    struct Case {
+        int impulsTime;
+        int warningAt;  // ms after counting start; -1: none before the first impulse
+    } cases[] = {{5, 105'000}, {110, -1}, {111, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.impulsTime);
+        Drop();
+        bar.reset();
+        desk.reset();
+        std::filesystem::remove(program / "Tmp.dat");
+        Journal().clear();
+        Start("[Setting]\r\nSoundImpuls=impulse.wav\r\nTimeForConnection=10\r\nImpulsTime=" +
+              std::to_string(c.impulsTime) + "\r\n");
+        SetState(RASCS_Connected);
+        clock.advance(1000);  // counting starts
+        const int64_t start = DateTimeToMSecs(Now());
+        // The call ran 10 s before it was reported: the graded first impulse of 120 s has 110 left.
+        EXPECT_EQ(desk->RasConnectionsList.Items(0)->ImpulsLimit(), 110);
+        const auto warnings = [this] {
+            const auto sounds = Lines("SOUND");
+            return std::count(sounds.begin(), sounds.end(), "SOUND\timpulse.wav");
+        };
+        const int64_t firstImpulse = 110'000;
+        const int64_t before = c.warningAt < 0 ? firstImpulse - 1 : c.warningAt - 1;
+        clock.advance(start + before - DateTimeToMSecs(Now()));
+        EXPECT_EQ(warnings(), 0);
+        if (c.warningAt >= 0) {
+            clock.advance(1);
+            EXPECT_EQ(warnings(), 1);
+        }
+    }
+}
+
+TEST_F(ChargingTest, AnEntryAddedWhileRunningKeepsTheSumsGainedSinceStart) {
+    Start("[Setting]\r\nGetSound=0\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(1000);
+    clock.advance(30'000);
+    Drop();
+    clock.advance(1000);
+    ASSERT_EQ(desk->Sums.size(), 1u);
+    const TSuma gained = desk->Sums[0];
+    ASSERT_EQ(gained.TotalImpulses, 56);
+
+    ras::Update([](ras::State& s) {
+        ras::Entry e;
+        e.name = "Nový";
+        s.entries.push_back(e);
+        return true;
+    });
+    clock.advance(1000);  // the poll finds the new entry and the entries are set up again
+    ASSERT_EQ(desk->Sums.size(), 2u);
+    EXPECT_EQ(desk->Sums[0].EntryName, kEntry);
+    EXPECT_EQ(desk->Sums[0].TotalImpulses, gained.TotalImpulses);
+    EXPECT_DOUBLE_EQ(desk->Sums[0].TotalCost, gained.TotalCost);
+    EXPECT_EQ(DateTimeToMSecs(desk->Sums[0].TotalTime), DateTimeToMSecs(gained.TotalTime));
+    EXPECT_EQ(desk->Sums[1].EntryName, "Nový");
+    EXPECT_EQ(desk->Sums[1].TotalImpulses, 0);
+    EXPECT_EQ(desk->Sums[1].Since, "");
+}
