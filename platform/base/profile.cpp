@@ -35,7 +35,9 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-bool SameName(const std::string& a, const std::string& b) { return AnsiSameText(a, b); }
+// Names match ignoring case and the blanks around them, on both sides, as the system's
+// profile functions do.
+bool SameName(const std::string& a, const std::string& b) { return AnsiSameText(Trim(a), Trim(b)); }
 
 // "[name]" → name; nullopt-like empty flag when the line is not a section header.
 bool SectionName(const std::string& line, std::string& name) {
@@ -197,11 +199,11 @@ double TIniFile::ReadFloat(const std::string& section, const std::string& key, d
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     modify([&](Doc& doc) {
-        const std::string line = key + "=" + value;
+        const std::string line = Trim(key) + "=" + value;
         size_t b, e;
         if (!FindSection(doc.lines, section, b, e)) {
             if (!doc.lines.empty() && !Trim(doc.lines.back()).empty()) doc.lines.push_back("");
-            doc.lines.push_back("[" + section + "]");
+            doc.lines.push_back("[" + Trim(section) + "]");
             doc.lines.push_back(line);
             return true;
         }

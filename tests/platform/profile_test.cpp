@@ -53,6 +53,17 @@ TEST(Profile, WriteReplacesOneKeyAndKeepsEverythingElse) {
     EXPECT_EQ(ini.ReadInteger("Setting", "LimitTime", 0), 45);
 }
 
+TEST(Profile, BlanksAroundSectionAndKeyNamesAreIgnored) {
+    TempDir dir;
+    const auto file = dir / "Zuv.ini";
+    TIniFile ini(file.string());
+    ini.WriteString(" Seznam ", " Server\t", "pop3.seznam.cz");
+    ini.WriteString("Seznam", "Server", "pop3.example.cz");  // the same key, replaced
+    EXPECT_EQ(ReadFile(file), "[Seznam]\r\nServer=pop3.example.cz\r\n");
+    EXPECT_EQ(ini.ReadString("  seznam", "server ", ""), "pop3.example.cz");
+    EXPECT_TRUE(ini.SectionExists("Seznam  "));
+}
+
 TEST(Profile, NewFileIsPrivateAndLineEndsAreKept) {
     TempDir dir;
     const auto file = dir / "new.ini";
