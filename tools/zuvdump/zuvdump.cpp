@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,22 +72,26 @@ std::string Seconds(TDateTime days) {
     return buf;
 }
 
+// One connection record's fields on one line.
+std::string ConnectionText(const ConnectionRecord& r) {
+    std::ostringstream out;
+    out << "name=" << Quote(r.EntryName) << " start=" << Stamp(r.StartTime) << " end=" << Stamp(r.EndTime)
+        << " duration=" << Seconds(r.Duration) << " impulses=" << r.Impulses << " cost=" << Number(r.Cost);
+    return out.str();
+}
+
 void DumpConnections(TValueReader& in) {
     for (size_t n = 0; !in.AtEnd(); ++n) {
         ConnectionRecord r;
         ReadRecord(in, r);
-        std::cout << "#" << n << " name=" << Quote(r.EntryName) << " start=" << Stamp(r.StartTime)
-                  << " end=" << Stamp(r.EndTime) << " duration=" << Seconds(r.Duration) << " impulses=" << r.Impulses
-                  << " cost=" << Number(r.Cost) << "\n";
+        std::cout << "#" << n << " " << ConnectionText(r) << "\n";
     }
 }
 
 void DumpTmp(TValueReader& in) {
     ConnectionRecord r;
     ReadRecord(in, r);
-    std::cout << "name=" << Quote(r.EntryName) << " start=" << Stamp(r.StartTime) << " end=" << Stamp(r.EndTime)
-              << " duration=" << Seconds(r.Duration) << " impulses=" << r.Impulses << " cost=" << Number(r.Cost)
-              << "\n";
+    std::cout << ConnectionText(r) << "\n";
     if (!in.AtEnd()) std::cout << "(" << in.Size() - in.Position() << " bytes behind the record are not read)\n";
 }
 
