@@ -193,17 +193,17 @@ void TDesk::ConnLimit(TRasConnection* c) {
 }
 
 void TDesk::ScheduleSilentHangUp(TRasConnection* c) {
+    // Countdowns that have run out are dropped here, never from inside their own handler.
+    std::erase_if(PendingHangUps, [](const auto& t) { return !t->Enabled(); });
     const std::string name = c->EntryName();
     const HRASCONN handle = c->RasHandle;
     auto timer = std::make_unique<TTimer>();
-    TTimer* raw = timer.get();
     timer->SetInterval(kSilentHangUpMs);
-    timer->OnTimer = [this, name, handle, raw](TTimer*) {
-        raw->SetEnabled(false);
+    timer->OnTimer = [this, name, handle](TTimer* self) {
+        self->SetEnabled(false);
         // Only the call that reached the limit is hung up, never a later one of the entry.
         if (TRasConnection* x = RasConnectionsList.FindByName(name); x && handle != 0 && x->RasHandle == handle)
             x->HangUp();
-        std::erase_if(PendingHangUps, [raw](const auto& t) { return t.get() == raw; });
     };
     timer->SetEnabled(true);
     PendingHangUps.push_back(std::move(timer));

@@ -1,5 +1,6 @@
 #include "platform/base/datetime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -69,7 +70,17 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
     return date >= 0 ? date + time : date - time;
 }
 
+namespace {
+// Values beyond any date (a damaged file) are held to a range whose milliseconds fit 64 bits.
+constexpr double kMaxDays = 1e9;
+double Sane(TDateTime value) {
+    if (!std::isfinite(value)) return std::isnan(value) ? 0 : (value > 0 ? kMaxDays : -kMaxDays);
+    return std::clamp(value, -kMaxDays, kMaxDays);
+}
+}  // namespace
+
 int64_t DateTimeToMSecs(TDateTime value) {
+    value = Sane(value);
     // The whole part counts days; the fraction is always a time of day, also for negative
     // values (the date of -1.25 is -1, its time 0.25).
     const double whole = std::trunc(value);
@@ -84,6 +95,7 @@ TDateTime MSecsToDateTime(int64_t msecs) {
 }
 
 DateTimeParts DecodeDateTime(TDateTime value) {
+    value = Sane(value);
     const double whole = std::trunc(value);
     int64_t days = static_cast<int64_t>(whole);
     int64_t timeMs = std::llround(std::fabs(value - whole) * MSecsPerDay);

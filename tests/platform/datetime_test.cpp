@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <limits>
+
 #include "platform/base/datetime.h"
 
 using namespace zuv;
@@ -68,4 +71,16 @@ TEST(DateTime, InvalidPartsAreRefused) {
     EXPECT_TRUE(IsLeapYear(2000));
     EXPECT_FALSE(IsLeapYear(1900));
     EXPECT_EQ(DaysInMonth(2024, 2), 29);
+}
+
+TEST(DateTime, ValuesBeyondAnyDateNeverOverflow) {
+    // What a damaged 10-byte real can hold: no crash, no undefined arithmetic.
+    for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN(), 1e300, -1e300}) {
+        const int64_t ms = DateTimeToMSecs(v);
+        EXPECT_LE(std::llabs(ms), static_cast<int64_t>(1e9) * MSecsPerDay);
+        (void)DecodeDateTime(v);
+        (void)DayOfWeek(v);
+    }
+    EXPECT_EQ(DateTimeToMSecs(std::numeric_limits<double>::quiet_NaN()), 0);
 }
