@@ -218,7 +218,8 @@ StoredBlockHeader PeekBlockHeader(TWinFile& file) {
 
 std::string ReadText(TWinFile& file, int32_t bytes) {
     if (bytes == 0) return {};
-    PeekBlockHeader(file);
+    // The header's text size must be the block's plain size before that much is allocated.
+    if (PeekBlockHeader(file).PlainSize != static_cast<uint32_t>(bytes)) throw EZlibDataError();
     std::string text(static_cast<size_t>(bytes), '\0');
     ReadStoredBlock(file, text.data(), static_cast<uint32_t>(bytes));
     return text;

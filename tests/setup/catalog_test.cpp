@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "setup/data/catalog.h"
 #include "setup/winsys/machine.h"
@@ -381,6 +384,35 @@ INSTANTIATE_TEST_SUITE_P(
                    return c.substr(0, 8) + block + std::string(40, 'x');
                }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Limits the address space to what the process uses now plus some room, for one test.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(uint64_t room) {
+        getrlimit(RLIMIT_AS, &saved_);
+        uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit = saved_;
+        limit.rlim_cur = static_cast<rlim_t>(pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + room);
+        if (saved_.rlim_max != RLIM_INFINITY && limit.rlim_cur > saved_.rlim_max) limit.rlim_cur = saved_.rlim_max;
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+TEST_F(CatalogTest, TextSizeBeyondItsBlockIsRefusedBeforeAllocating) {
+    // The header (with a good sum) claims a 2 GB agreement text; the text block holds 3 bytes.
+    CatalogHeader h;
+    h.WindowsFloor = Both40;
+    h.LicenseBytes = 0x7FFFFFFF;
+    zuvtest::WriteFile(Source() / "SETUP.0", CatalogSignature + EncodeStoredBlock(EncodeRecord(h), true) +
+                                                 EncodeStoredBlock("abc", true));
+    AddressSpaceLimit limit(256u << 20);
+    ExpectStop(DamagedText);
+}
 
 TEST_F(CatalogTest, CutShortCatalogIsAnInputOutputError) {
     Write(FullDescription);
