@@ -133,14 +133,15 @@ struct Tree {
         return err == ERROR_SUCCESS ? ERROR_SUCCESS : static_cast<LONG>(ERROR_CANTWRITE);
     }
 
+    // The root's own values come first, before any key line, where loading puts them back.
     static void Dump(const Key& k, std::vector<std::string>& path, std::string& out) {
         if (!path.empty()) {
             std::string joined;
             for (const auto& p : path) joined += (joined.empty() ? "" : "\\") + p;
             out += "K\t" + EscapeField(joined) + "\n";
-            for (const auto& v : k.values)
-                out += "V\t" + std::to_string(v.type) + "\t" + Hex(v.data) + "\t" + EscapeField(v.name) + "\n";
         }
+        for (const auto& v : k.values)
+            out += "V\t" + std::to_string(v.type) + "\t" + Hex(v.data) + "\t" + EscapeField(v.name) + "\n";
         for (const auto& s : k.subs) {
             path.push_back(s->name);
             Dump(*s, path, out);

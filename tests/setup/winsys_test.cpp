@@ -235,6 +235,27 @@ TEST_F(WinsysTest, RegistryValuesKeepTheirTypesAndBytes) {
     RegCloseKey(key);
 }
 
+TEST_F(WinsysTest, ValuesOfARootKeyAreKept) {
+    const std::string text("root\0", 5);
+    ASSERT_EQ(RegSetValueExA(HKEY_CURRENT_USER, "Direct", REG_SZ, reinterpret_cast<const uint8_t*>(text.data()), 5),
+              0);
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "", KEY_ALL_ACCESS, &key, nullptr), 0);  // the root itself
+    const uint8_t one[] = {1, 0, 0, 0};
+    ASSERT_EQ(RegSetValueExA(key, "ByHandle", REG_DWORD, one, 4), 0);
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Later", KEY_ALL_ACCESS, &key, nullptr), 0);
+    RegCloseKey(key);
+    for (const char* name : {"Direct", "ByHandle"}) {
+        DWORD type = 0, size = 0;
+        EXPECT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, name, &type, nullptr, &size), 0) << name;
+    }
+    char buf[8];
+    DWORD size = sizeof buf;
+    ASSERT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, "Direct", nullptr, reinterpret_cast<uint8_t*>(buf), &size), 0);
+    EXPECT_EQ(std::string(buf, size), text);
+}
+
 TEST_F(WinsysTest, EnumerationWithAShortBufferAnswersMoreData) {
     HKEY key = 0;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Enum\\LongSubkey", KEY_ALL_ACCESS, &key, nullptr), 0);
