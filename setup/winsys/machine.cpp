@@ -92,6 +92,28 @@ bool MoveFileExA(const std::string& source, const std::string& target, DWORD fla
         return true;
     }
     if (target.empty()) return DeleteFileA(source);
+    // The source must be movable to the target's place before an existing target is given up
+    // for it: a move that fails after the deletion would lose the target.
+    std::string from, to;
+    if (!HostPathOf(source, from) || !HostPathOf(target, to)) return false;
+    struct stat src {}, dir {};
+    if (::lstat(from.c_str(), &src) != 0) {
+        SetLastError(WinErrorFromErrno(errno));
+        return false;
+    }
+    if (IsHeldDenyWrite(from)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return false;
+    }
+    if (from == to) return true;
+    if (::stat(HostDirOf(to).c_str(), &dir) != 0) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (dir.st_dev != src.st_dev) {
+        SetLastError(ERROR_NOT_SAME_DEVICE);
+        return false;
+    }
     DWORD attrs = GetFileAttributesA(target);
     if (attrs != INVALID_FILE_ATTRIBUTES) {
         if (!(flags & MOVEFILE_REPLACE_EXISTING) || (attrs & FILE_ATTRIBUTE_DIRECTORY)) {

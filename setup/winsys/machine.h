@@ -18,7 +18,8 @@ constexpr DWORD ERROR_CALL_NOT_IMPLEMENTED = 120;
 
 // With MOVEFILE_DELAY_UNTIL_REBOOT (NT platform only): notes that source replaces target (an
 // empty target: source is deleted) at the next restart. Without it: renames at once, replacing
-// an existing target when MOVEFILE_REPLACE_EXISTING is given (never a read-only one).
+// an existing target when MOVEFILE_REPLACE_EXISTING is given (never a read-only one, and only
+// once the source is known to be movable there).
 bool MoveFileExA(const std::string& source, const std::string& target, DWORD flags);
 struct TPendingRename {
     std::string Source, Target;

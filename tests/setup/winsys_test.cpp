@@ -138,6 +138,26 @@ TEST_F(WinsysTest, ReadOnlyFilesStayUnchangedEvenForRoot) {
     EXPECT_EQ(GetFileAttributesA("C:\\keep.txt"), FILE_ATTRIBUTE_ARCHIVE);  // a new file's own bits
 }
 
+TEST_F(WinsysTest, ReplacingMoveThatCannotHappenKeepsTheTarget) {
+    zuvtest::WriteFile(DriveC("keep.dll"), "old");
+    EXPECT_FALSE(MoveFileExA("C:\\missing.dll", "C:\\keep.dll", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(zuvtest::ReadFile(DriveC("keep.dll")), "old");
+
+    zuvtest::WriteFile(DriveC("new.dll"), "new");
+    TWinFile holder;
+    ASSERT_TRUE(holder.Open("C:\\new.dll", TWinFile::Mode::ReadDenyWrite));
+    EXPECT_FALSE(MoveFileExA("C:\\new.dll", "C:\\keep.dll", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(zuvtest::ReadFile(DriveC("keep.dll")), "old");
+    holder.Close();
+
+    EXPECT_TRUE(MoveFileExA("C:\\keep.dll", "c:\\KEEP.DLL", MOVEFILE_REPLACE_EXISTING));  // onto itself
+    EXPECT_EQ(zuvtest::ReadFile(DriveC("keep.dll")), "old");
+    EXPECT_TRUE(MoveFileExA("C:\\new.dll", "C:\\keep.dll", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(zuvtest::ReadFile(DriveC("keep.dll")), "new");
+}
+
 TEST_F(WinsysTest, StoredAttributesMoveWithTheFileAndGoWithIt) {
     zuvtest::WriteFile(DriveC("a.sys"), "x");
     ASSERT_TRUE(SetFileAttributesA("C:\\a.sys", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN));
