@@ -1,6 +1,8 @@
 // Program Manager's DDE client and the installation helpers: fresh temporary names,
 // replacement at restart, removal of folder trees, shared-file counts, starting programs and
 // shell links.
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 #include <random>
@@ -266,8 +268,10 @@ void AddSharedFileUse(const std::string& file, bool existedBefore) {
                 std::string text(reinterpret_cast<const char*>(data.data()), size);
                 text = text.substr(0, text.find('\0'));
                 char* end = nullptr;
-                long v = std::strtol(text.c_str(), &end, 10);
-                if (!text.empty() && end && *end == '\0') {
+                errno = 0;
+                long long v = std::strtoll(text.c_str(), &end, 10);
+                // A count is a 32-bit integer: text beyond that range is no number.
+                if (!text.empty() && end && *end == '\0' && errno == 0 && v >= INT32_MIN && v <= INT32_MAX) {
                     count = v;
                     storedType = REG_SZ;
                 }

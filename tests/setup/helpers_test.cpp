@@ -383,6 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  std::string("\x8\0\0\0", 4)},
                       SharedCase{"text_not_a_number", REG_SZ, std::string("abc\0", 4), false, REG_DWORD,
                                  std::string("\1\0\0\0", 4)},
+                      SharedCase{"text_beyond_32_bits", REG_SZ, std::string("9223372036854775807\0", 20), false,
+                                 REG_DWORD, std::string("\1\0\0\0", 4)},
                       SharedCase{"negative", REG_DWORD, std::string("\xff\xff\xff\xff", 4), true, REG_DWORD,
                                  std::string("\2\0\0\0", 4)},
                       SharedCase{"binary_five_bytes", REG_BINARY, std::string("\5\0\0\0\0", 5), false, REG_DWORD,
