@@ -26,12 +26,6 @@ TDateTime Now() {
                           local.tm_min, local.tm_sec, static_cast<int>(ms % 1000));
 }
 
-int64_t TickCountMs() {
-    if (g_virtual) return g_virtual->elapsedMs();
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 TVirtualClock::TVirtualClock(TDateTime start) : start_(start) {
     if (g_virtual) throw std::logic_error("a virtual clock is already installed");
     g_virtual = this;

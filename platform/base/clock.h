@@ -9,8 +9,6 @@ namespace zuv {
 
 // Current local date and time.
 TDateTime Now();
-// Monotonic milliseconds (tick count); moves with the virtual clock when one is installed.
-int64_t TickCountMs();
 
 class TVirtualClock;
 
@@ -26,8 +24,6 @@ public:
     // Moves the clock forward by ms, firing every timer that falls due on the way, in order
     // of due time (equal times in the order they were armed), with Now() at the due moment.
     void advance(int64_t ms);
-    // Fires every timer due at the current moment, without moving the clock.
-    void runDue() { advance(0); }
     TDateTime now() const;
     // Moves the clock forward as a blocked thread sees it: no timer fires meanwhile; those that
     // fell due fire once, late, at the next advance().

@@ -129,16 +129,6 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec)
     msec = p.msec;
 }
 
-TDateTime DateOf(TDateTime value) {
-    const DateTimeParts p = DecodeDateTime(value);
-    return EncodeDate(p.year, p.month, p.day);
-}
-
-TDateTime TimeOf(TDateTime value) {
-    const DateTimeParts p = DecodeDateTime(value);
-    return EncodeTime(p.hour, p.minute, p.second, p.msec);
-}
-
 int DayOfWeek(TDateTime value) {
     const DateTimeParts p = DecodeDateTime(value);
     const int64_t days = DaysFromCivil(p.year, p.month, p.day);  // 1970-01-01, a Thursday, is 0
@@ -149,10 +139,6 @@ int DayOfWeek(TDateTime value) {
 int DayOfTheWeek(TDateTime value) {
     const int d = DayOfWeek(value);  // 1 = Sunday
     return d == 1 ? 7 : d - 1;
-}
-
-int64_t DurationToSeconds(TDateTime days) {
-    return DateTimeToMSecs(days) / 1000;
 }
 
 }  // namespace zuv

@@ -41,17 +41,9 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec)
 int64_t DateTimeToMSecs(TDateTime value);
 TDateTime MSecsToDateTime(int64_t msecs);
 
-// Whole-day part and time part (as the date and time functions of the form library).
-TDateTime DateOf(TDateTime value);
-TDateTime TimeOf(TDateTime value);
-
 // 1 = Sunday … 7 = Saturday.
 int DayOfWeek(TDateTime value);
 // 1 = Monday … 7 = Sunday.
 int DayOfTheWeek(TDateTime value);
-
-// Seconds of a duration in days, rounded to the nearest millisecond first, then cut to whole
-// seconds (toward zero).
-int64_t DurationToSeconds(TDateTime days);
 
 }  // namespace zuv

@@ -58,8 +58,8 @@ TEST(DateTime, MillisecondsRoundToNearestNotDown) {
     const auto p = DecodeDateTime(40000.0 + almostMidnight);
     EXPECT_EQ(p.day, DecodeDateTime(40001.0).day);
     EXPECT_EQ(p.hour, 0);
-    EXPECT_EQ(DurationToSeconds(EncodeTime(0, 10, 30, 0)), 630);
-    EXPECT_EQ(DurationToSeconds(629.9996 / 86400.0), 630);
+    EXPECT_EQ(DateTimeToMSecs(EncodeTime(0, 10, 30, 0)), 630'000);
+    EXPECT_EQ(DateTimeToMSecs(629.9996 / 86400.0), 630'000);
     EXPECT_EQ(MSecsToDateTime(DateTimeToMSecs(36526.5)), 36526.5);
 }
 

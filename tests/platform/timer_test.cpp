@@ -98,7 +98,7 @@ TEST(Timer, SleepBlocksTimersWhichFireOnceLate) {
     TTimer t([&](TTimer*) { at.push_back(clock.elapsedMs()); }, 250, true);
     SleepMs(1000);
     EXPECT_TRUE(at.empty());  // a blocked thread dispatches nothing
-    EXPECT_EQ(TickCountMs(), 1000);
+    EXPECT_EQ(clock.elapsedMs(), 1000);
     clock.advance(300);
     // The missed periods fire once, late; then the period goes on from its own grid.
     EXPECT_EQ(at, (std::vector<int64_t>{1000, 1250}));
