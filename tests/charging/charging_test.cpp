@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <algorithm>
 #include <filesystem>
 
@@ -15,12 +14,10 @@
 #include "platform/base/prompts.h"
 #include "platform/ras/ras.h"
 #include "platform/ras/store.h"
+#include "tests/bar/desk_fixture.h"
 #include "tests/common/test_support.h"
 
 using namespace zuv;
-using zuvtest::ReadFile;
-using zuvtest::TempDir;
-using zuvtest::WriteFile;
 
 namespace {
 
@@ -42,31 +39,10 @@ std::vector<R> ReadRecords(const std::string& path) {
 // A Monday morning, a phonebook of one entry, a tariff of 60-second impulses at 1.50 with a
 // first impulse of 120 s, a set-up fee of 2.60 after 119 s, and a flat rate of 60 free minutes
 // at 1.20 per extra minute; 55 minutes already used.
-class ChargingTest : public ::testing::Test {
+class ChargingTest : public zuvtest::DeskFixture {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char arg0[] = "charging_tests";
-        static char* argv[] = {arg0, nullptr};
-        if (!qApp) new QApplication(argc, argv);
-    }
-
-    ChargingTest() : clock(EncodeDateTime(2026, 12, 14, 10, 0, 0)) {
-        SetProgramDir(program.str());
-        RasSetStoreDir(platform.str());
-        prompts = std::make_shared<TScriptedPrompts>();
-        SetPromptService(prompts);
-        Journal().setCapture(true);
-        Journal().clear();
-        SetApplicationErrorHandler([](const std::string& t) { ShowApplicationError(t); });
-        ras::Update([](ras::State& s) {
-            ras::Entry e;
-            e.name = kEntry;
-            e.deviceType = "modem";
-            e.deviceName = "Standard Modem";
-            s.entries.push_back(e);
-            return true;
-        });
+    ChargingTest() {
+        AddEntries({kEntry});
         TarifHeader header;
         header.AddSetupFee = true;
         header.SetupFee = 2.6;
@@ -84,56 +60,11 @@ protected:
         SaveSums({TSuma(kEntry, "1.12.2026", 55.0 / 1440.0, 55, 82.5, 0)});
     }
 
-    ~ChargingTest() override {
-        bar.reset();
-        desk.reset();
-        SetApplicationErrorHandler(nullptr);
-        SetPromptService(nullptr);
-        Journal().setCapture(false);
-        Journal().clear();
-        RasSetStoreDir("");
-        SetProgramDir("");
-    }
-
-    void Start(const std::string& ini) {
-        WriteFile(program / "Zuv.ini", ini);
-        desk = std::make_unique<TDesk>();
-        bar = std::make_unique<TConnectionsForm>();
-    }
-    void SetState(uint32_t state) {
-        ras::Update([&](ras::State& s) {
-            if (auto* existing = s.ConnectionOf(kEntry)) {
-                existing->explicitState = state;
-            } else {
-                ras::Connection c;
-                c.entryName = kEntry;
-                c.handle = s.TakeHandle();
-                c.explicitState = state;
-                s.connections.push_back(c);
-            }
-            return true;
-        });
-    }
-    void Drop() {
-        ras::Update([](ras::State& s) {
-            s.connections.clear();
-            return true;
-        });
-    }
+    using DeskFixture::Drop;
+    using DeskFixture::SetState;
+    void SetState(uint32_t state) { SetState(kEntry, state); }
+    void Drop() { Drop(kEntry); }
     std::string Cell(int col) const { return bar->StrGrid.Cell(col, 1); }
-    std::vector<std::string> Lines(const std::string& kind) const {
-        std::vector<std::string> out;
-        for (const auto& l : Journal().lines())
-            if (l.rfind(kind + "\t", 0) == 0) out.push_back(l);
-        return out;
-    }
-
-    TempDir program;
-    TempDir platform;
-    TVirtualClock clock;
-    std::shared_ptr<TScriptedPrompts> prompts;
-    std::unique_ptr<TDesk> desk;
-    std::unique_ptr<TConnectionsForm> bar;
 };
 
 }  // namespace
