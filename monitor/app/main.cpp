@@ -1,5 +1,6 @@
 // Zuv: watches the dial-up connections, counts and prices them, records them.
 #include <QApplication>
+#include <cstdlib>
 #include <exception>
 
 #include "monitor/bar/connections_form.h"
@@ -10,6 +11,7 @@
 #include "platform/qt/qt_sound.h"
 #include "platform/qt/qt_timer_driver.h"
 #include "platform/qt/ras_dialogs.h"
+#include "platform/qt/shell_open.h"
 #include "platform/qt/unix_signals.h"
 
 namespace {
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
     zuv::InstallQtTimerDriver();
     zuv::InstallPromptServiceFromEnvironment();
     zuv::InstallSoundPlayer();
+    // Scripted runs only journal what they would open.
+    if (!std::getenv("ZUV_ANSWERS")) zuv::InstallShellOpener();
     zuv::InstallRasDialogs();
     zuv::SetApplicationErrorHandler([](const std::string& text) { zuv::ShowApplicationError(text); });
 

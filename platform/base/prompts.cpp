@@ -263,6 +263,8 @@ void PlatformEvent(const std::string& kind, const std::vector<std::string>& fiel
 
 void PlaySoundFile(const std::string& file) { PlatformEvent("SOUND", {file}); }
 
+void ShellOpen(const std::string& target) { PlatformEvent("SHELLOPEN", {target}); }
+
 void ShowApplicationError(const std::string& text) {
     std::string shown = text;
     if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';

@@ -115,6 +115,11 @@ void PlatformEvent(const std::string& kind, const std::vector<std::string>& fiel
 void SetPlatformEventHook(const std::string& kind,
                           std::function<void(const std::vector<std::string>&)> hook);
 
+// Opens a document or link with the desktop's default program (the shell's default verb);
+// journalled as SHELLOPEN<TAB>target. The program's hook hands the target to the desktop's
+// opener as one argument, never through a shell; nothing runs in tests.
+void ShellOpen(const std::string& target);
+
 // Plays a WAV file synchronously (the caller waits until it has played); journalled as
 // SOUND<TAB>file. Silent where no audio device exists.
 void PlaySoundFile(const std::string& file);
