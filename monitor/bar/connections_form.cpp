@@ -33,6 +33,10 @@ namespace {
 const char* const kFloatingCaption = "Přehled připojení";
 // Moving the pointer this close to the grid's lower edge while dragging undocks the bar.
 constexpr int kUndockMargin = 20;
+// The seconds left in the impulse, carried by the view's column 1 beside its text: the view
+// repaints a cell when its data changes, and the strip changes every second while the text
+// (the impulse count) stays the same.
+constexpr int kSecondsLeftRole = Qt::UserRole;
 
 // Milliseconds of a long-time text "H:mm:ss" (whole seconds); -1 when it does not read.
 int64_t ElapsedMs(const std::string& text) {
@@ -71,8 +75,7 @@ public:
         painter->drawLine(cell.topRight(), cell.bottomRight());
         painter->restore();
         if (index.column() != 1 || bar_->ImpulsLength <= 0) return;
-        const int row = index.row() + 1;
-        const int left = static_cast<int>(bar_->StrGrid.Object(1, row).value_or(0));
+        const int left = index.data(kSecondsLeftRole).toInt();
         const double s = static_cast<double>(cell.width()) / bar_->ImpulsLength;
         const int top = cell.top() + option.fontMetrics.height() + 2;
         const QRect dest(cell.left(), top, static_cast<int>(std::lround(left * s)), cell.bottom() + 1 - top);
@@ -206,6 +209,7 @@ void TConnectionsForm::SyncRow(int row) {
         QTableWidgetItem* item = table_->item(row - 1, c);
         if (!item) table_->setItem(row - 1, c, item = new QTableWidgetItem);
         item->setText(QString::fromStdString(StrGrid.Cell(c, row)));
+        if (c == 1) item->setData(kSecondsLeftRole, static_cast<int>(StrGrid.Object(1, row).value_or(0)));
     }
 }
 
@@ -342,7 +346,7 @@ void TConnectionsForm::TimerTimer() {
         // 2. Elapsed time of the call.
         if (const auto start = StrGrid.Object(4, row))
             StrGrid.SetCell(4, row, TimeToStr(Now() - (*start - timeForConnection / 86400.0)));
-        // 3. Impulse countdown; writing the text back repaints the cell.
+        // 3. Impulse countdown; writing the text back repaints the cell with its strip.
         if (const auto left = StrGrid.Object(1, row); left && *left > 0) {
             StrGrid.SetObject(1, row, *left - 1);
             secondsLeft = static_cast<int>(*left - 1);

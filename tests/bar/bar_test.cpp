@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -73,6 +75,38 @@ TEST_F(BarTest, TickCountsElapsedTimeFromBeforeTheConnectionAndTheImpulseDown) {
     EXPECT_EQ(Cell(2), "3");
     EXPECT_EQ(bar->ImpulsLength, 60);
     EXPECT_EQ(Cell(4), "0:01:01");
+}
+
+// Records the regions the grid's view repaints.
+class PaintRecorder : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+TEST_F(BarTest, EveryTickRepaintsTheImpulseCellSoItsStripShrinks) {
+    AddEntries({kPraha});
+    WriteTarif(true);
+    Connect(kOneTarif, {kPraha});
+    ASSERT_TRUE(bar->isVisible());
+    QTableWidget* view = bar->GridView();
+    PaintRecorder recorder;
+    view->viewport()->installEventFilter(&recorder);
+    const QRect impulsCell = view->visualItemRect(view->item(0, 1));
+    ASSERT_FALSE(impulsCell.isEmpty());
+    for (int tick = 0; tick < 3; ++tick) {
+        QCoreApplication::processEvents();
+        recorder.painted = QRegion();
+        clock.advance(1000);
+        QCoreApplication::processEvents();
+        // The count still reads "1"; only the strip under it is shorter.
+        EXPECT_EQ(Cell(1), "1");
+        EXPECT_TRUE(recorder.painted.intersects(impulsCell)) << "tick " << tick;
+    }
+    view->viewport()->removeEventFilter(&recorder);
 }
 
 struct FlatRateCase {
