@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/base/clock.h"
 #include "platform/ras/raslib.h"
@@ -109,6 +110,9 @@ TEST_F(RasctlTool, ErrorsExitWithOneAndSayWhy) {
         {{"state", "Firma", "8192"}, "no active connection"},
         {{"state", "Firma", "-1"}, "not a valid state"},
         {{"drop", "Firma"}, "no active connection"},
+        {{"drop", "Nope"}, "no entry named 'Nope'"},
+        {{"hangup", "Nope"}, "no entry named 'Nope'"},
+        {{"state", "Nope", "8192"}, "no entry named 'Nope'"},
         {{"fail", "RasDialA", "abc"}, "not a valid error code"},
         {{"fail", "RasDialA", "676", "0"}, "at least 1"},
     };
@@ -118,6 +122,29 @@ TEST_F(RasctlTool, ErrorsExitWithOneAndSayWhy) {
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
     }
     EXPECT_EQ(EntryNames(), std::vector<std::string>{"Firma"});
+}
+
+TEST_F(RasctlTool, AMissingPlatformRootIsAnErrorButForTheCommandsThatCreateIt) {
+    const std::string missing = root() + "/nonexistent/x";
+    const std::vector<std::string> reading[] = {
+        {"list"}, {"rename", "A", "B"}, {"delete", "A"}, {"dial", "A"}, {"state", "A", "8192"},
+        {"drop", "A"}, {"hangup", "A"}, {"clear-failures"},
+    };
+    for (const auto& args : reading) {
+        const RunResult r = RunRasctl(missing, args);
+        EXPECT_EQ(r.exitCode, 1) << args[0];
+        EXPECT_NE(r.err.find("the platform root '" + missing + "' does not exist"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_FALSE(std::filesystem::exists(missing)) << args[0] << " created the root";
+    }
+    const std::vector<std::string> creating[] = {{"reset"}, {"fail", "RasDialA", "676"}, {"demo"}, {"add", "Firma"}};
+    for (const auto& args : creating) {
+        std::filesystem::remove_all(root() + "/nonexistent");
+        const RunResult r = RunRasctl(missing, args);
+        EXPECT_EQ(r.exitCode, 0) << args[0] << ": " << r.err;
+        EXPECT_TRUE(std::filesystem::is_directory(missing)) << args[0];
+    }
+    EXPECT_EQ(RunRasctl(missing, {"list"}).exitCode, 0);
 }
 
 TEST_F(RasctlTool, DamagedStoreIsReportedAndResetRepairsIt) {

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,7 +49,8 @@ const char* const kUsage =
     "  demo                    write a small demo phonebook (only when it is empty)\n"
     "  reset                   empty the store\n"
     "\n"
-    "rasctl itself is never subject to injected failures. Passwords are never printed.\n";
+    "rasctl itself is never subject to injected failures. Passwords are never printed.\n"
+    "Only add, demo, fail and reset create a platform root that does not exist yet.\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -165,17 +168,27 @@ Connection* ConnectionFor(State& s, const std::string& name) {
     return nullptr;
 }
 
+// Why a name has no connection: there is no such entry, or the entry is not connected.
+std::runtime_error NoConnection(const State& s, const std::string& name) {
+    if (!s.FindEntry(name)) return std::runtime_error(ErrorMessage(ERROR_CANNOT_FIND_PHONEBOOK_ENTRY, name));
+    return std::runtime_error("'" + name + "' has no active connection");
+}
+
 int RemoveConnection(const Args& a, const char* command, const char* done) {
     NeedArgs(a, 1, command);
     uint32_t handle = 0;
+    std::optional<std::runtime_error> missing;
     Update([&](State& s) {
         const Connection* c = ConnectionFor(s, a[0]);
-        if (!c) return false;
+        if (!c) {
+            missing = NoConnection(s, a[0]);
+            return false;
+        }
         handle = c->handle;
         s.connections.erase(s.connections.begin() + (c - s.connections.data()));
         return true;
     });
-    if (!handle) throw std::runtime_error("'" + a[0] + "' has no active connection");
+    if (missing) throw *missing;
     std::printf("%s '%s' (handle %u)\n", done, a[0].c_str(), handle);
     return 0;
 }
@@ -243,6 +256,10 @@ int Demo(const Args& a) {
     return 0;
 }
 
+// Commands that write a new store and so may create the platform root; every other command
+// needs a root that exists (a mistyped --root must not read as an empty phonebook).
+bool CreatesRoot(const std::string& cmd) { return cmd == "add" || cmd == "demo" || cmd == "fail" || cmd == "reset"; }
+
 int Run(const Args& args) {
     if (args.empty()) throw UsageError("no command given");
     const std::string cmd = args[0];
@@ -251,6 +268,8 @@ int Run(const Args& args) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (!CreatesRoot(cmd) && !std::filesystem::is_directory(zuv::PlatformRoot()))
+        throw std::runtime_error("the platform root '" + zuv::PlatformRoot() + "' does not exist");
     if (cmd == "add") return Add(a);
     if (cmd == "rename") {
         NeedArgs(a, 2, "rename");
@@ -282,15 +301,17 @@ int Run(const Args& args) {
     if (cmd == "state") {
         NeedArgs(a, 2, "state");
         const uint32_t state = ParseNumber(a[1], "state");
-        bool found = false;
+        std::optional<std::runtime_error> missing;
         Update([&](State& s) {
             Connection* c = ConnectionFor(s, a[0]);
-            if (!c) return false;
+            if (!c) {
+                missing = NoConnection(s, a[0]);
+                return false;
+            }
             c->explicitState = state;
-            found = true;
             return true;
         });
-        if (!found) throw std::runtime_error("'" + a[0] + "' has no active connection");
+        if (missing) throw *missing;
         std::printf("'%s' is now in state %u %s\n", a[0].c_str(), state, StateName(state));
         return 0;
     }
