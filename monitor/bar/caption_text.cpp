@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/qt/qt_screens.h"
+
 namespace zuv {
 
 namespace {
@@ -71,7 +73,8 @@ bool TCaptionText::Paint(const std::string& text, const QFont& font) {
     const int left = right - width;
     strip_->setFont(font);
     strip_->setText(qtext);
-    strip_->setGeometry(left, r.top() + 5, width, c);
+    // On the screen, even where the foreground window's caption reaches beyond it.
+    strip_->setGeometry(KeepOnScreen(QRect(left, r.top() + 5, width, c), ScreenRects()));
     if (!strip_->isVisible()) strip_->show();
     strip_->raise();
     expiry_->start();

@@ -7,6 +7,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/base/profile.h"
+#include "platform/qt/qt_screens.h"
 
 namespace zuv {
 
@@ -201,8 +202,10 @@ void LoadFormSettings(QWidget* window) {
     const int top = ini.ReadInteger(section, "PY", window->y());
     const int width = ini.ReadInteger(section, "DX", window->width());
     const int height = ini.ReadInteger(section, "DY", window->height());
-    window->move(left, top);
-    window->resize(width, height);
+    // Held to the screens, as the windowing system of the design does by itself.
+    const TWindowGeometry held = HoldWindowGeometry(window, {QPoint(left, top), QSize(width, height)});
+    window->move(held.position);
+    window->resize(held.size);
     ini.EndUpdate();
 }
 

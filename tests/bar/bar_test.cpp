@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -345,6 +346,23 @@ TEST_F(BarTest, CaptionTextShowsTheFirstRowOverTheForegroundCaption) {
     desk->Typ31Click();
     clock.advance(1000);
     EXPECT_FALSE(bar->CaptionText.Shown());
+    SetForegroundSource(nullptr);
+}
+
+TEST_F(BarTest, CaptionTextStaysOnTheScreenWhenTheCaptionReachesBeyondIt) {
+    AddEntries({kPraha});
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // A narrow window at the screen's left edge: three caption heights from its right edge
+    // lie left of the screen.
+    TForegroundWindow editor{"Editor", QRect(screen.left() - 20, screen.top() + 40, 120, 300), 24};
+    SetForegroundSource([&] { return std::optional<TForegroundWindow>(editor); });
+    Start("[Setting]\r\nTyp3=1\r\n");
+    SetState(kPraha, RASCS_Connected);
+    clock.advance(3000);
+    ASSERT_TRUE(bar->CaptionText.Shown());
+    const QRect r = bar->CaptionText.Geometry();
+    EXPECT_TRUE(screen.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_EQ(r.top(), screen.top() + 45);
     SetForegroundSource(nullptr);
 }
 

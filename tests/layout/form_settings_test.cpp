@@ -19,6 +19,7 @@
 #include "platform/base/datetime.h"
 #include "platform/base/paths.h"
 #include "platform/base/profile.h"
+#include "platform/qt/qt_screens.h"
 #include "tests/common/test_support.h"
 
 namespace zuv {
@@ -380,6 +381,89 @@ TEST_F(FormSettingsTest, NegativeAndZeroPositionsAreAppliedUnchanged) {
     EXPECT_EQ(bar.pos(), QPoint(-40, 0));
     EXPECT_EQ(bar.ColumnWidth(0), 0);
     EXPECT_LE(bar.width(), 1);  // the widget system allows no less than nothing
+}
+
+// Geometry keys that no windowing system would give a window are held to the screens: no
+// window larger than the screens (a 32767-pixel window takes gigabytes), none out of reach.
+TEST_F(FormSettingsTest, GeometryBeyondTheScreensIsHeldToThem) {
+    const QList<QRect> screens = ScreenRects();
+    ASSERT_FALSE(screens.isEmpty());
+    QRect all;
+    for (const QRect& r : screens) all |= r;
+    struct Case {
+        const char* name;
+        const char* keys;
+        bool positionKept;
+    } cases[] = {
+        {"HugeSize", "PX=0\nPY=0\nDX=99999999\nDY=99999999\n", true},
+        {"LargestNumbers", "PX=2147483647\nPY=2147483647\nDX=2147483647\nDY=2147483647\n", false},
+        {"SmallestNumbers", "PX=-2147483648\nPY=-2147483648\nDX=-2147483648\nDY=-2147483648\n", false},
+        {"FarLeftAndUp", "PX=-5000\nPY=-3000\nDX=300\nDY=200\n", false},
+        {"FarRightAndDown", "PX=99999999\nPY=99999999\nDX=300\nDY=200\n", false},
+        {"PartlyOnTheScreen", "PX=-100\nPY=-10\nDX=300\nDY=200\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeIni(std::string("[ConnectionsForm]\n") + c.keys);
+        TestBar bar;
+        LoadFormSettings(&bar);
+        EXPECT_LE(bar.width(), all.width());
+        EXPECT_LE(bar.height(), all.height());
+        EXPECT_GE(bar.width(), 1);
+        const QRect window(bar.pos(), bar.size());
+        bool onScreen = false;
+        for (const QRect& r : screens) onScreen = onScreen || r.intersects(window);
+        EXPECT_TRUE(onScreen) << window.x() << "," << window.y();
+        if (c.positionKept) {
+            const TIniFile ini(ProgramFile("Zuv.ini"));
+            EXPECT_EQ(bar.pos(), QPoint(ini.ReadInteger("ConnectionsForm", "PX", 0), ini.ReadInteger("ConnectionsForm", "PY", 0)));
+        }
+    }
+}
+
+TEST(HoldWindowGeometry, TwoScreensAndAFrame) {
+    const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const QMargins frame(4, 24, 4, 4);
+    struct Case {
+        const char* name;
+        QPoint position;
+        QSize size;
+        QPoint heldPosition;
+        QSize heldSize;
+    } cases[] = {
+        {"Unchanged", {100, 50}, {400, 300}, {100, 50}, {400, 300}},
+        {"OnTheSecondScreen", {2500, 900}, {400, 300}, {2500, 900}, {400, 300}},
+        {"NoLargerThanBothScreensAndTheFrame", {0, 0}, {99999999, 99999999}, {0, 0}, {3208, 1108}},
+        {"NoSmallerThanOnePixel", {10, 10}, {-5, 0}, {10, 10}, {1, 1}},
+        {"PartlyOffTheLeftEdgeStays", {-300, 10}, {400, 300}, {-300, 10}, {400, 300}},
+        {"TinyWindowJustLeftOfTheScreenStays", {-40, 0}, {1, 1}, {-40, 0}, {1, 1}},
+        {"OffTheLeftMovesOntoTheFirstScreen", {-5000, 100}, {400, 300}, {0, 100}, {400, 300}},
+        {"OffTheRightMovesOntoTheSecondScreen", {99999999, 100}, {400, 300}, {3200 - 408, 100}, {400, 300}},
+        {"BelowTheShorterScreen", {2000, 1050}, {400, 300}, {2000, 1024 - 328}, {400, 300}},
+        {"LargerThanTheNearestScreenSticksToItsCorner", {-9000, -9000}, {3000, 3000}, {0, 0}, {3000, 1108}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TWindowGeometry held = HoldWindowGeometry({c.position, c.size}, frame, screens);
+        EXPECT_EQ(held.position, c.heldPosition);
+        EXPECT_EQ(held.size, c.heldSize);
+    }
+    // Without screens nothing is known: the geometry stays.
+    const TWindowGeometry asked{QPoint(-9000, 5), QSize(70000, 3)};
+    EXPECT_EQ(HoldWindowGeometry(asked, frame, {}).position, asked.position);
+}
+
+TEST(KeepOnScreen, MovesAStripWhollyOntoItsScreen) {
+    const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const std::pair<QRect, QRect> cases[] = {
+        {QRect(100, 5, 300, 20), QRect(100, 5, 300, 20)},
+        {QRect(-64, 5, 300, 20), QRect(0, 5, 300, 20)},
+        {QRect(1800, 5, 300, 20), QRect(1920, 5, 300, 20)},  // across two screens: onto the one it covers most
+        {QRect(3100, -30, 300, 20), QRect(2900, 0, 300, 20)},
+        {QRect(2000, 1100, 300, 20), QRect(2000, 1004, 300, 20)},
+        {QRect(-500, 5, 4000, 20), QRect(0, 5, 4000, 20)},
+    };
+    for (const auto& [asked, kept] : cases) EXPECT_EQ(KeepOnScreen(asked, screens), kept) << asked.x() << "," << asked.y();
 }
 
 TEST_F(FormSettingsTest, FontSizeBelowOneIsAPixelHeightOrNoChange) {

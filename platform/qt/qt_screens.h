@@ -1,0 +1,42 @@
+#pragma once
+// Window geometry held to what the windowing system allows. The system the program was
+// designed for keeps every top-level window no larger than the screens plus its frame and
+// lets no restored window vanish off the screens; on Linux the program holds the geometry
+// itself, so that a damaged or foreign settings file cannot make a window of gigabytes or one
+// out of reach.
+#include <QList>
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace zuv {
+
+// The screens' rectangles in desktop pixels.
+QList<QRect> ScreenRects();
+
+// A top-level window's geometry as move() and resize() take it: the frame's top-left and the
+// client size.
+struct TWindowGeometry {
+    QPoint position;
+    QSize size;
+};
+
+// `frame` is what the window's decoration adds around its client area (none before it is
+// first shown). The client size is held to at least 1 × 1 and at most the screens' combined
+// area plus the frame; a window on no screen at all (judged at no less than the smallest
+// window the desktop shows) is moved onto the nearest screen, wholly when it fits. Without
+// screens the geometry stays as it is.
+TWindowGeometry HoldWindowGeometry(const TWindowGeometry& geometry, const QMargins& frame,
+                                   const QList<QRect>& screens);
+
+// The same for a window of this program, against the screens there are now.
+TWindowGeometry HoldWindowGeometry(const QWidget* window, const TWindowGeometry& geometry);
+
+// A rectangle moved wholly onto the screen it overlaps most (or the nearest one), as far as
+// it fits: its left and top edges stay on the screen.
+QRect KeepOnScreen(const QRect& rect, const QList<QRect>& screens);
+
+}  // namespace zuv
