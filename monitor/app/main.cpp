@@ -34,8 +34,9 @@ public:
 
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
+    // The title "Zuv" is the application's name only: a display name would be appended to
+    // every window and box caption, which must read exactly as given.
     app.setApplicationName("Zuv");
-    app.setApplicationDisplayName("Zuv");
     app.setQuitOnLastWindowClosed(false);
 
     zuv::InstallQtTimerDriver();
@@ -51,8 +52,18 @@ int main(int argc, char** argv) {
 
     auto* desk = new zuv::TDesk();
     auto* bar = new zuv::TConnectionsForm();
-    // A logout or Ctrl+C closes the program as the user's close does.
-    zuv::InstallTerminationHandler([desk] { desk->close(); });
+    // A logout or Ctrl+C closes the program as the user's close does; another one while that
+    // close waits in its question answers it Yes.
+    static bool closing = false;
+    zuv::InstallTerminationHandler([desk] {
+        if (closing) {
+            zuv::Prompts().answerWaitingBox(zuv::MsgResult::Yes);
+            return;
+        }
+        closing = true;
+        desk->close();
+        closing = false;
+    });
 
     if (desk->Setting.CreateAsApplication || !desk->TrayAvailable()) {
         // Without a notification area the window stays in reach.

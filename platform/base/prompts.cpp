@@ -18,17 +18,6 @@ std::shared_ptr<TPromptService>& ServiceSlot() {
 
 bool g_errorBoxOpen = false;
 
-std::vector<MsgResult> ButtonsOf(MsgButtons b) {
-    switch (b) {
-        case MsgButtons::OK: return {MsgResult::OK};
-        case MsgButtons::OKCancel: return {MsgResult::OK, MsgResult::Cancel};
-        case MsgButtons::YesNo: return {MsgResult::Yes, MsgResult::No};
-        case MsgButtons::YesNoCancel: return {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
-        case MsgButtons::RetryCancel: return {MsgResult::Retry, MsgResult::Cancel};
-        case MsgButtons::AbortRetryIgnore: return {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore};
-    }
-    return {MsgResult::OK};
-}
 
 MsgResult ParseResult(const std::string& s) {
     static const std::pair<const char*, MsgResult> names[] = {
@@ -41,6 +30,39 @@ MsgResult ParseResult(const std::string& s) {
 }
 
 }  // namespace
+
+std::vector<MsgResult> MsgButtonsOf(MsgButtons b) {
+    switch (b) {
+        case MsgButtons::OK: return {MsgResult::OK};
+        case MsgButtons::OKCancel: return {MsgResult::OK, MsgResult::Cancel};
+        case MsgButtons::YesNo: return {MsgResult::Yes, MsgResult::No};
+        case MsgButtons::YesNoCancel: return {MsgResult::Yes, MsgResult::No, MsgResult::Cancel};
+        case MsgButtons::RetryCancel: return {MsgResult::Retry, MsgResult::Cancel};
+        case MsgButtons::AbortRetryIgnore: return {MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore};
+    }
+    return {MsgResult::OK};
+}
+
+const char* MsgResultText(MsgResult r) {
+    switch (r) {
+        case MsgResult::None: return "";
+        case MsgResult::OK: return "OK";
+        case MsgResult::Cancel: return "Storno";
+        case MsgResult::Yes: return "Ano";
+        case MsgResult::No: return "Ne";
+        case MsgResult::Abort: return "Přerušit";
+        case MsgResult::Retry: return "Opakovat";
+        case MsgResult::Ignore: return "Ignorovat";
+    }
+    return "";
+}
+
+MsgResult DefaultButtonOf(const MsgBoxRequest& r) {
+    const std::vector<MsgResult> buttons = MsgButtonsOf(r.buttons);
+    for (MsgResult b : buttons)
+        if (b == r.defaultButton) return b;
+    return buttons.front();
+}
 
 const char* MsgIconName(MsgIcon icon) {
     switch (icon) {
@@ -69,7 +91,7 @@ const char* MsgResultName(MsgResult r) {
 
 std::string MsgButtonsName(MsgButtons buttons) {
     std::string out;
-    for (MsgResult r : ButtonsOf(buttons)) {
+    for (MsgResult r : MsgButtonsOf(buttons)) {
         if (!out.empty()) out += ",";
         out += MsgResultName(r);
     }
@@ -162,7 +184,7 @@ const TScriptedPrompts::Answer* TScriptedPrompts::take(const std::string& captio
 }
 
 MsgResult TScriptedPrompts::messageBox(const MsgBoxRequest& r) {
-    const auto allowed = ButtonsOf(r.buttons);
+    const auto allowed = MsgButtonsOf(r.buttons);
     auto journal = [&](const std::string& answer) {
         Journal().write("BOX", {r.caption, MsgIconName(r.icon), MsgButtonsName(r.buttons), r.text, answer});
     };

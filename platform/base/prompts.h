@@ -35,6 +35,11 @@ enum class MsgResult { None, OK, Cancel, Yes, No, Abort, Retry, Ignore };
 const char* MsgIconName(MsgIcon icon);          // "none", "information", "warning", …
 std::string MsgButtonsName(MsgButtons buttons);  // "OK", "Yes,No,Cancel", …
 const char* MsgResultName(MsgResult result);    // "OK", "Yes", …, "None"
+// The buttons of a set, in their order on the box.
+std::vector<MsgResult> MsgButtonsOf(MsgButtons buttons);
+// A button's text as the Czech system shows it: "OK", "Storno", "Ano", "Ne", "Přerušit",
+// "Opakovat", "Ignorovat" ("" for None).
+const char* MsgResultText(MsgResult result);
 
 class EUnansweredPrompt : public std::runtime_error {
 public:
@@ -49,6 +54,9 @@ struct MsgBoxRequest {
     // The button Enter presses; None means the first button.
     MsgResult defaultButton = MsgResult::None;
 };
+
+// The button a box takes when Enter is pressed (or when no one is there to answer it).
+MsgResult DefaultButtonOf(const MsgBoxRequest& request);
 
 struct InputRequest {
     std::string caption;
@@ -73,6 +81,9 @@ public:
     virtual bool inputBox(const InputRequest& request, std::string& value) = 0;
     // True when a file was chosen; path receives it.
     virtual bool fileDialog(const FileDialogRequest& request, std::string& path) = 0;
+    // Answers the innermost box that waits for the user with this button, when it has it.
+    // False when no box waits (the scripted service never waits).
+    virtual bool answerWaitingBox(MsgResult) { return false; }
 };
 
 // The installed service. Default: the scripted service, configured from the environment

@@ -5,8 +5,12 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <cstdlib>
+#include <vector>
+
+#include "platform/qt/terminal_prompts.h"
 
 namespace zuv {
 
@@ -41,6 +45,12 @@ MsgResult FromQt(int b) {
     }
 }
 
+// The boxes waiting for the user, innermost last.
+std::vector<QMessageBox*>& WaitingBoxes() {
+    static std::vector<QMessageBox*> boxes;
+    return boxes;
+}
+
 // "Popis (*.wav)|*.wav|Vše|*.*" → Qt's "Popis (*.wav);;Vše (*.*)".
 QString QtFilter(const std::string& filter) {
     const QStringList parts = Q(filter).split('|');
@@ -56,40 +66,62 @@ QString QtFilter(const std::string& filter) {
 
 }  // namespace
 
-MsgResult TQtPrompts::messageBox(const MsgBoxRequest& r) {
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(Q(r.caption));
+std::unique_ptr<QMessageBox> MakeMessageBox(const MsgBoxRequest& r, QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(Q(r.caption));
     // The system's texts join lines with a lone carriage return.
-    box.setText(Q(r.text).replace("\r\n", "\n").replace('\r', '\n'));
+    box->setText(Q(r.text).replace("\r\n", "\n").replace('\r', '\n'));
     switch (r.icon) {
-        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case MsgIcon::Information: box->setIcon(QMessageBox::Information); break;
+        case MsgIcon::Warning: box->setIcon(QMessageBox::Warning); break;
+        case MsgIcon::Question: box->setIcon(QMessageBox::Question); break;
+        case MsgIcon::Error: box->setIcon(QMessageBox::Critical); break;
         case MsgIcon::None: break;
     }
-    const std::string names = MsgButtonsName(r.buttons);
     QMessageBox::StandardButtons buttons;
-    for (const QString& n : Q(names).split(',')) {
-        for (MsgResult m : {MsgResult::OK, MsgResult::Cancel, MsgResult::Yes, MsgResult::No,
-                            MsgResult::Abort, MsgResult::Retry, MsgResult::Ignore})
-            if (n == MsgResultName(m)) buttons |= ToQt(m);
-    }
-    box.setStandardButtons(buttons);
-    if (r.defaultButton != MsgResult::None) box.setDefaultButton(ToQt(r.defaultButton));
-    const MsgResult result = FromQt(box.exec());
+    for (MsgResult m : MsgButtonsOf(r.buttons)) buttons |= ToQt(m);
+    box->setStandardButtons(buttons);
+    for (MsgResult m : MsgButtonsOf(r.buttons))
+        if (QAbstractButton* b = box->button(ToQt(m))) b->setText(QString::fromUtf8(MsgResultText(m)));
+    box->setDefaultButton(ToQt(DefaultButtonOf(r)));
+    return box;
+}
+
+std::unique_ptr<QInputDialog> MakeInputDialog(const InputRequest& r, QWidget* parent) {
+    auto dialog = std::make_unique<QInputDialog>(parent);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setWindowTitle(Q(r.caption));
+    dialog->setLabelText(Q(r.prompt));
+    dialog->setTextEchoMode(r.password ? QLineEdit::Password : QLineEdit::Normal);
+    dialog->setTextValue(r.password ? QString() : Q(r.initial));
+    dialog->setOkButtonText(QString::fromUtf8(MsgResultText(MsgResult::OK)));
+    dialog->setCancelButtonText(QString::fromUtf8(MsgResultText(MsgResult::Cancel)));
+    return dialog;
+}
+
+MsgResult TQtPrompts::messageBox(const MsgBoxRequest& r) {
+    const std::unique_ptr<QMessageBox> box = MakeMessageBox(r, QApplication::activeWindow());
+    WaitingBoxes().push_back(box.get());
+    const MsgResult result = FromQt(box->exec());
+    WaitingBoxes().pop_back();
     // Closing a box without Cancel gives the answer of its only or last choice, as the system does.
     const MsgResult answer = result == MsgResult::None ? MsgResult::Cancel : result;
-    Journal().write("BOX", {r.caption, MsgIconName(r.icon), names, r.text, MsgResultName(answer)});
+    Journal().write("BOX", {r.caption, MsgIconName(r.icon), MsgButtonsName(r.buttons), r.text, MsgResultName(answer)});
     return answer;
 }
 
+bool TQtPrompts::answerWaitingBox(MsgResult result) {
+    if (WaitingBoxes().empty()) return false;
+    QMessageBox* box = WaitingBoxes().back();
+    if (!box->button(ToQt(result))) return false;
+    box->done(ToQt(result));
+    return true;
+}
+
 bool TQtPrompts::inputBox(const InputRequest& r, std::string& value) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), Q(r.caption), Q(r.prompt),
-                                               r.password ? QLineEdit::Password : QLineEdit::Normal,
-                                               r.password ? QString() : Q(r.initial), &ok);
-    if (ok) value = text.toStdString();
+    const std::unique_ptr<QInputDialog> dialog = MakeInputDialog(r, QApplication::activeWindow());
+    const bool ok = dialog->exec() == QDialog::Accepted;
+    if (ok) value = dialog->textValue().toStdString();
     Journal().write("INPUT", {r.caption, r.prompt, r.password ? "" : r.initial,
                               ok ? (r.password ? "***" : value) : "Cancel"});
     return ok;
@@ -109,6 +141,12 @@ bool TQtPrompts::fileDialog(const FileDialogRequest& r, std::string& path) {
 void InstallPromptServiceFromEnvironment() {
     const char* answers = std::getenv("ZUV_ANSWERS");
     if (answers && *answers) return;  // the scripted service reads the file at first use
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "offscreen" || platform == "minimal") {
+        // No box may wait unseen: the terminal shows and answers them.
+        SetPromptService(std::make_shared<TTerminalPrompts>());
+        return;
+    }
     SetPromptService(std::make_shared<TQtPrompts>());
 }
 

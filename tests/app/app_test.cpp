@@ -66,6 +66,15 @@ protected:
         return out;
     }
 
+    // A connection record left behind in "Tmp.dat" by an interrupted run; its bytes.
+    std::string LeftOverTmpDat() {
+        SetProgramDir(program.str());
+        WriteConnectionRecord(TConnectionTimes{"Internet Praha", EncodeDateTime(2026, 12, 1, 10, 0, 0), 0}, 3, true,
+                              4.5, 0);
+        SetProgramDir("");
+        return ReadFile(program / "Tmp.dat");
+    }
+
     // The message boxes of the run, in order.
     static std::vector<std::string> Boxes(const ZuvProcess& zuv) {
         std::vector<std::string> boxes;
@@ -96,12 +105,7 @@ TEST_F(AppTest, EmptyPhonebookShowsTheErrorAndLeavesTheSettingsAsTheyWere) {
 
 TEST_F(AppTest, TmpDatAtStartAnsweredCancelNoOrYes) {
     AddEntry("Internet Praha");
-    // A connection record left behind by an interrupted run.
-    SetProgramDir(program.str());
-    WriteConnectionRecord(TConnectionTimes{"Internet Praha", EncodeDateTime(2026, 12, 1, 10, 0, 0), 0}, 3, true,
-                          4.5, 0);
-    SetProgramDir("");
-    const std::string tmp = ReadFile(program / "Tmp.dat");
+    const std::string tmp = LeftOverTmpDat();
     ASSERT_FALSE(tmp.empty());
 
     struct Case {
@@ -169,6 +173,67 @@ TEST_F(AppTest, TerminationRecordsTheCountedConnectionWithoutHangingUp) {
     EXPECT_NE(ini.find("Typ1=1"), std::string::npos);
     // Nothing was hung up.
     EXPECT_EQ(ras::ReadState()->connections.size(), 1u);
+}
+
+// Without a display and without an answer file no box may wait unseen: each is printed on
+// the terminal with its buttons and answered there, or by its default button when standard
+// input is no terminal.
+TEST_F(AppTest, WithoutADisplayBoxesAreAnsweredOnTheTerminal) {
+    AddEntry("Internet Praha");
+    const std::string tmp = LeftOverTmpDat();
+    const std::string question = "Pravděpodobně se neuložily informace o posledním spojení\nChcete je uložit nyní?";
+    struct Case {
+        const char* name;
+        ZuvProcess::Input input;
+        const char* typed;  // nullptr: nothing typed
+        const char* chosen;
+        size_t recovered;
+        bool tmpKept;
+    } cases[] = {
+        {"NoTerminalTakesTheDefaultButton", ZuvProcess::Input::Pipe, nullptr, "-> Ano", 1, false},
+        {"TypedCzechButton", ZuvProcess::Input::Terminal, "ne\n", "-> Ne", 0, false},
+        {"UnknownAnswerIsAskedAgain", ZuvProcess::Input::Terminal, "možná\nStorno\n", "-> Storno", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(program / "Tmp.dat", tmp);
+        std::filesystem::remove(program / "Entry.dat");
+        std::filesystem::remove(platform / "journal");
+        ZuvProcess zuv(program.str(), platform.str(), "");
+        zuv.WithoutAnswers(c.input);
+        zuv.Start();
+        ASSERT_TRUE(zuv.WaitForOutput("Buttons: Ano / Ne / Storno (default: Ano)")) << zuv.Output();
+        if (c.typed) zuv.Type(c.typed);
+        ASSERT_TRUE(zuv.WaitForJournal("STARTED")) << zuv.Output();
+        const std::string out = zuv.Output();
+        EXPECT_NE(out.find("[Upozornění]\n" + question), std::string::npos) << out;
+        EXPECT_NE(out.find(c.chosen), std::string::npos) << out;
+        if (c.input == ZuvProcess::Input::Pipe) {
+            EXPECT_NE(out.find("No terminal to answer on"), std::string::npos);
+        }
+        if (std::string(c.name) == "UnknownAnswerIsAskedAgain") {
+            EXPECT_NE(out.find("Type one of: Ano / Ne / Storno"), std::string::npos) << out;
+        }
+        EXPECT_EQ(zuv.Stop(SIGTERM), 0);
+        EXPECT_EQ(Connections("Entry.dat").size(), c.recovered);
+        EXPECT_EQ(std::filesystem::exists(program / "Tmp.dat"), c.tmpKept);
+    }
+}
+
+// Ctrl+C with a live call asks whether to quit; a second Ctrl+C (or SIGTERM) answers it Yes.
+TEST_F(AppTest, ASecondSignalAnswersTheCloseQuestionYes) {
+    AddEntry("Internet Praha", RASCS_Connected);
+    ZuvProcess zuv(program.str(), platform.str(), "");
+    zuv.WithoutAnswers(ZuvProcess::Input::Terminal);
+    zuv.Start();
+    ASSERT_TRUE(zuv.WaitForJournal("SOUND")) << zuv.Output();
+    zuv.Signal(SIGINT);
+    ASSERT_TRUE(zuv.WaitForOutput("Opravdu chcete skončit?\nButtons: Ano / Ne (default: Ano)")) << zuv.Output();
+    EXPECT_EQ(zuv.Stop(SIGTERM), 0) << zuv.Output();
+    EXPECT_NE(zuv.Journal().find("BOX\tDotaz\tquestion\tYes,No\tMáte aktivní připojení(1)\\rOpravdu chcete skončit?\tYes"),
+              std::string::npos);
+    ASSERT_EQ(Connections("Entry.dat").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(program / "Tmp.dat"));
 }
 
 TEST_F(AppTest, WindowLayoutSurvivesTwoRunsAndNothingIsRestoredWhileSavingPositionsIsOff) {
