@@ -7,6 +7,7 @@
 #include "monitor/desk/desk.h"
 #include "monitor/tray/tray_mouse.h"
 #include "platform/base/prompts.h"
+#include "platform/qt/qt_fonts.h"
 #include "platform/qt/qt_prompts.h"
 #include "platform/qt/qt_sound.h"
 #include "platform/qt/qt_timer_driver.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     // every window and box caption, which must read exactly as given.
     app.setApplicationName("Zuv");
     app.setQuitOnLastWindowClosed(false);
+    zuv::InstallFormFonts();
 
     zuv::InstallQtTimerDriver();
     zuv::InstallPromptServiceFromEnvironment();
