@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -86,6 +87,31 @@ private:
     TConnectionsForm* bar_;
 };
 
+// The header row drawn as the form library's grid draws its fixed cells: the text from 2 pixels
+// right of the cell's left edge, cut only by the cell itself, so narrow designed columns show
+// as much of their headers as they do there.
+class TGridHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        if (!rect.isValid()) return;
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = rect;
+        option.section = logicalIndex;
+        option.text.clear();
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+        painter->save();
+        painter->setClipRect(rect);
+        painter->setPen(option.palette.color(QPalette::ButtonText));
+        painter->drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString());
+        painter->restore();
+    }
+};
+
 TConnectionsForm::TConnectionsForm(QWidget* parent) : TAppBar(parent) {
     ConnectionsForm = this;
     setObjectName("ConnectionsForm");
@@ -98,6 +124,7 @@ TConnectionsForm::TConnectionsForm(QWidget* parent) : TAppBar(parent) {
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     table_ = new QTableWidget(0, TLiveGrid::ColCount, this);
     table_->setObjectName("StrGrid");
+    table_->setHorizontalHeader(new TGridHeader(Qt::Horizontal, table_));
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setMinimumSectionSize(1);
     table_->verticalHeader()->setDefaultSectionSize(DefaultRowHeight);
