@@ -21,7 +21,8 @@ build/bin/rasctl demo >/dev/null 2>&1 || true   # only when the phonebook is emp
 build/bin/zuvdemo "$ZUV_PROGRAM_DIR" >/dev/null   # a demo tariff, only when none exists
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  echo "No display found: Zuv runs headless (QT_QPA_PLATFORM=offscreen). Stop it with Ctrl+C." >&2
+  echo "No display found: Zuv runs headless (QT_QPA_PLATFORM=offscreen); its boxes are shown and answered" >&2
+  echo "on this terminal. Stop it with Ctrl+C (a second Ctrl+C answers its close question Yes)." >&2
   export QT_QPA_PLATFORM=offscreen
 fi
 echo "Phonebook of the remote-access stand-in (drive it with build/bin/rasctl):" >&2
