@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "mail/settings/setting_mail_form.h"
 #include "monitor/desk/desk.h"
 #include "monitor/desk/tarif_form.h"
 #include "platform/base/prompts.h"
@@ -36,7 +37,7 @@ void OpenPrehledForm() { Pending("PrehledForm", TShow::Shown, false); }
 void OpenDialogExportForm() { Pending("DialogExportForm", TShow::Shown, false); }
 void OpenArchivForm() { Pending("ArchivForm", TShow::Shown, false); }
 void OpenRepairForm() { Pending("RepairForm", TShow::Modal, false); }
-void OpenSettingMailForm() { Pending("SettingMailForm", TShow::Shown, false); }
+void OpenSettingMailForm() { ShowSettingMailForm(Desk, &Desk->SettingMail, &Desk->RasConnectionsList); }
 
 void OpenPropertiesForm(const std::string& entryName, const TRasConnectionProperties&) {
     Pending("PropertiesForm", TShow::Modal, false, entryName);

@@ -1,7 +1,12 @@
 #include "monitor/layout/looks.h"
 
 #include <QGuiApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QPalette>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QWidget>
 
 namespace zuv {
@@ -122,6 +127,24 @@ void ApplyLooksFont(QWidget* widget, const TLooksFont& font) {
     p.setColor(QPalette::Text, c);
     p.setColor(QPalette::ButtonText, c);
     widget->setPalette(p);
+}
+
+QString TextWithLineFeeds(const std::string& text) {
+    QString s = QString::fromStdString(text);
+    s.replace("\r\n", "\n");
+    s.replace('\r', '\n');
+    return s;
+}
+
+int ShownTextLines(QTextEdit& edit) {
+    QTextDocument* doc = edit.document();
+    doc->setTextWidth(edit.viewport()->width());
+    doc->documentLayout()->documentSize();  // lays the whole text out
+    int lines = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        if (const QTextLayout* layout = block.layout()) lines += layout->lineCount();
+    if (lines > 0 && doc->lastBlock().text().isEmpty()) --lines;
+    return lines;
 }
 
 }  // namespace zuv

@@ -10,9 +10,12 @@
 // bsSizeable an ordinary one, bsDialog a dialog; the fixed styles (bsToolWindow, bsSingle) carry
 // the fixed-size dialog hint. Changing flags keeps a window on screen if it was.
 #include <QColor>
+#include <QString>
+#include <string>
 
 #include "monitor/layout/form_settings.h"
 
+class QTextEdit;
 class QWidget;
 
 namespace zuv {
@@ -31,5 +34,12 @@ void SetBorderStyle(QWidget* window, TFormBorderStyle style);
 void ApplyBackground(QWidget* widget, TColor color);
 // Gives the widget the font and its text colour.
 void ApplyLooksFont(QWidget* widget, const TLooksFont& font);
+
+// A text written with CR LF, CR or LF line ends, with line feeds only.
+QString TextWithLineFeeds(const std::string& text);
+
+// The lines the text box shows at its width: a wrapped paragraph counts each of its lines; an
+// empty last line (a text ending in a line end, or no text at all) does not count.
+int ShownTextLines(QTextEdit& edit);
 
 }  // namespace zuv

@@ -28,27 +28,6 @@ const char* const kHangUp = "Zavěsit";
 
 QString HangUpCaption(int counter) { return QString::fromUtf8(kHangUp) + " - " + QString::number(counter); }
 
-// Lines of a text written with CR LF, CR or LF line ends.
-QString NormalizedLines(const std::string& text) {
-    QString s = QString::fromStdString(text);
-    s.replace("\r\n", "\n");
-    s.replace('\r', '\n');
-    return s;
-}
-
-// The lines the text box shows at its width: a wrapped paragraph counts each of its lines; an
-// empty last line (a text ending in a line end, or no text at all) does not count.
-int ShownLines(QTextEdit& edit) {
-    QTextDocument* doc = edit.document();
-    doc->setTextWidth(edit.viewport()->width());
-    doc->documentLayout()->documentSize();  // lays the whole text out
-    int lines = 0;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
-        if (const QTextLayout* layout = block.layout()) lines += layout->lineCount();
-    if (lines > 0 && doc->lastBlock().text().isEmpty()) --lines;
-    return lines;
-}
-
 }  // namespace
 
 TInfoMessageForm::TInfoMessageForm(QWidget* owner)
@@ -124,7 +103,7 @@ void TInfoMessageForm::ShowNotice(const TNotice& notice) {
     entry_ = notice.EntryName;
     Edit1->setText(QString::fromStdString(notice.EntryName));
     Edit2->setText(QString::fromStdString(notice.Duration));
-    InfoText->setPlainText(NormalizedLines(notice.Text));
+    InfoText->setPlainText(TextWithLineFeeds(notice.Text));
     QTextCursor all(InfoText->document());
     all.select(QTextCursor::Document);
     QTextBlockFormat centred;
@@ -157,7 +136,7 @@ void TInfoMessageForm::ShowNotice(const TNotice& notice) {
 }
 
 void TInfoMessageForm::SizeToText() {
-    const int lines = ShownLines(*InfoText);
+    const int lines = ShownTextLines(*InfoText);
     const QFont f = InfoText->font();
     const int points = f.pointSize() > 0 ? f.pointSize() : f.pixelSize();
     InfoText->resize(InfoText->width(), lines * (points + 10));

@@ -163,6 +163,19 @@ bool TPop3Client::Dele() {
     return PrepareMessageCommand() && Command("DELE " + std::to_string(MsgNum));
 }
 
+bool TPop3Client::Uidl() {
+    if (!BeginCommand()) return false;
+    TCommandGuard guard(*this);
+    uniqueId_.clear();
+    if (!PrepareMessageCommand() || !Command("UIDL " + std::to_string(MsgNum))) return false;
+    std::istringstream in(lastResponse_.substr(3));
+    long long number = 0;
+    std::string id;
+    if (!(in >> number >> id) || number != MsgNum) return Fail("Neočekávaná odpověď serveru: " + lastResponse_);
+    uniqueId_ = id;
+    return true;
+}
+
 bool TPop3Client::Quit() {
     if (!BeginCommand()) return false;
     TCommandGuard guard(*this);

@@ -45,6 +45,10 @@ public:
     bool Retr();
     bool List();
     bool Dele();
+    // UIDL for MsgNum: the server's unique id of that message in UniqueId(). Fails when the
+    // server does not offer the command (it is optional) or has no such message.
+    bool Uidl();
+    const std::string& UniqueId() const { return uniqueId_; }
     // Ends the session. With none open it does nothing and succeeds.
     bool Quit();
 
@@ -59,6 +63,7 @@ private:
     int msgCount_ = 0;
     int64_t msgSize_ = 0;
     bool loggedIn_ = false;
+    std::string uniqueId_;
 };
 
 }  // namespace zuv

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mail/settings/setting_mail_form.h"
 #include "monitor/desk/desk.h"
 #include "monitor/desk/tarif_form.h"
 #include "monitor/tray/tray_icon.h"
@@ -236,7 +237,7 @@ TEST_F(LauncherTest, DoubleClickOpensWhatTheNodeNames) {
         {"Seznam", "Vytočit", {"WINDOW\tDialForm\topen\tmodal\tref"}},
         {"Záznamy", "Přehled", {"WINDOW\tPrehledForm\topen\tshown\tref"}},
         {"Uživatel", "Informace", {"WINDOW\tInformationForm\topen\tshown\tref"}},
-        {"Pošta", "Nastavení", {"WINDOW\tSettingMailForm\topen\tshown\tref"}},
+        {"Pošta", "Nastavení", {}},
         {"Připojení", "Firma", {"WINDOW\tPropertiesForm\topen\tmodal\tref\tFirma"}},
         // An entry named like a launcher node: its properties, then that node's window.
         {"Připojení", "Export",
@@ -249,6 +250,10 @@ TEST_F(LauncherTest, DoubleClickOpensWhatTheNodeNames) {
         desk->TreeView1DblClick();
         EXPECT_EQ(Lines("WINDOW"), c.windows);
     }
+    ASSERT_NE(SettingMailForm, nullptr);
+    EXPECT_TRUE(SettingMailForm->isVisible());
+    EXPECT_EQ(SettingMailForm->parentWidget(), desk);
+    delete SettingMailForm;
     delete TarifForm;
     desk->TreeView1->setCurrentItem(Node("Tarify"));
     desk->TreeView1DblClick();

@@ -1,0 +1,211 @@
+#include "mail/html/html_parser.h"
+
+#include <array>
+#include <cctype>
+#include <optional>
+#include <string_view>
+
+#include "platform/mail/charset.h"
+
+namespace zuv {
+
+namespace {
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The named references the decoder knows, each with the numeric reference it stands for:
+// the four of markup, then the ISO 8859-1 entities of HTML 4 in code order (160 to 255).
+const std::array<const char*, 96> kLatin1Names = {
+    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",    "copy",
+    "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn", "sup2",   "sup3",
+    "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",   "raquo",  "frac14", "frac12",
+    "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde", "Auml",   "Aring",  "AElig",  "Ccedil",
+    "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave", "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde",
+    "Ograve", "Oacute", "Ocirc",  "Otilde", "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",
+    "Uuml",   "Yacute", "THORN",  "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",
+    "aelig",  "ccedil", "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",
+    "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
+
+struct TNamedEntity {
+    std::string entity, replacement;
+};
+
+const std::vector<TNamedEntity>& NamedEntityTable() {
+    static const std::vector<TNamedEntity> table = [] {
+        std::vector<TNamedEntity> t{{"&quot;", "&#34;"}, {"&amp;", "&#38;"}, {"&lt;", "&#60;"}, {"&gt;", "&#62;"}};
+        for (size_t i = 0; i < kLatin1Names.size(); ++i)
+            t.push_back({std::string("&") + kLatin1Names[i] + ";", "&#" + std::to_string(160 + i) + ";"});
+        return t;
+    }();
+    return table;
+}
+
+// The character a code from 0 to 255 stands for: control codes and the no-break space are
+// blanks, the rest the code page's character as UTF-8.
+std::string NumericChar(int code) {
+    if (code < 32 || code == 160) return " ";
+    if (code < 128) return std::string(1, static_cast<char>(code));
+    return mail::ToUtf8(std::string(1, static_cast<char>(code)), "windows-1250");
+}
+
+// The number of a numeric reference's digits: hexadecimal after "x", decimal otherwise, at
+// most three characters; nothing when it is no number.
+std::optional<int> ReadReferenceNumber(std::string_view rest) {
+    if (rest.empty() || rest.size() > 3) return std::nullopt;
+    int base = 10;
+    if (rest[0] == 'x' || rest[0] == 'X') {
+        base = 16;
+        rest.remove_prefix(1);
+    }
+    bool negative = false;
+    if (base == 10 && !rest.empty() && (rest[0] == '-' || rest[0] == '+')) {
+        negative = rest[0] == '-';
+        rest.remove_prefix(1);
+    }
+    if (rest.empty()) return std::nullopt;
+    int value = 0;
+    for (char c : rest) {
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (base == 16 && std::isxdigit(static_cast<unsigned char>(c))) digit = std::tolower(c) - 'a' + 10;
+        else return std::nullopt;
+        value = value * base + digit;
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+std::string DecodeCharacterReferences(const std::string& input) {
+    std::string s = input;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] != '&') {
+            ++i;
+            continue;
+        }
+        // Collect the reference up to its ";" or blank; another "&" starts a new one.
+        size_t end = i + 1;
+        while (end < s.size() && s[end] != ';' && s[end] != ' ' && s[end] != '&') ++end;
+        if (end >= s.size()) break;  // not ended before the text ends: stays as it is
+        if (s[end] == '&') {
+            i = end;
+            continue;
+        }
+        const std::string ref = s.substr(i, end - i + 1);
+        if (ref.size() >= 3 && ref[1] == '#') {
+            const auto number = ReadReferenceNumber(std::string_view(ref).substr(2, ref.size() - 3));
+            if (number && *number >= 0 && *number <= 255) {
+                const std::string ch = NumericChar(*number);
+                s.replace(i, ref.size(), ch);
+                i += ch.size();
+            } else {
+                ++i;  // no number, too long or out of range: left as it stands
+            }
+            continue;
+        }
+        bool found = false;
+        for (const TNamedEntity& e : NamedEntityTable()) {
+            if (e.entity == ref) {
+                s.replace(i, ref.size(), e.replacement);  // decoded in turn from its start
+                found = true;
+                break;
+            }
+        }
+        if (!found) ++i;
+    }
+    return s;
+}
+
+void THTMLParam::SetText(const std::string& text) {
+    Source = text;
+    Value.clear();
+    const size_t eq = text.find('=');
+    std::string key = text;
+    if (eq != std::string::npos) {
+        Value = text.substr(eq + 1);
+        if (Value.size() >= 2 && Value.front() == '"' && Value.back() == '"') Value = Value.substr(1, Value.size() - 2);
+        key = text.substr(0, eq);
+    }
+    Name = Upper(key);
+}
+
+void THTMLTag::SetText(const std::string& text) {
+    Source = text;
+    Params.clear();
+    size_t pos = text.find(' ');
+    if (pos == std::string::npos) pos = text.size();
+    Name = Upper(std::string_view(text).substr(0, pos));
+    while (pos < text.size()) {
+        std::string param;
+        bool quoted = false;
+        while (pos < text.size() && (text[pos] != ' ' || quoted)) {
+            if (text[pos] == '"') quoted = !quoted;
+            param += text[pos++];
+        }
+        if (pos < text.size()) ++pos;  // the one blank that separates
+        if (!param.empty()) {
+            THTMLParam p;
+            p.SetText(param);
+            Params.push_back(std::move(p));
+        }
+    }
+}
+
+void THTMLText::SetText(const std::string& text) {
+    Source = text;
+    std::string t;
+    t.reserve(text.size());
+    for (char c : text) {
+        if (c == '\n') c = ' ';
+        if (c == ' ' && !t.empty() && t.back() == ' ') continue;
+        t += c;
+    }
+    Text = DecodeCharacterReferences(t);
+}
+
+void THTMLParser::FlushText() {
+    if (inTag_ || textBuffer_.empty()) return;
+    auto text = std::make_unique<THTMLText>();
+    text->SetText(textBuffer_);
+    Elements.push_back(std::move(text));
+    textBuffer_.clear();
+}
+
+void THTMLParser::FlushTag() {
+    inTag_ = false;
+    auto tag = std::make_unique<THTMLTag>();
+    tag->SetText(tagBuffer_);
+    Elements.push_back(std::move(tag));
+    tagBuffer_.clear();
+}
+
+void THTMLParser::Execute() {
+    textBuffer_.clear();
+    tagBuffer_.clear();
+    inTag_ = false;
+    for (const std::string& line : Lines) {
+        for (char c : line) {
+            if (c == '<') {
+                FlushText();
+                inTag_ = true;
+            } else if (c == '>') {
+                FlushTag();
+            } else if (inTag_) {
+                tagBuffer_ += c;
+            } else {
+                textBuffer_ += c;
+            }
+        }
+        if (!inTag_ && !textBuffer_.empty()) textBuffer_ += '\n';
+    }
+    if (inTag_ && !tagBuffer_.empty()) FlushTag();
+    FlushText();
+}
+
+}  // namespace zuv

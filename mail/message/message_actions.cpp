@@ -1,0 +1,171 @@
+#include "mail/message/message_actions.h"
+
+#include <strings.h>
+
+
+#include "mail/accounts/accounts.h"
+#include "platform/base/prompts.h"
+#include "platform/mail/pop3.h"
+
+namespace zuv {
+
+namespace {
+
+// Restores the client's answer handlers when the action ends.
+struct THandlers {
+    TPop3Client& p;
+    std::function<void()> begin, line, end;
+    explicit THandlers(TPop3Client& pop3) : p(pop3), begin(p.OnMessageBegin), line(p.OnMessageLine), end(p.OnMessageEnd) {}
+    ~THandlers() {
+        p.OnMessageBegin = begin;
+        p.OnMessageLine = line;
+        p.OnMessageEnd = end;
+    }
+};
+
+}  // namespace
+
+TMessageActions::TMessageActions(TPop3Client& pop3) : Pop3(pop3) { Decoding.Attach(Mime); }
+
+TMessageActions::~TMessageActions() = default;
+
+bool TMessageActions::LogIn(const TListedMessage& message, bool showStatus) {
+    if (SetStatus) SetStatus("Probíhá odhlašování");
+    Pop3.Quit();
+    const TMailEntries entries = SettingsFile.empty() ? TMailEntries() : TMailEntries(SettingsFile);
+    const Pop3Account account = entries.ReadPop3Account(message.AccountName);
+    Pop3.Host = account.Server;
+    Pop3.UserName = account.UserName;
+    Pop3.PassWord = account.PassWord;
+    if (showStatus && SetStatus) SetStatus("Probíhá přihlašování k serveru " + message.AccountName);
+    if (Pop3.Connect()) return true;
+    if (!Pop3.ErrorMessage().empty())
+        MessageBox("Bohužel se nepodařilo připojit na server " + Pop3.Host + "\r" + "Vyskytla se chyba: " +
+                       Pop3.ErrorMessage(),
+                   "Upozornění", MsgIcon::Warning, MsgButtons::OK);
+    return false;
+}
+
+void TMessageActions::Close() {
+    if (Pop3.Connected()) Pop3.Quit();
+    Decoding.SaveAttachmentsMode = false;
+    if (SetStatus && IdleStatus) SetStatus(IdleStatus());
+}
+
+TActionResult TMessageActions::HeaderView(const TListedMessage& message) {
+    if (!EnsureDialupConnection()) return TActionResult::NotConnected;
+    THandlers keep(Pop3);
+    struct TClose {
+        TMessageActions* a;
+        ~TClose() { a->Close(); }
+    } close{this};
+    Pop3.OnMessageBegin = [this] { lines_.clear(); };
+    Pop3.OnMessageLine = [this] { lines_.push_back(Pop3.LastResponse()); };
+    Pop3.OnMessageEnd = [this] { Mime.DecodeLines(lines_); };
+    if (!LogIn(message, true)) return TActionResult::NotConnected;
+    Pop3.MsgNum = message.MessageNumber;
+    Pop3.MsgLines = 0;
+    if (SetStatus) SetStatus("Probíhá zobrazování záhlaví zprávy č.: " + std::to_string(message.MessageNumber));
+    return Pop3.Top() ? TActionResult::Done : TActionResult::Failed;
+}
+
+TActionResult TMessageActions::ContentView(const TListedMessage& message, TShownMessage& shown,
+                                           const std::function<void(int64_t)>& beforeFetch,
+                                           const std::function<bool()>& askLarge) {
+    if (!EnsureDialupConnection()) return TActionResult::NotConnected;
+    Decoding.HtmlLines.clear();
+    THandlers keep(Pop3);
+    struct TClose {
+        TMessageActions* a;
+        ~TClose() { a->Close(); }
+    } close{this};
+    Pop3.OnMessageBegin = [this] { lines_.clear(); };
+    Pop3.OnMessageLine = [this] { lines_.push_back(Pop3.LastResponse()); };
+    Pop3.OnMessageEnd = [this] { Mime.DecodeLines(lines_); };
+    if (!LogIn(message, true)) return TActionResult::NotConnected;
+    Pop3.MsgNum = message.MessageNumber;
+    if (SetStatus) SetStatus("Probíhá zobrazování obsahu zprávy č.: " + std::to_string(message.MessageNumber));
+    if (!Pop3.List()) return TActionResult::Failed;
+    shown.Size = Pop3.MsgSize();
+    if (beforeFetch) beforeFetch(shown.Size);
+    if (shown.Size > 100000) {
+        const bool yes = askLarge ? askLarge()
+                                  : MessageBox("Velikost zobrazované zprávy přesahuje 100 Kb\rDekódování zprávy bude trvat "
+                                               "déle\rOpravdu ji chcete zobrazit?",
+                                               "Upozornění", MsgIcon::Warning, MsgButtons::YesNo,
+                                               MsgResult::No) == MsgResult::Yes;
+        if (!yes) return TActionResult::Declined;
+    }
+    if (!Pop3.Retr()) return TActionResult::Failed;
+    shown.From = Mime.From();
+    shown.To = Mime.To();
+    shown.ReturnPath = Mime.ReturnPath();
+    shown.Subject = Mime.Subject();
+    shown.SourceLines = lines_;
+    return TActionResult::Done;
+}
+
+TActionResult TMessageActions::SaveAttachments(const TListedMessage& message) {
+    if (!EnsureDialupConnection()) return TActionResult::NotConnected;
+    THandlers keep(Pop3);
+    struct TClose {
+        TMessageActions* a;
+        ~TClose() { a->Close(); }
+    } close{this};
+    Decoding.SaveAttachmentsMode = true;
+    Decoding.BeginSavePass();
+    Pop3.OnMessageBegin = [this] { lines_.clear(); };
+    Pop3.OnMessageLine = [this] { lines_.push_back(Pop3.LastResponse()); };
+    Pop3.OnMessageEnd = [this] { Mime.DecodeLines(lines_); };
+    if (!LogIn(message, true)) return TActionResult::NotConnected;
+    Pop3.MsgNum = message.MessageNumber;
+    if (SetStatus) SetStatus("Probíhá zobrazování obsahu zprávy č.: " + std::to_string(message.MessageNumber));
+    if (!Pop3.List() || !Pop3.Retr()) return TActionResult::Failed;
+    return TActionResult::Done;
+}
+
+bool TMessageActions::SameMessage(const TListedMessage& message) {
+    if (!message.UniqueId.empty()) {
+        Pop3.MsgNum = message.MessageNumber;
+        if (Pop3.Uidl()) return Pop3.UniqueId() == message.UniqueId;
+    }
+    // The header of the message now at the number, decoded as the listing decoded it.
+    std::vector<std::string> header;
+    THandlers keep(Pop3);
+    Pop3.OnMessageBegin = [&header] { header.clear(); };
+    Pop3.OnMessageLine = [this, &header] { header.push_back(Pop3.LastResponse()); };
+    Pop3.OnMessageEnd = nullptr;
+    Pop3.MsgNum = message.MessageNumber;
+    Pop3.MsgLines = 0;
+    if (!Pop3.Top()) return false;
+    TMimeDecoder mime;
+    mime.DecodeLines(header);
+    return mime.From() == message.From && mime.Subject() == message.Subject && mime.Date() == message.Date;
+}
+
+TActionResult TMessageActions::Delete(const TListedMessage& message) {
+    struct TClose {
+        TMessageActions* a;
+        bool armed = true;
+        ~TClose() {
+            if (armed) a->Close();
+        }
+    } close{this};
+    if (MessageBox("Opravdu chcete smazat označenou zprávu?", "Dotaz", MsgIcon::Question, MsgButtons::YesNo,
+                   MsgResult::No) != MsgResult::Yes)
+        return TActionResult::Declined;
+    if (message.MessageNumber <= 0 || !EnsureDialupConnection()) return TActionResult::NotConnected;
+    if (!LogIn(message, false)) return TActionResult::NotConnected;
+    if (SetStatus) SetStatus("Probíhá mazání pošty č.: " + std::to_string(message.MessageNumber));
+    if (!SameMessage(message) || (Pop3.MsgNum = message.MessageNumber, !Pop3.Dele())) {
+        MessageBox("Zprávu se nepodařilo smazat!", "Upozornění", MsgIcon::Warning, MsgButtons::OK);
+        return TActionResult::Failed;
+    }
+    // The session stays open: the check that follows ends it, and the server deletes then.
+    close.armed = false;
+    Decoding.SaveAttachmentsMode = false;
+    if (SetStatus && IdleStatus) SetStatus(IdleStatus());
+    return TActionResult::Done;
+}
+
+}  // namespace zuv

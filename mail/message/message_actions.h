@@ -1,0 +1,84 @@
+#pragma once
+// The actions on a listed message: show its header, show its content, save its attachments
+// and delete it from the server. Each runs a POP3 session of its own (QUIT of any session
+// left open, log-in with the account's stored name and password, the command, QUIT) and
+// addresses the message by the number it had in the check that listed it.
+//
+// Before a deletion the message at that number is checked against the listed one (its UIDL
+// where the server offers it and the listing recorded one, otherwise its From, Subject and
+// Date); when another program has removed messages meanwhile and the number now names
+// another message, nothing is deleted. Qt-free: windows are reached through the decoding's
+// interfaces and the callbacks below.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mail/message/message_decoding.h"
+#include "platform/mail/mime.h"
+
+namespace zuv {
+
+class TPop3Client;
+
+// A listed message: the row's account and number, and what the row shows of it.
+struct TListedMessage {
+    std::string AccountName;
+    int MessageNumber = 0;
+    std::string From, Subject, Date;
+    std::string UniqueId;  // the server's UIDL when the listing asked for it, else empty
+};
+
+// What a content view hands to the message window.
+struct TShownMessage {
+    int64_t Size = 0;
+    std::string From, To, ReturnPath, Subject;
+    std::vector<std::string> SourceLines;
+};
+
+enum class TActionResult { Done, Declined, NotConnected, Failed };
+
+class TMessageActions {
+public:
+    explicit TMessageActions(TPop3Client& pop3);
+    ~TMessageActions();
+
+    TPop3Client& Pop3;
+    TMimeDecoder Mime;
+    TMessageDecoding Decoding;
+
+    // Offers to dial when no connection is up; false: the action does nothing.
+    std::function<bool()> EnsureDialupConnection = [] { return true; };
+    // Status texts of the watcher (also its tray hint).
+    std::function<void(const std::string&)> SetStatus;
+    // The status after an action ("Nečinný - Celkem je " + count + " nových zpráv").
+    std::function<std::string()> IdleStatus;
+    // The settings file the accounts are read from (empty: "Zuv.ini" in the program folder).
+    std::string SettingsFile;
+
+    // The header lines go to Decoding.HeaderWindow. NotConnected after the connection box.
+    TActionResult HeaderView(const TListedMessage& message);
+    // Fetches and decodes the message into Decoding.MessageWindow; `beforeFetch` runs once
+    // the message's size is known (it sets the window's size panel) and `askLarge` asks
+    // whether a message above 100000 bytes is shown (Declined when not).
+    TActionResult ContentView(const TListedMessage& message, TShownMessage& shown,
+                              const std::function<void(int64_t size)>& beforeFetch = {},
+                              const std::function<bool()>& askLarge = {});
+    // Fetches the message again with Decoding.SaveAttachmentsMode on: the ticked attachments
+    // are written into the window's folder.
+    TActionResult SaveAttachments(const TListedMessage& message);
+    // Asks "Opravdu chcete smazat označenou zprávu?"; on Yes deletes the message after the
+    // identity check. Done only when the server accepted DELE (the session is still open:
+    // the caller's next QUIT carries the deletion out, as the check that follows does).
+    TActionResult Delete(const TListedMessage& message);
+
+private:
+    bool LogIn(const TListedMessage& message, bool showStatus);
+    void Close();
+    bool SameMessage(const TListedMessage& message);
+
+    std::vector<std::string> lines_;
+    bool collecting_ = false;
+};
+
+}  // namespace zuv

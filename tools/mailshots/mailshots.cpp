@@ -1,0 +1,68 @@
+// mailshots OUT_DIR: draws the mail windows with demo content and saves each as a PNG, for the
+// pictures in docs/. Run it on a display (xvfb-run works); it writes nothing else.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "mail/accounts/accounts.h"
+#include "mail/settings/setting_mail_form.h"
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+
+using namespace zuv;
+
+namespace {
+
+void Save(QWidget* w, const std::string& path) {
+    w->show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    w->grab().save(QString::fromStdString(path));
+    std::printf("%s\n", path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: mailshots OUT_DIR\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    const std::string out = argv[1];
+    const std::string dir = (std::filesystem::temp_directory_path() / "zuv-mailshots").string();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    SetProgramDir(dir + "/");
+    SetPromptService(std::make_shared<TScriptedPrompts>());
+
+    TMailEntries entries;
+    entries.StorePop3Account({"Seznam", "pop3.seznam.cz", "jana.novakova", "heslo"});
+    entries.StorePop3Account({"Firma", "mail.firma.cz", "novakova", "heslo"});
+    entries.StoreSmtpAccount({"Seznam", "smtp.seznam.cz"});
+    entries.StoreSenderRule({"sef@firma.cz", "", "Píše šéf!", "", false});
+
+    TSettingMail mail;
+    mail.CheckMail = 10;
+    mail.GetMessage = true;
+    mail.GetIcon = true;
+    mail.Kontrola = true;
+    mail.MenuInsert = true;
+    mail.EmailClient = "/usr/bin/thunderbird";
+    mail.SmtpServer = "Seznam";
+    auto* form = new TSettingMailForm(nullptr, &mail, nullptr);
+    Save(form, out + "/mail-settings.png");
+    form->PageControl1->setCurrentIndex(2);
+    form->ComboBox3->setEditText("Seznam");
+    form->Memo1->setPlainText("+OK Dovecot ready.\nUSER jana.novakova\n+OK\nPASS ********\n+OK Logged in.\nLIST\n"
+                              "+OK 2 messages:\n1 1520\n2 8311\n.\nQUIT\n+OK Logging out.");
+    Save(form, out + "/mail-settings-pop3.png");
+    delete form;
+    std::filesystem::remove_all(dir);
+    return 0;
+}
