@@ -25,6 +25,26 @@ struct THandlers {
 
 }  // namespace
 
+// One action's hold on the client: while it runs, the answer's lines are collected and
+// decoded at its end; however it ends, the closing steps run and the client gets its own
+// handlers back.
+class TMessageActions::TActionScope {
+public:
+    explicit TActionScope(TMessageActions& a) : a_(a), keep_(a.Pop3) {
+        a.Pop3.OnMessageBegin = [&a] { a.lines_.clear(); };
+        a.Pop3.OnMessageLine = [&a] { a.lines_.push_back(a.Pop3.LastResponse()); };
+        a.Pop3.OnMessageEnd = [&a] { a.Mime.DecodeLines(a.lines_); };
+    }
+    ~TActionScope() {
+        if (closing) a_.Close();
+    }
+    bool closing = true;
+
+private:
+    TMessageActions& a_;
+    THandlers keep_;
+};
+
 TMessageActions::TMessageActions(TPop3Client& pop3) : Pop3(pop3) { Decoding.Attach(Mime); }
 
 TMessageActions::~TMessageActions() = default;
@@ -54,14 +74,7 @@ void TMessageActions::Close() {
 
 TActionResult TMessageActions::HeaderView(const TListedMessage& message) {
     if (!EnsureDialupConnection()) return TActionResult::NotConnected;
-    THandlers keep(Pop3);
-    struct TClose {
-        TMessageActions* a;
-        ~TClose() { a->Close(); }
-    } close{this};
-    Pop3.OnMessageBegin = [this] { lines_.clear(); };
-    Pop3.OnMessageLine = [this] { lines_.push_back(Pop3.LastResponse()); };
-    Pop3.OnMessageEnd = [this] { Mime.DecodeLines(lines_); };
+    TActionScope scope(*this);
     if (!LogIn(message, true)) return TActionResult::NotConnected;
     Pop3.MsgNum = message.MessageNumber;
     Pop3.MsgLines = 0;
@@ -74,14 +87,7 @@ TActionResult TMessageActions::ContentView(const TListedMessage& message, TShown
                                            const std::function<bool()>& askLarge) {
     if (!EnsureDialupConnection()) return TActionResult::NotConnected;
     Decoding.HtmlLines.clear();
-    THandlers keep(Pop3);
-    struct TClose {
-        TMessageActions* a;
-        ~TClose() { a->Close(); }
-    } close{this};
-    Pop3.OnMessageBegin = [this] { lines_.clear(); };
-    Pop3.OnMessageLine = [this] { lines_.push_back(Pop3.LastResponse()); };
-    Pop3.OnMessageEnd = [this] { Mime.DecodeLines(lines_); };
+    TActionScope scope(*this);
     if (!LogIn(message, true)) return TActionResult::NotConnected;
     Pop3.MsgNum = message.MessageNumber;
     if (SetStatus) SetStatus("Probíhá zobrazování obsahu zprávy č.: " + std::to_string(message.MessageNumber));
@@ -107,16 +113,9 @@ TActionResult TMessageActions::ContentView(const TListedMessage& message, TShown
 
 TActionResult TMessageActions::SaveAttachments(const TListedMessage& message) {
     if (!EnsureDialupConnection()) return TActionResult::NotConnected;
-    THandlers keep(Pop3);
-    struct TClose {
-        TMessageActions* a;
-        ~TClose() { a->Close(); }
-    } close{this};
+    TActionScope scope(*this);
     Decoding.SaveAttachmentsMode = true;
     Decoding.BeginSavePass();
-    Pop3.OnMessageBegin = [this] { lines_.clear(); };
-    Pop3.OnMessageLine = [this] { lines_.push_back(Pop3.LastResponse()); };
-    Pop3.OnMessageEnd = [this] { Mime.DecodeLines(lines_); };
     if (!LogIn(message, true)) return TActionResult::NotConnected;
     Pop3.MsgNum = message.MessageNumber;
     if (SetStatus) SetStatus("Probíhá zobrazování obsahu zprávy č.: " + std::to_string(message.MessageNumber));
@@ -144,13 +143,7 @@ bool TMessageActions::SameMessage(const TListedMessage& message) {
 }
 
 TActionResult TMessageActions::Delete(const TListedMessage& message) {
-    struct TClose {
-        TMessageActions* a;
-        bool armed = true;
-        ~TClose() {
-            if (armed) a->Close();
-        }
-    } close{this};
+    TActionScope scope(*this);
     if (MessageBox("Opravdu chcete smazat označenou zprávu?", "Dotaz", MsgIcon::Question, MsgButtons::YesNo,
                    MsgResult::No) != MsgResult::Yes)
         return TActionResult::Declined;
@@ -162,7 +155,7 @@ TActionResult TMessageActions::Delete(const TListedMessage& message) {
         return TActionResult::Failed;
     }
     // The session stays open: the check that follows ends it, and the server deletes then.
-    close.armed = false;
+    scope.closing = false;
     Decoding.SaveAttachmentsMode = false;
     if (SetStatus && IdleStatus) SetStatus(IdleStatus());
     return TActionResult::Done;

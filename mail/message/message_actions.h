@@ -73,6 +73,7 @@ public:
     TActionResult Delete(const TListedMessage& message);
 
 private:
+    class TActionScope;
     bool LogIn(const TListedMessage& message, bool showStatus);
     void Close();
     bool SameMessage(const TListedMessage& message);

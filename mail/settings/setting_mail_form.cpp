@@ -195,26 +195,25 @@ void TSettingMailForm::BuildControls() {
     auto* notices = new QWidget;
     auto* nv = new QVBoxLayout(notices);
     auto* common = new QGroupBox(QStringLiteral("Obecné"), notices);
+    // A row of a notice group: the box, its "..." button and, for sounds, a play button.
+    auto row = [&](QGridLayout* grid, int r, QCheckBox*& box, const char* text, QPushButton** more,
+                   QPushButton** play) {
+        QWidget* group = grid->parentWidget();
+        box = check(text, group);
+        grid->addWidget(box, r, 0);
+        if (more) grid->addWidget(*more = browse(group), r, 1);
+        if (play) {
+            *play = new QPushButton(QString::fromUtf8("▶"), group);
+            (*play)->setFixedWidth(28);
+            grid->addWidget(*play, r, 2);
+        }
+    };
     auto* cg = new QGridLayout(common);
-    CheckBox1 = check("Oznámit novou poštu &zvukem", common);
-    Button1 = browse(common);
-    SpeedButton1 = new QPushButton(QString::fromUtf8("▶"), common);
-    SpeedButton1->setFixedWidth(28);
-    cg->addWidget(CheckBox1, 0, 0);
-    cg->addWidget(Button1, 0, 1);
-    cg->addWidget(SpeedButton1, 0, 2);
-    CheckBox2 = check("Oznámit novou poštu z&právou", common);
-    Button4 = browse(common);
-    cg->addWidget(CheckBox2, 1, 0);
-    cg->addWidget(Button4, 1, 1);
-    CheckBox3 = check("Oznámit novou poštu zprávou s &výpisem", common);
-    Button5 = browse(common);
-    cg->addWidget(CheckBox3, 2, 0);
-    cg->addWidget(Button5, 2, 1);
-    CheckBox4 = check("Oznámit novou poštu změnou &ikony", common);
-    cg->addWidget(CheckBox4, 3, 0);
-    CheckBox15 = check("Oznámit novou poštu zobrazením zá&hlaví ", common);
-    cg->addWidget(CheckBox15, 4, 0);
+    row(cg, 0, CheckBox1, "Oznámit novou poštu &zvukem", &Button1, &SpeedButton1);
+    row(cg, 1, CheckBox2, "Oznámit novou poštu z&právou", &Button4, nullptr);
+    row(cg, 2, CheckBox3, "Oznámit novou poštu zprávou s &výpisem", &Button5, nullptr);
+    row(cg, 3, CheckBox4, "Oznámit novou poštu změnou &ikony", nullptr, nullptr);
+    row(cg, 4, CheckBox15, "Oznámit novou poštu zobrazením zá&hlaví ", nullptr, nullptr);
     nv->addWidget(common);
     auto* bySender = new QGroupBox(QStringLiteral("Podle odesilatele"), notices);
     auto* sg = new QGridLayout(bySender);
@@ -223,23 +222,10 @@ void TSettingMailForm::BuildControls() {
     addressLabel->setBuddy(ComboBox1);
     sg->addWidget(addressLabel, 0, 0, 1, 3);
     sg->addWidget(ComboBox1, 1, 0, 1, 3);
-    CheckBox8 = check("Oznámit novou poštu zvu&kem", bySender);
-    Button7 = browse(bySender);
-    SpeedButton2 = new QPushButton(QString::fromUtf8("▶"), bySender);
-    SpeedButton2->setFixedWidth(28);
-    sg->addWidget(CheckBox8, 2, 0);
-    sg->addWidget(Button7, 2, 1);
-    sg->addWidget(SpeedButton2, 2, 2);
-    CheckBox9 = check("Oznámit novou poštu zp&rávou", bySender);
-    Button8 = browse(bySender);
-    sg->addWidget(CheckBox9, 3, 0);
-    sg->addWidget(Button8, 3, 1);
-    CheckBox13 = check("Přesměrovat p&oštu", bySender);
-    Button15 = browse(bySender);
-    sg->addWidget(CheckBox13, 4, 0);
-    sg->addWidget(Button15, 4, 1);
-    CheckBox14 = check("Smazat poš&tu", bySender);
-    sg->addWidget(CheckBox14, 5, 0);
+    row(sg, 2, CheckBox8, "Oznámit novou poštu zvu&kem", &Button7, &SpeedButton2);
+    row(sg, 3, CheckBox9, "Oznámit novou poštu zp&rávou", &Button8, nullptr);
+    row(sg, 4, CheckBox13, "Přesměrovat p&oštu", &Button15, nullptr);
+    row(sg, 5, CheckBox14, "Smazat poš&tu", nullptr, nullptr);
     auto* ruleButtons = new QHBoxLayout;
     Button9 = button("Přidat/&Upravit", bySender);
     Button10 = button("&Smazat", bySender);

@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     mail.SmtpServer = "Seznam";
     auto* form = new TSettingMailForm(nullptr, &mail, nullptr);
     Save(form, out + "/mail-settings.png");
+    form->PageControl1->setCurrentIndex(1);
+    form->ComboBox1->setEditText("sef@firma.cz");
+    Save(form, out + "/mail-settings-rules.png");
     form->PageControl1->setCurrentIndex(2);
     form->ComboBox3->setEditText("Seznam");
     form->Memo1->setPlainText("+OK Dovecot ready.\nUSER jana.novakova\n+OK\nPASS ********\n+OK Logged in.\nLIST\n"
