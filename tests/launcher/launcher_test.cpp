@@ -252,7 +252,7 @@ TEST_F(LauncherTest, DoubleClickOpensWhatTheNodeNames) {
     }
     ASSERT_NE(SettingMailForm, nullptr);
     EXPECT_TRUE(SettingMailForm->isVisible());
-    EXPECT_EQ(SettingMailForm->parentWidget(), desk);
+    EXPECT_EQ(SettingMailForm->parentWidget(), desk.get());
     delete SettingMailForm;
     delete TarifForm;
     desk->TreeView1->setCurrentItem(Node("Tarify"));
