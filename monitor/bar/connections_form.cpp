@@ -214,12 +214,15 @@ void TConnectionsForm::FormCreate() {
     FloatBottom = DefaultRowHeight * rows + FloatTop + StatusBarHeight();
     TaskEntry = abtHide;
     SetAutoHide(true);
-    SetEdge(abeTop);
+    SetEdge(static_cast<TAppBarEdge>(docking_.Edge));  // the top edge unless the layout kept another
     HorzDockSize = DefaultRowHeight * rows + 10 + StatusBarHeight();
-    SlideEffect = true;
+    SlideEffect = docking_.SlideEffect;
+    SlideTime = docking_.SlideTime;
     UpdateBar();
     dragging_ = false;
 }
+
+TBarDocking TConnectionsForm::Docking() const { return {static_cast<int>(Edge()), SlideEffect, SlideTime}; }
 
 int TConnectionsForm::StatusBarHeight() const { return StatusBar->sizeHint().height(); }
 

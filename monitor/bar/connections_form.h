@@ -20,7 +20,7 @@ class QTableWidget;
 
 namespace zuv {
 
-class TConnectionsForm : public TAppBar, public TConnectionsBarSettings {
+class TConnectionsForm : public TAppBar, public TConnectionsBarSettings, public TBarDockingSettings {
     Q_OBJECT
 public:
     // Runs the create handler.
@@ -84,6 +84,8 @@ public:
     void SetLooksFont(const TLooksFont& font) override;
     TFormBorderStyle BorderStyle() const override { return FloatBorder(); }
     void SetBorderStyle(TFormBorderStyle style) override { SetFloatBorder(style); }
+    TBarDocking Docking() const override;
+    void SetDocking(const TBarDocking& docking) override { docking_ = docking; }
     int ColumnCount() const override { return TLiveGrid::ColCount; }
     int ColumnWidth(int column) const override;
     void SetColumnWidth(int column, int width) override;
@@ -111,6 +113,8 @@ private:
     int frameHeight_ = 0;
     TColor color_ = clWindow;
     TLooksFont font_;
+    // The docking choices restored with the layout, applied by the create handler.
+    TBarDocking docking_;
 };
 
 // The one connections bar (created at start, freed at the end).

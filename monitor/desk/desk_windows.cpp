@@ -6,6 +6,7 @@
 #include "mail/settings/setting_mail_form.h"
 #include "monitor/desk/desk.h"
 #include "monitor/desk/tarif_form.h"
+#include "monitor/options/settings_form.h"
 #include "platform/base/prompts.h"
 
 namespace zuv {
@@ -45,6 +46,22 @@ void OpenPropertiesForm(const std::string& entryName, const TRasConnectionProper
 
 void OpenSettingsForm(int page, TShow show, bool newWindow) {
     Pending("SettingsForm", show, newWindow, page >= 0 && page < 4 ? kSettingsPages[page] : "");
+    TSettingsForm* form = nullptr;
+    if (newWindow) {
+        form = new TSettingsForm(nullptr);
+    } else {
+        if (!SettingsForm) SettingsForm = new TSettingsForm(Desk);
+        form = SettingsForm;
+    }
+    if (page >= 0 && page < 4) form->PageControl->setCurrentIndex(page);
+    if (show == TShow::Modal) {
+        // Where boxes are answered by a script the dialog is only shown: nothing waits unseen.
+        if (dynamic_cast<TScriptedPrompts*>(&Prompts())) form->show();
+        else form->exec();
+    } else {
+        form->show();
+        form->raise();
+    }
 }
 
 void OpenInformationForm(bool newWindow) { Pending("InformationForm", TShow::Shown, newWindow); }

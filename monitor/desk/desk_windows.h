@@ -4,9 +4,9 @@
 // window) only when its reference is empty, and the existing one is shown otherwise; a window
 // opened with `newWindow` is created anew by the application at every command.
 //
-// Windows that do not exist yet only journal WINDOW<TAB>name<TAB>open<TAB>shown|modal<TAB>
-// new|ref (the options dialog adds its page) and show nothing; their own code replaces the
-// body of their function.
+// Openings are journalled as WINDOW<TAB>name<TAB>open<TAB>shown|modal<TAB>new|ref (the options
+// dialog adds its page). Windows that do not exist yet only journal and show nothing; their
+// own code replaces the body of their function.
 #include <string>
 
 #include "monitor/connections/entryops.h"

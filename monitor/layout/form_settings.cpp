@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QWidget>
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -128,6 +129,14 @@ void LoadBar(const TIniFile& ini, const std::string& section, TConnectionsBarSet
     bar.SetLooksColor(ReadColor(ini, section, "Color", clWindow));
     LoadFont(ini, section, bar);
     LoadColumns(ini, section, "Sloupec", bar.ColumnCount(), [&](int c, int w) { bar.SetColumnWidth(c, w); });
+    if (auto* docking = dynamic_cast<TBarDockingSettings*>(&bar)) {
+        TBarDocking d = docking->Docking();
+        d.Edge = ini.ReadInteger(section, "Edge", d.Edge);
+        if (d.Edge != 1 && d.Edge != 3 && d.Edge != 5) d.Edge = 1;
+        d.SlideEffect = ini.ReadBool(section, "SlideEffect", d.SlideEffect);
+        d.SlideTime = std::clamp(ini.ReadInteger(section, "SlideTime", d.SlideTime), 100, 2000);
+        docking->SetDocking(d);
+    }
 }
 
 void SaveBar(TIniFile& ini, const std::string& section, const TConnectionsBarSettings& bar) {
@@ -137,6 +146,12 @@ void SaveBar(TIniFile& ini, const std::string& section, const TConnectionsBarSet
     WriteColor(ini, section, "Color", bar.LooksColor());
     SaveFont(ini, section, bar);
     SaveColumns(ini, section, "Sloupec", bar.ColumnCount(), [&](int c) { return bar.ColumnWidth(c); });
+    if (auto* docking = dynamic_cast<const TBarDockingSettings*>(&bar)) {
+        const TBarDocking d = docking->Docking();
+        ini.WriteInteger(section, "Edge", d.Edge);
+        ini.WriteBool(section, "SlideEffect", d.SlideEffect);
+        ini.WriteInteger(section, "SlideTime", d.SlideTime);
+    }
 }
 
 void LoadConnectionWindow(const TIniFile& ini, const std::string& section, TConnectionWindowSettings& window) {

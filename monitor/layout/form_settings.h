@@ -9,7 +9,9 @@
 //
 //   TDeskFormSettings          main window: "Menu", "Panel", "Status" in section "Aplikace"
 //   TConnectionsBarSettings    connections bar: "Hidden", "Styl", "Border", "Color", font keys,
-//                              "Sloupec0" … one key per grid column
+//                              "Sloupec0" … one key per grid column; a bar that also
+//                              implements TBarDockingSettings keeps "Edge", "SlideEffect" and
+//                              "SlideTime" after them
 //   TConnectionWindowSettings  small connection window: "Styl", "Color", font keys (read only)
 //   TNoticeSettings            notice window: "Styl", "Border", "Color", font keys
 //   TRecordGridsSettings       overview and archive windows: "StrGrid10" …, "StrGrid20" …
@@ -82,6 +84,22 @@ public:
     virtual int ColumnCount() const = 0;
     virtual int ColumnWidth(int column) const = 0;
     virtual void SetColumnWidth(int column, int width) = 0;
+};
+
+// The docking choices of the connections bar, kept with its layout so that they survive a
+// restart: the edge (1 top, 3 bottom, 5 floating; anything else reads as top), whether hiding
+// slides, and the slide time in milliseconds (held to 100 … 2000).
+struct TBarDocking {
+    int Edge = 1;
+    bool SlideEffect = true;
+    int SlideTime = 300;
+};
+class TBarDockingSettings {
+public:
+    virtual ~TBarDockingSettings() = default;
+    virtual TBarDocking Docking() const = 0;
+    // Restoring runs before the bar's create handler docks it, which then takes these.
+    virtual void SetDocking(const TBarDocking& docking) = 0;
 };
 
 // Small connection window: "Color" is the window's background and then Label1's (LooksColor).

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/base/format.h"
+#include "platform/base/paths.h"
 
 namespace zuv {
 
@@ -141,27 +142,7 @@ void TIniFile::store(const Doc& doc) {
         text += line;
         text += eol;
     }
-    std::string tmp = fileName_ + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) throw EIniFileException(WriteError(fileName_));
-    bool ok = ::fchmod(fd, mode) == 0;
-    size_t off = 0;
-    while (ok && off < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-        } else {
-            off += static_cast<size_t>(n);
-        }
-    }
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(tmp.c_str(), fileName_.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        throw EIniFileException(WriteError(fileName_));
-    }
+    if (!WriteFileReplacing(fileName_, text, mode)) throw EIniFileException(WriteError(fileName_));
 }
 
 template <typename F>

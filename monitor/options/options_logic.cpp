@@ -1,0 +1,48 @@
+#include "monitor/options/options_logic.h"
+
+#include <filesystem>
+
+#include "platform/base/autostart.h"
+#include "platform/base/format.h"
+#include "platform/base/registry.h"
+
+namespace zuv {
+
+std::string OwnProgramPath() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.string();
+}
+
+std::optional<bool> ReadStartWithSession(const std::string& ownPath) {
+    TRegistry registry;
+    registry.RootKey = TRootKey::LocalMachine;
+    if (!registry.OpenKey(kRunKey, false)) return std::nullopt;
+    return registry.ValueExists(kRunValueName) && registry.ReadString(kRunValueName) == ownPath;
+}
+
+bool ApplyStartWithSession(bool on, const std::string& ownPath) {
+    TRegistry registry;
+    registry.RootKey = TRootKey::LocalMachine;
+    if (!registry.OpenKey(kRunKey, false)) return false;
+    bool ok = true;
+    if (on) {
+        if (!registry.ValueExists(kRunValueName) || registry.ReadString(kRunValueName) != ownPath)
+            ok = registry.WriteString(kRunValueName, ownPath);
+        if (ok) ok = WriteAutostartEntry(kRunValueName, ownPath);
+    } else {
+        if (registry.ValueExists(kRunValueName)) ok = registry.DeleteValue(kRunValueName);
+        if (!RemoveAutostartEntry(kRunValueName)) ok = false;
+    }
+    return ok;
+}
+
+std::string LimitRefusal(bool setLimit, int minutes) {
+    if (!setLimit) return {};
+    if (minutes < 0) return "Položka nemůže nabývat záporné hodnoty";
+    if (minutes > kMaxLimitMinutes)
+        return "Časový limit spojení může být nejvýše " + IntToStr(kMaxLimitMinutes) + " min.";
+    return {};
+}
+
+}  // namespace zuv
