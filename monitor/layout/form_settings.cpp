@@ -130,7 +130,7 @@ void LoadBar(const TIniFile& ini, const std::string& section, TConnectionsBarSet
     LoadFont(ini, section, bar);
     LoadColumns(ini, section, "Sloupec", bar.ColumnCount(), [&](int c, int w) { bar.SetColumnWidth(c, w); });
     if (auto* docking = dynamic_cast<TBarDockingSettings*>(&bar)) {
-        TBarDocking d = docking->Docking();
+        TBarDocking d;  // the designed choices where the file has none
         d.Edge = ini.ReadInteger(section, "Edge", d.Edge);
         if (d.Edge != 1 && d.Edge != 3 && d.Edge != 5) d.Edge = 1;
         d.SlideEffect = ini.ReadBool(section, "SlideEffect", d.SlideEffect);

@@ -23,6 +23,15 @@ bool Storable(const std::string& text) {
     return true;
 }
 
+// A value the profile file gives back as it was written: one line, no blanks at its ends
+// (they are trimmed), not wrapped in quotes (they are taken off), within the read limit.
+bool StorableValue(const std::string& value) {
+    if (value.find_first_of("\r\n") != std::string::npos || value.size() > TIniFile::MaxValueBytes) return false;
+    if (!value.empty() && (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' || value.back() == '\t'))
+        return false;
+    return !(value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front());
+}
+
 bool StoreReadable() {
     const std::string file = TRegistry::StoreFile();
     struct stat st{};
@@ -70,13 +79,12 @@ std::string TRegistry::ReadString(const std::string& name) const {
 }
 
 bool TRegistry::WriteString(const std::string& name, const std::string& value) {
-    if (key_.empty() || !Storable(name) || value.find_first_of("\r\n") != std::string::npos) return false;
+    if (key_.empty() || !Storable(name) || !StorableValue(value)) return false;
     try {
         std::error_code ec;
         std::filesystem::create_directories(PlatformRoot(), ec);
-        TIniFile ini(StoreFile());
-        ini.WriteString(Section(), name, value);
-        return ini.ReadString(Section(), name, "") == value;
+        TIniFile(StoreFile()).WriteString(Section(), name, value);
+        return true;
     } catch (...) {
         return false;
     }
