@@ -24,6 +24,7 @@
 
 #include "monitor/desk/desk.h"
 #include "monitor/layout/form_settings.h"
+#include "monitor/options/event_dialogs.h"
 #include "monitor/tarif/input_mask.h"
 #include "platform/base/prompts.h"
 #include "platform/base/timer.h"
@@ -241,11 +242,7 @@ TTarifForm::TTarifForm(QWidget* owner) : QWidget(owner, Qt::Tool) {
 
 TTarifForm::~TTarifForm() {
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
-    try {
-        SaveFormSettings(this);
-    } catch (...) {
-        HandleApplicationException();
-    }
+    StoreLayout(this);
     if (TarifForm == this) TarifForm = nullptr;
 }
 
@@ -254,11 +251,7 @@ void TTarifForm::FormCreate() {
     PageControl1->setCurrentIndex(0);
     lastPage_ = 0;
     filling_ = false;
-    try {
-        LoadFormSettings(this);
-    } catch (...) {
-        HandleApplicationException();
-    }
+    RestoreLayout(this);
     for (const auto& name : EntryNames()) CBPripojeni->addItem(QString::fromStdString(name));
     if (CBPripojeni->count() > 0) CBPripojeni->setCurrentIndex(0);
     CBSvatek->clear();

@@ -47,21 +47,6 @@ std::string* MessageSetting(int row) {
     return fields[row - 1];
 }
 
-void RestoreLayout(QWidget* window) {
-    try {
-        LoadFormSettings(window);
-    } catch (...) {
-        HandleApplicationException();
-    }
-}
-void StoreLayout(QWidget* window) {
-    try {
-        SaveFormSettings(window);
-    } catch (...) {
-        HandleApplicationException();
-    }
-}
-
 QHBoxLayout* ButtonRow(QPushButton* apply, QPushButton* cancel) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -71,6 +56,22 @@ QHBoxLayout* ButtonRow(QPushButton* apply, QPushButton* cancel) {
 }
 
 }  // namespace
+
+void RestoreLayout(QWidget* window) {
+    try {
+        LoadFormSettings(window);
+    } catch (...) {
+        HandleApplicationException();
+    }
+}
+
+void StoreLayout(QWidget* window) {
+    try {
+        SaveFormSettings(window);
+    } catch (...) {
+        HandleApplicationException();
+    }
+}
 
 void ShowDialog(QDialog* dialog) {
     Journal().write("WINDOW", {dialog->objectName().toStdString(), "open", "modal"});

@@ -16,6 +16,10 @@ class QSlider;
 
 namespace zuv {
 
+// The window's layout restored or saved; a failure goes to the application error box.
+void RestoreLayout(QWidget* window);
+void StoreLayout(QWidget* window);
+
 // Shows the dialog modally; where boxes are answered by a script it is only shown, so that
 // nothing waits unseen.
 void ShowDialog(QDialog* dialog);

@@ -259,20 +259,12 @@ TSettingsForm::TSettingsForm(QWidget* owner) : QDialog(owner) {
 }
 
 TSettingsForm::~TSettingsForm() {
-    try {
-        SaveFormSettings(this);
-    } catch (...) {
-        HandleApplicationException();
-    }
+    StoreLayout(this);
     if (SettingsForm == this) SettingsForm = nullptr;
 }
 
 void TSettingsForm::FormCreate() {
-    try {
-        LoadFormSettings(this);
-    } catch (...) {
-        HandleApplicationException();
-    }
+    RestoreLayout(this);
     if (const auto start = ReadStartWithSession(OwnProgramPath())) CheckStart->setChecked(*start);
     else RegistryProblem();
 
