@@ -15,11 +15,16 @@ const char* const kSettingsPages[4] = {"Aplikace", "Formuláře", "Události", "
 
 namespace {
 
-// A window whose own code is still to come: the request is journalled, nothing is shown.
-void Pending(const char* name, TShow show, bool newWindow, const std::string& extra = "") {
+// The opening of a window, in the journal.
+void JournalOpening(const char* name, TShow show, bool newWindow, const std::string& extra = "") {
     std::vector<std::string> fields{name, "open", show == TShow::Modal ? "modal" : "shown", newWindow ? "new" : "ref"};
     if (!extra.empty()) fields.push_back(extra);
     Journal().write("WINDOW", fields);
+}
+
+// A window whose own code is still to come: the request is journalled, nothing is shown.
+void Pending(const char* name, TShow show, bool newWindow, const std::string& extra = "") {
+    JournalOpening(name, show, newWindow, extra);
 }
 
 }  // namespace
@@ -45,7 +50,7 @@ void OpenPropertiesForm(const std::string& entryName, const TRasConnectionProper
 }
 
 void OpenSettingsForm(int page, TShow show, bool newWindow) {
-    Pending("SettingsForm", show, newWindow, page >= 0 && page < 4 ? kSettingsPages[page] : "");
+    JournalOpening("SettingsForm", show, newWindow, page >= 0 && page < 4 ? kSettingsPages[page] : "");
     TSettingsForm* form = nullptr;
     if (newWindow) {
         form = new TSettingsForm(nullptr);
