@@ -399,12 +399,15 @@ void TTarifForm::HeaderPageExit() {
 bool TTarifForm::HolidayBoxExit() {
     const std::string text = CBSvatek->currentText().toStdString();
     if (Editor.CheckHoliday(text, QDate::currentDate().year())) return true;
+    refusedHoliday_ = text;
     CBSvatek->setFocus();
     return false;
 }
 
 void TTarifForm::FocusChanged(QWidget* old, QWidget* now) {
-    if (inFocusHandler_ || !isVisible()) return;
+    // Only moves between the editor's own controls: focus taken by a box or another window
+    // leaves nothing.
+    if (inFocusHandler_ || !isVisible() || !now || now->window() != this) return;
     inFocusHandler_ = true;
     if (Within(old, StrGrid) && !Within(now, StrGrid)) GridExit();
     for (int i = 0; i < 8; ++i)
@@ -485,7 +488,13 @@ void TTarifForm::SmazatSloupceClick() {
 }
 
 void TTarifForm::BtnSvatekClick() {
-    if (!HolidayBoxExit()) return;
+    // A text the focus change has just refused is not reported a second time.
+    const std::string typed = CBSvatek->currentText().toStdString();
+    if (!HolidayTextValid(typed, QDate::currentDate().year()) && !typed.empty()) {
+        if (typed != refusedHoliday_) HolidayBoxExit();
+        refusedHoliday_.clear();
+        return;
+    }
     try {
         Editor.AddHoliday(CBSvatek->currentText().toStdString());
     } catch (...) {

@@ -91,6 +91,7 @@ private:
     TTarifName CurrentName() const;
     std::vector<std::string> EntryNames() const;
 
+    std::string refusedHoliday_;  // the text the holiday check last refused
     bool filling_ = false;
     bool inFocusHandler_ = false;
     bool headerShown_ = false;

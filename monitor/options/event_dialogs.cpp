@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -71,6 +72,10 @@ void StoreLayout(QWidget* window) {
     } catch (...) {
         HandleApplicationException();
     }
+}
+
+bool LeftForAControl(const QFocusEvent* event) {
+    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
 }
 
 void ShowDialog(QDialog* dialog) {
@@ -171,7 +176,7 @@ void TSoundForm::Button5Click() {
 }
 
 bool TSoundForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut)
+    if (event->type() == QEvent::FocusOut && LeftForAControl(static_cast<QFocusEvent*>(event)))
         for (int i = 0; i < 4; ++i)
             if (watched == Edits[i]) EditExit(i + 1);
     return QDialog::eventFilter(watched, event);

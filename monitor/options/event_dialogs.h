@@ -8,6 +8,7 @@
 #include "monitor/layout/form_settings.h"
 
 class QCheckBox;
+class QFocusEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -19,6 +20,10 @@ namespace zuv {
 // The window's layout restored or saved; a failure goes to the application error box.
 void RestoreLayout(QWidget* window);
 void StoreLayout(QWidget* window);
+
+// Whether a focus-out event leaves for another control of the same window (not for another
+// window, such as a box, or a popup menu).
+bool LeftForAControl(const QFocusEvent* event);
 
 // Shows the dialog modally; where boxes are answered by a script it is only shown, so that
 // nothing waits unseen.

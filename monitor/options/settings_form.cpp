@@ -259,6 +259,8 @@ TSettingsForm::TSettingsForm(QWidget* owner) : QDialog(owner) {
 }
 
 TSettingsForm::~TSettingsForm() {
+    // Closed without a close event (Esc): telephony is still shut down.
+    if (tapiOpen_) TapiDial1->Shutdown();
     StoreLayout(this);
     if (SettingsForm == this) SettingsForm = nullptr;
 }
@@ -526,7 +528,9 @@ void TSettingsForm::Button6Click() {
 }
 
 bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut) {
+    // Leaving a box for another control of the dialog; focus taken by another window (a box
+    // this check shows, among others) is no leaving.
+    if (event->type() == QEvent::FocusOut && LeftForAControl(static_cast<QFocusEvent*>(event))) {
         if (watched == Monitor || watched == Pripocitat) MonitorExit();
         else if (watched == Minuty) MinutyExit();
     }

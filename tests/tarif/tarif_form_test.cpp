@@ -117,3 +117,35 @@ TEST_F(TarifFormTest, OpeningWithSeparateTariffsOffersTheCommonOneToEntriesWitho
     form->close();
     Settle();
 }
+
+TEST_F(TarifFormTest, HolidaysAddedThroughTheBox) {
+    Open();
+    struct Step {
+        const char* text;
+        bool leaveFirst;  // the focus left the box before the click
+        size_t boxes;
+        std::vector<std::string> holidays;
+    };
+    const Step steps[] = {
+        {"24.12", false, 1, {}},
+        {"24.12", true, 1, {}},  // refused when leaving; the click does not report it again
+        {"24.12.", false, 0, {"24.12."}},
+        {"24.12.", false, 1, {"24.12."}},  // already there
+        {"", false, 0, {"24.12."}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.text);
+        Journal().clear();
+        form->CBSvatek->setCurrentText(s.text);
+        if (s.leaveFirst) form->HolidayBoxExit();
+        form->BtnSvatekClick();
+        EXPECT_EQ(Lines("BOX").size(), s.boxes);
+        EXPECT_EQ(form->Editor.Holidays, s.holidays);
+    }
+    form->CBSvatek->setCurrentText("");
+    form->SmazatSvatekClick();  // none selected
+    EXPECT_EQ(form->Editor.Holidays, std::vector<std::string>{"24.12."});
+    form->CBSvatek->setCurrentText("24.12.");
+    form->SmazatSvatekClick();
+    EXPECT_TRUE(form->Editor.Holidays.empty());
+}
