@@ -33,6 +33,7 @@ protected:
     DeskFixture() : clock(zuv::EncodeDateTime(2026, 12, 14, 10, 0, 0)) {
         zuv::SetProgramDir(program.str());
         ::RasSetStoreDir(platform.str());
+        zuv::SetPlatformRoot(platform.str());  // the registry the options dialog reads
         prompts = std::make_shared<zuv::TScriptedPrompts>();
         zuv::SetPromptService(prompts);
         zuv::Journal().setCapture(true);
@@ -52,6 +53,7 @@ protected:
         zuv::Journal().setCapture(false);
         zuv::Journal().clear();
         ::RasSetStoreDir("");
+        zuv::SetPlatformRoot("");
         zuv::SetProgramDir("");
     }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The main window and bar in process (DeskFixture) with a registry store and an autostart
-// folder of their own.
+// The main window and bar in process (DeskFixture, whose platform root holds the registry)
+// with an autostart folder of their own.
 #include <cstdlib>
 #include <string>
 
@@ -15,12 +15,10 @@ namespace zuvtest {
 class OptionsFixture : public DeskFixture {
 protected:
     OptionsFixture() {
-        zuv::SetPlatformRoot(platform.str());
         if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldConfig_ = old;
         ::setenv("XDG_CONFIG_HOME", config.str().c_str(), 1);
     }
     ~OptionsFixture() override {
-        zuv::SetPlatformRoot("");
         if (oldConfig_.empty()) ::unsetenv("XDG_CONFIG_HOME");
         else ::setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
     }
