@@ -7,6 +7,9 @@
 #include "monitor/desk/desk.h"
 #include "monitor/desk/tarif_form.h"
 #include "monitor/options/settings_form.h"
+#include "monitor/smallforms/info_forms.h"
+#include "monitor/smallforms/phone_forms.h"
+#include "monitor/smallforms/properties_form.h"
 #include "platform/base/prompts.h"
 
 namespace zuv {
@@ -27,10 +30,50 @@ void Pending(const char* name, TShow show, bool newWindow, const std::string& ex
     JournalOpening(name, show, newWindow, extra);
 }
 
+// A window of a global reference: created owned by the main window unless it exists.
+template <typename Form, typename... Args>
+Form* Referenced(Form*& ref, Args&&... args) {
+    if (!ref) ref = new Form(Desk, std::forward<Args>(args)...);
+    return ref;
+}
+
+void Show(QWidget* form, TShow show) {
+    if (auto* dialog = qobject_cast<QDialog*>(form); dialog && show == TShow::Modal) {
+        ShowFormModal(dialog);
+        return;
+    }
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+// The menu's command creates a window anew (owned by the application); the launcher's reuses
+// the one of the global reference.
+template <typename Form>
+void OpenToolForm(Form*& ref, const char* name, bool newWindow) {
+    JournalOpening(name, TShow::Shown, newWindow);
+    Form* form = newWindow ? new Form(nullptr) : Referenced(ref);
+    if (newWindow) ref = form;
+    Show(form, TShow::Shown);
+}
+
 }  // namespace
 
-void OpenDialForm(TShow show) { Pending("DialForm", show, false); }
-void OpenSeznamForm() { Pending("SeznamForm", TShow::Shown, false); }
+void OpenDialForm(TShow show) {
+    JournalOpening("DialForm", show, false);
+    TLineSetting line;
+    if (Desk) line = {Desk->Setting.LineName, Desk->Setting.LineDialingType, Desk->Setting.LineDialingAccess};
+    TDialForm* form = Referenced(DialForm, line);
+    form->FormActivate();
+    Show(form, show);
+}
+
+void OpenSeznamForm() {
+    JournalOpening("SeznamForm", TShow::Shown, false);
+    TSeznamForm* form = Referenced(SeznamForm);
+    form->FormActivate();
+    Show(form, TShow::Shown);
+}
 
 void OpenTarifForm() {
     if (!TarifForm) TarifForm = new TTarifForm(Desk);
@@ -45,8 +88,20 @@ void OpenArchivForm() { Pending("ArchivForm", TShow::Shown, false); }
 void OpenRepairForm() { Pending("RepairForm", TShow::Modal, false); }
 void OpenSettingMailForm() { ShowSettingMailForm(Desk, &Desk->SettingMail, &Desk->RasConnectionsList); }
 
-void OpenPropertiesForm(const std::string& entryName, const TRasConnectionProperties&) {
-    Pending("PropertiesForm", TShow::Modal, false, entryName);
+void OpenPropertiesForm(const std::string& entryName, const TRasConnectionProperties& properties) {
+    JournalOpening("PropertiesForm", TShow::Modal, false, entryName);
+    // The windows find the entry by name at each read and write: the connection list may have
+    // rebuilt its items in between.
+    auto item = [entryName]() -> TRasConnection& {
+        TRasConnection* c = Desk ? Desk->RasConnectionsList.FindByName(entryName) : nullptr;
+        if (!c) RaiseRasConnectionError(5);
+        return *c;
+    };
+    TEntryAccess access{entryName, [item] { return item().GetProperties(); },
+                        [item](const TRasConnectionProperties& p) { item().SetProperties(p); }};
+    TPropertiesForm* form = Referenced(PropertiesForm, access);
+    form->ShowProperties(properties);
+    Show(form, TShow::Modal);
 }
 
 void OpenSettingsForm(int page, TShow show, bool newWindow) {
@@ -69,9 +124,14 @@ void OpenSettingsForm(int page, TShow show, bool newWindow) {
     }
 }
 
-void OpenInformationForm(bool newWindow) { Pending("InformationForm", TShow::Shown, newWindow); }
-void OpenSupportForm(bool newWindow) { Pending("SupportForm", TShow::Shown, newWindow); }
-void OpenAboutForm() { Pending("AboutForm", TShow::Modal, true); }
+void OpenInformationForm(bool newWindow) { OpenToolForm(InformationForm, "InformationForm", newWindow); }
+void OpenSupportForm(bool newWindow) { OpenToolForm(SupportForm, "SupportForm", newWindow); }
+
+void OpenAboutForm() {
+    JournalOpening("AboutForm", TShow::Modal, true);
+    AboutForm = new TAboutForm(nullptr);
+    Show(AboutForm, TShow::Modal);
+}
 void OpenPrinterSetup() { Pending("PrinterSetup", TShow::Modal, false); }
 
 }  // namespace zuv

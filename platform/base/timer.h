@@ -61,6 +61,15 @@ using ApplicationErrorHandler = std::function<void(const std::string&)>;
 void SetApplicationErrorHandler(ApplicationErrorHandler handler);
 // Reports the current exception (call inside a catch block) through the handler.
 void HandleApplicationException();
+// Runs f; an exception escaping it goes to the handler, as one escaping an event handler does.
+template <typename F>
+void ReportErrors(F&& f) {
+    try {
+        f();
+    } catch (...) {
+        HandleApplicationException();
+    }
+}
 void ReportApplicationError(const std::string& text);
 
 }  // namespace zuv

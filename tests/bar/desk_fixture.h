@@ -33,7 +33,8 @@ protected:
     DeskFixture() : clock(zuv::EncodeDateTime(2026, 12, 14, 10, 0, 0)) {
         zuv::SetProgramDir(program.str());
         ::RasSetStoreDir(platform.str());
-        zuv::SetPlatformRoot(platform.str());  // the registry the options dialog reads
+        // The registry, the telephony lines and the other platform stand-ins keep their state there.
+        zuv::SetPlatformRoot(platform.str());
         prompts = std::make_shared<zuv::TScriptedPrompts>();
         zuv::SetPromptService(prompts);
         zuv::Journal().setCapture(true);

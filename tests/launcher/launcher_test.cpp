@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,11 +30,14 @@ using namespace zuv;
 namespace {
 
 // The main window over a stand-in phonebook of three entries (credentials stored, so dialling
-// asks nothing), scripted prompts and a captured journal, under the virtual clock.
+// asks nothing) and one telephone line, scripted prompts and a captured journal, under the
+// virtual clock.
 class LauncherTest : public zuvtest::DeskFixture {
 protected:
     LauncherTest() {
         for (const char* name : {"Internet Praha", "Firma", "Export"}) AddEntry(name);
+        std::filesystem::create_directories(platform / "tapi");
+        zuvtest::WriteFile(platform / "tapi" / "lines.ini", "[Tapi]\nSerialModems=0\n[Line0]\nName=Modem\n");
     }
 
     static void AddEntry(const std::string& name) {

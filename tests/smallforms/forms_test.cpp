@@ -1,0 +1,291 @@
+// The entry properties, TCP/IP, dial, telephone list, information, about and support windows,
+// opened as the main window opens them, over the stand-in phonebook and telephony lines.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <filesystem>
+
+#include "monitor/desk/desk_windows.h"
+#include "monitor/smallforms/info_forms.h"
+#include "monitor/smallforms/phone_forms.h"
+#include "monitor/smallforms/properties_form.h"
+#include "tests/bar/desk_fixture.h"
+
+using namespace zuv;
+
+namespace {
+
+class FormsTest : public zuvtest::DeskFixture {
+protected:
+    FormsTest() {
+        std::filesystem::create_directories(platform / "tapi");
+        zuvtest::WriteFile(platform / "tapi" / "lines.ini",
+                           "[Tapi]\nSerialModems=0\n[Line0]\nName=Interní modem\n[Line1]\nName=Standard Modem\n");
+        zuv::ras::Update([](zuv::ras::State& s) {
+            zuv::ras::Entry e;
+            e.name = "Firma";
+            e.deviceType = "modem";
+            e.deviceName = "Standard Modem";
+            e.countryCode = 420;
+            e.areaCode = "2";
+            e.phoneNumber = "123456";
+            e.options = 1;  // country and area codes used
+            e.netProtocols = 4;  // TCP/IP
+            e.dns = {10, 0, 0, 1};
+            s.entries.push_back(e);
+            return true;
+        });
+    }
+    ~FormsTest() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != desk.get() && w != bar.get()) w->close();
+        Settle();
+    }
+    zuv::ras::Entry Stored() const { return *zuv::ras::ReadState()->FindEntry("Firma"); }
+    void Open() {
+        TRasConnection* c = desk->RasConnectionsList.FindByName("Firma");
+        ASSERT_NE(c, nullptr);
+        OpenPropertiesForm("Firma", c->GetProperties());
+        ASSERT_NE(PropertiesForm, nullptr);
+    }
+};
+
+}  // namespace
+
+TEST_F(FormsTest, PropertiesShowTheEntryAndWriteItBackWithTheCodesSwitchedOffKept) {
+    Start();
+    Open();
+    EXPECT_EQ(PropertiesForm->windowTitle(), "Vlastnosti spojení");
+    EXPECT_TRUE(PropertiesForm->PouzTel->isChecked());
+    EXPECT_EQ(PropertiesForm->TelStat->text(), "420");
+    EXPECT_EQ(PropertiesForm->Zarizeni->currentText(), "Standard Modem");
+    EXPECT_TRUE(PropertiesForm->CheckBox3->isChecked());
+
+    // Codes switched off: the country code is not converted and the stored codes stay.
+    PropertiesForm->PouzTel->setChecked(false);
+    PropertiesForm->PouzTelClick();
+    EXPECT_FALSE(PropertiesForm->TelStat->isEnabled());
+    PropertiesForm->TelStat->setText("");
+    PropertiesForm->Tel->setText("987654");
+    PropertiesForm->BtnSaveClick();
+    Settle();
+    EXPECT_EQ(PropertiesForm, nullptr);  // closed and freed
+    EXPECT_TRUE(errors.empty());
+    const auto e = Stored();
+    EXPECT_EQ(e.phoneNumber, "987654");
+    EXPECT_EQ(e.countryCode, 420u);
+    EXPECT_EQ(e.areaCode, "2");
+    EXPECT_EQ(e.options & 1, 0u);
+}
+
+TEST_F(FormsTest, PropertiesRefuseACountryCodeThatIsNoNumberAndWriteNothing) {
+    Start();
+    Open();
+    PropertiesForm->TelStat->setText("");
+    PropertiesForm->Tel->setText("111");
+    PropertiesForm->BtnSaveClick();
+    Settle();
+    EXPECT_EQ(errors, std::vector<std::string>{"'' is not a valid integer value"});
+    EXPECT_NE(PropertiesForm, nullptr);  // the window stays open
+    EXPECT_EQ(Stored().phoneNumber, "123456");
+}
+
+TEST_F(FormsTest, DeviceNoLongerInstalledShowsNoSelectionAndSavesAnEmptyName) {
+    zuv::ras::Update([](zuv::ras::State& s) {
+        s.FindEntry("Firma")->deviceName = "Odebraný modem";
+        return true;
+    });
+    Start();
+    Open();
+    EXPECT_EQ(PropertiesForm->Zarizeni->currentIndex(), -1);
+    PropertiesForm->BtnSaveClick();
+    EXPECT_EQ(Stored().deviceName, "");
+}
+
+TEST_F(FormsTest, TcpChangeStaysWhenThePropertiesAreCancelled) {
+    Start();
+    Open();
+    PropertiesForm->Button1Click();
+    ASSERT_NE(TCPForm, nullptr);
+    EXPECT_EQ(TCPForm->windowTitle(), "Nastavení TCP/IP");
+    EXPECT_FALSE(TCPForm->PDNS->isEnabled());
+    TCPForm->CheckBox2->setChecked(true);
+    TCPForm->CheckBox2Click();
+    TCPForm->PDNS->setText("192.168.  1.  1");
+    TCPForm->SDNS->setText("");
+    TCPForm->PWINS->setText("0.0.0.0");
+    TCPForm->SWINS->setText("0.0.0.0");
+    // An empty name-server field with TCP/IP on: the conversion error, nothing written.
+    TCPForm->BtnSaveClick();
+    EXPECT_EQ(errors, std::vector<std::string>{"'' is not a valid integer value"});
+    EXPECT_EQ(Stored().dns, (zuv::ras::IpAddr{10, 0, 0, 1}));
+    TCPForm->SDNS->setText("8.8.8.8");
+    TCPForm->BtnSaveClick();
+    Settle();
+    EXPECT_EQ(TCPForm, nullptr);
+    PropertiesForm->Button3->click();  // "Zrušit"
+    Settle();
+    const auto e = Stored();
+    EXPECT_EQ(e.dns, (zuv::ras::IpAddr{192, 168, 1, 1}));
+    EXPECT_EQ(e.dnsAlt, (zuv::ras::IpAddr{8, 8, 8, 8}));
+}
+
+TEST_F(FormsTest, AddressPartsAbove255AreRefusedWithABoxNeverWrapped) {
+    Start();
+    Open();
+    PropertiesForm->Button1Click();
+    ASSERT_NE(TCPForm, nullptr);
+    TCPForm->CheckBox1->setChecked(true);
+    TCPForm->CheckBox1Click();
+    TCPForm->IP->setText("10.300.  0.  1");
+    TCPForm->BtnSaveClick();
+    EXPECT_EQ(Lines("BOX"), std::vector<std::string>{"BOX\tChyba\terror\tOK\tČást adresy '300' je mimo rozsah 0 až 255.\tOK"});
+    EXPECT_NE(TCPForm, nullptr);
+    EXPECT_EQ(Stored().ip, (zuv::ras::IpAddr{0, 0, 0, 0}));
+    // Switched-off fields are neither checked nor written: the stored servers stay.
+    for (const char* text : {"", "1.2.3", "255.255.255.255"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(AddressPartOutOfRange(text), "");
+    }
+    EXPECT_EQ(AddressPartOutOfRange("999.1.1.1"), "999");
+    EXPECT_EQ(AddressPartOutOfRange("1.1.1.256"), "256");
+    TCPForm->IP->setText(" 10.  0.  0.  2");
+    TCPForm->PDNS->setText("");  // switched off: not converted
+    TCPForm->BtnSaveClick();
+    EXPECT_EQ(Stored().ip, (zuv::ras::IpAddr{10, 0, 0, 2}));
+    EXPECT_EQ(Stored().dns, (zuv::ras::IpAddr{10, 0, 0, 1}));
+}
+
+TEST_F(FormsTest, DialWindowPicksTheSettingsLineAndKeepsItsList) {
+    Start("[Setting]\r\nOneTarif=0\r\nLineName=standard modem\r\nLineDialingType=1\r\n");
+    OpenDialForm(TShow::Shown);
+    ASSERT_NE(DialForm, nullptr);
+    EXPECT_EQ(DialForm->windowTitle(), "Vytočit");
+    EXPECT_EQ(DialForm->TapiDial1.DeviceID, 1);
+    EXPECT_EQ(DialForm->TapiDial1.DialingType, dtTone);
+    EXPECT_TRUE(Lines("BOX").empty());
+
+    DialForm->SpeedButtonClick(4);  // "&5"
+    DialForm->SpeedButtonClick(9);  // "&0"
+    EXPECT_EQ(DialForm->Number->text(), "50");
+
+    prompts->addAnswer("Zadejte jméno", "Pavel");
+    prompts->addAnswer("Zadejte telefonní číslo", "777 888");
+    DialForm->PridatPolozku1Click();
+    EXPECT_EQ(DialForm->Seznam->currentText(), "Pavel");
+    EXPECT_EQ(DialForm->Number->text(), "777 888");
+    EXPECT_TRUE(std::filesystem::exists(program / "Seznam.dat"));
+
+    // An entry added in the editor shows in the dial window at its next activation, the
+    // selection kept; the selected entry removed there empties the number.
+    OpenSeznamForm();
+    ASSERT_NE(SeznamForm, nullptr);
+    SeznamForm->Nazev->setText("Alena");
+    SeznamForm->TelCislo->setText("1");
+    SeznamForm->BtnNewClick();
+    DialForm->FormActivate();
+    EXPECT_EQ(DialForm->Seznam->count(), 2);
+    EXPECT_EQ(DialForm->Seznam->currentText(), "Pavel");
+    SeznamForm->FormActivate();
+    SeznamForm->Seznam->setCurrentRow(1);
+    EXPECT_EQ(SeznamForm->Nazev->text(), "Pavel");
+    SeznamForm->SmazatPolozku1Click();
+    DialForm->FormActivate();
+    EXPECT_EQ(DialForm->Seznam->currentIndex(), -1);
+    EXPECT_EQ(DialForm->Number->text(), "");
+
+    Journal().clear();
+    DialForm->Button1Click();
+    EXPECT_EQ(Lines("BOX"), std::vector<std::string>{"BOX\tZuv\tnone\tOK\tV této verzi tato volba nefunguje.\tOK"});
+    // Closing windows that changed nothing since their last save writes nothing.
+    const auto before = std::filesystem::last_write_time(program / "Seznam.dat");
+    const std::string bytes = zuvtest::ReadFile(program / "Seznam.dat");
+    DialForm->close();
+    SeznamForm->close();
+    Settle();
+    EXPECT_EQ(DialForm, nullptr);
+    EXPECT_EQ(zuvtest::ReadFile(program / "Seznam.dat"), bytes);
+    EXPECT_EQ(std::filesystem::last_write_time(program / "Seznam.dat"), before);
+}
+
+TEST_F(FormsTest, DialWindowTellsWhyItHasNoLine) {
+    struct Case {
+        const char* name;
+        std::string lines;
+        std::vector<std::string> boxes;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"no telephony", "[Tapi]\nInitialize=1\n", {"BOX\tInformace\tinformation\tOK\tBohužel nejde inicializovat TAPI\tOK"}, {}},
+        {"no line", "[Tapi]\nSerialModems=0\n", {}, {"Nenalezeno zařízení pro telefonování"}},
+        {"line of the settings absent", "[Tapi]\nSerialModems=0\n[Line0]\nName=Jiná\n",
+         {"BOX\tUpozornění\twarning\tOK\tNení vybráno žádné zařízení pro telefonování!\tOK"}, {}},
+    };
+    Start("[Setting]\r\nOneTarif=0\r\nLineName=Standard Modem\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zuvtest::WriteFile(platform / "tapi" / "lines.ini", c.lines);
+        Journal().clear();
+        errors.clear();
+        OpenDialForm(TShow::Shown);
+        ASSERT_NE(DialForm, nullptr);
+        EXPECT_EQ(Lines("BOX"), c.boxes);
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(DialForm->TapiDial1.DeviceID, -1);
+        DialForm->close();
+        Settle();
+    }
+}
+
+TEST_F(FormsTest, InformationAboutAndSupportWindows) {
+    Start();
+    TSystemValues v;
+    v.PlatformId = 1;
+    v.MajorVersion = 4;
+    v.MinorVersion = 10;
+    v.BuildValue = 0x040A0888;
+    v.ProcessorArchitecture = 0;
+    v.ProcessorLevel = 6;
+    v.ComputerName = "stroj";
+    v.UserName = "jan";
+    v.TotalPhysBytes = 64ull << 20;
+    v.AvailPhysBytes = 16ull << 20;
+    auto* info = new TInformationForm(nullptr, TInformation(v));
+    EXPECT_EQ(info->windowTitle(), "Informace");
+    const std::pair<const char*, const char*> shown[] = {
+        {"Počítač:", "stroj"},        {"Uživatel:", "jan"},       {"Organizace:", "Neznámý"},
+        {"Verze:", "4.10 2184"},      {"Procesor:", "Intel Vyšší pentium"},
+        {"Paměť:", "65536 Kb"},       {"Volná fyzická paměť:", "16384 Kb"},
+        {"Použitá fyzická paměť:", "75 %"},
+    };
+    for (const auto& [caption, value] : shown) {
+        ASSERT_NE(info->Value(caption), nullptr) << caption;
+        EXPECT_EQ(info->Value(caption)->text(), value);
+    }
+    info->close();
+
+    // The menu opens a new window each time; the launcher reuses its one.
+    OpenInformationForm(false);
+    TInformationForm* first = InformationForm;
+    OpenInformationForm(false);
+    EXPECT_EQ(InformationForm, first);
+    OpenInformationForm(true);
+    EXPECT_NE(InformationForm, first);
+
+    OpenAboutForm();
+    ASSERT_NE(AboutForm, nullptr);
+    EXPECT_EQ(AboutForm->windowTitle(), "O aplikaci");
+    EXPECT_EQ(AboutForm->Title->text(), "Talvena");
+    EXPECT_TRUE(AboutForm->Title->font().bold());
+    EXPECT_EQ(AboutForm->Label7->text().toStdString(), ProgramVersion());
+
+    OpenSupportForm(true);
+    ASSERT_NE(SupportForm, nullptr);
+    Journal().clear();
+    SupportForm->LinkClick(2);
+    EXPECT_EQ(Lines("SHELLOPEN"), std::vector<std::string>{std::string("SHELLOPEN\t") + kSupportContacts[2].Link});
+}
