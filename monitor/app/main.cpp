@@ -5,6 +5,7 @@
 
 #include "monitor/bar/connections_form.h"
 #include "monitor/desk/desk.h"
+#include "monitor/tapi/tapi_line_devices.h"
 #include "monitor/tray/tray_mouse.h"
 #include "platform/base/prompts.h"
 #include "platform/qt/qt_fonts.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     // Scripted runs only journal what they would open.
     if (!std::getenv("ZUV_ANSWERS")) zuv::InstallShellOpener();
     zuv::InstallRasDialogs();
+    zuv::InstallTapiLineDevices();
     zuv::SetApplicationErrorHandler([](const std::string& text) { zuv::ShowApplicationError(text); });
 
     // Module start-up: the notification icon's message.

@@ -1,7 +1,7 @@
 #pragma once
 // The telephone lines the options dialog offers for voice dialling: the part of the telephony
-// line component that the dialog uses. Until the component is part of the program, the
-// stand-in lists no lines.
+// line component that the dialog uses. The program installs the component's lines; until a
+// maker is set, a stand-in lists no lines.
 #include <functional>
 #include <memory>
 #include <string>

@@ -40,6 +40,8 @@ std::string TapiErrorText(int code, TLanguage language) {
 
 TLanguage TapiLanguage() { return g_language; }
 
+uint32_t CapsMediaModes(const TTapiCaps& caps) { return Field(caps.bytes, offsetof(tapi::LINEDEVCAPS, dwMediaModes)); }
+
 void SetTapiMessagePump(void (*pump)()) { g_pump = pump; }
 
 TTapiDial::TTapiDial() { SetLanguage(lgCzech); }

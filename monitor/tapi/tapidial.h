@@ -36,6 +36,9 @@ struct TTapiCaps {
     uint8_t bytes[kTapiCapsCopySize] = {};
 };
 
+// The media modes of a capabilities record.
+uint32_t CapsMediaModes(const TTapiCaps& caps);
+
 class TTapiDial {
 public:
     TTapiDial();

@@ -28,6 +28,7 @@ struct LineDesc {
     bool nameTerminated = true;
     bool voice = true;
     bool makeCall = true;
+    uint32_t mediaModes = kMediaModeInteractiveVoice | kMediaModeDataModem;
     uint32_t minVersion = 0x10003;
     uint32_t maxVersion = 0x20002;
     int32_t devCapsResult = 0;
@@ -130,6 +131,7 @@ std::vector<LineDesc> ReadLines(int32_t& initResult) {
         d.nameTerminated = ini.ReadBool(section, "NameTerminated", true);
         d.voice = ini.ReadBool(section, "Voice", true);
         d.makeCall = ini.ReadBool(section, "MakeCall", true);
+        d.mediaModes = ReadHex(ini, section, "MediaModes", d.mediaModes);
         d.minVersion = ReadHex(ini, section, "MinVersion", d.minVersion);
         d.maxVersion = ReadHex(ini, section, "MaxVersion", d.maxVersion);
         d.devCapsResult = ini.ReadInteger(section, "GetDevCaps", 0);
@@ -206,6 +208,7 @@ int32_t lineGetDevCaps(HLINEAPP app, uint32_t device, uint32_t apiVersion, uint3
     caps->dwNumAddresses = 1;
     caps->dwBearerModes = line->voice ? kBearerModeVoice : 0x2;
     caps->dwMaxRate = 57600;
+    caps->dwMediaModes = line->mediaModes;
     caps->dwLineFeatures = line->makeCall ? kLineFeatureMakeCall : 0;
     // The variable part goes in only when it fits whole.
     if (caps->dwNeededSize <= total && !name.empty()) {

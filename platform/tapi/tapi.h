@@ -12,6 +12,7 @@
 //   NameTerminated=0           the name fills its field without a terminating zero
 //   Voice=0|1                  bearer mode voice (default 1)
 //   MakeCall=0|1               line feature "make call" (default 1)
+//   MediaModes=<n>             media modes (default 0x14: interactive voice and data modem)
 //   MinVersion=, MaxVersion=   interface versions the line agrees to (default 0x10003..0x20002)
 //   GetDevCaps=<result>        a non-zero result makes lineGetDevCaps fail with it
 //   Config=<result>            the result of the line's configuration dialog (default 0)
@@ -35,6 +36,8 @@ constexpr int32_t kLineErrUninitialized = static_cast<int32_t>(0x80000049);
 constexpr uint32_t kStringFormatAscii = 1;
 constexpr uint32_t kBearerModeVoice = 0x1;
 constexpr uint32_t kLineFeatureMakeCall = 0x8;
+constexpr uint32_t kMediaModeInteractiveVoice = 0x4;
+constexpr uint32_t kMediaModeDataModem = 0x10;
 
 // A line-capabilities record: this fixed part, then the variable part (the line's name) at the
 // offsets it gives, all within dwTotalSize. dwUsedSize tells how much the call filled in;

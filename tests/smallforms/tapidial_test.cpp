@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "monitor/tapi/tapi_line_devices.h"
 #include "monitor/tapi/tapidial.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
@@ -92,9 +93,13 @@ TEST_F(TapiTest, LineNamesAsTheCapabilitiesGiveThem) {
 }
 
 TEST_F(TapiTest, CheckDeviceWarnsAboutVoiceAndCalls) {
-    Lines("[Line0]\nName=Hlas\n[Line1]\nName=Data\nVoice=0\n[Line2]\nName=Jen příjem\nMakeCall=0\n");
+    Lines("[Line0]\nName=Hlas\n[Line1]\nName=Data\nVoice=0\nMediaModes=0x10\n[Line2]\nName=Jen příjem\nMakeCall=0\n");
     TTapiDial tapi;
     ASSERT_TRUE(tapi.Initialize());
+    TTapiCaps data;
+    tapi.DeviceID = 1;
+    tapi.CopyDevCaps(data);
+    EXPECT_EQ(CapsMediaModes(data), 0x10u);
     struct Case {
         int line;
         bool ok;
@@ -148,4 +153,22 @@ TEST_F(TapiTest, OpeningFailuresAndTheConfigurationDialog) {
     tapi.DeviceID = 1;
     EXPECT_FALSE(tapi.ConfigDialog());
     EXPECT_EQ(Journal().lines(), (std::vector<std::string>{"TAPICONFIG\tA\ttapi/line", "TAPICONFIG\tB\ttapi/line"}));
+}
+
+TEST_F(TapiTest, OptionsDialogLinesComeFromTheComponent) {
+    Lines("[Line0]\nName=Hlasový modem\nMediaModes=0x4\n[Line1]\nName=Datový modem\nVoice=0\n");
+    InstallTapiLineDevices();
+    std::unique_ptr<TLineDevices> lines = MakeLineDevices();
+    SetLineDevicesMaker(nullptr);
+    ASSERT_TRUE(lines->Initialize());
+    EXPECT_EQ(lines->DeviceNames(), (std::vector<std::string>{"Hlasový modem", "Datový modem"}));
+    lines->SetDeviceID(0);
+    EXPECT_EQ(lines->MediaModes(), 0x4u);  // no direct access for a line that is no data modem
+    EXPECT_TRUE(lines->CheckDevice());
+    lines->SetDeviceID(1);
+    EXPECT_EQ(lines->MediaModes(), 0x14u);
+    EXPECT_FALSE(lines->CheckDevice());
+    EXPECT_EQ(Journal().lines().back(), "BOX\tUpozornění\twarning\tOK\tDané zařízení nepodporuje hlasové funkce\tOK");
+    lines->Shutdown();
+    EXPECT_FALSE(lines->Initialized());
 }
