@@ -61,7 +61,12 @@ private:
 
 TTerminalPrompts::TTerminalPrompts(int in, int out) : in_(in), out_(out) {}
 
-bool TTerminalPrompts::interactive() const { return ::isatty(in_) == 1; }
+bool TTerminalPrompts::interactive() const {
+    if (::isatty(in_) != 1) return false;
+    // A program started in the background of its terminal would be stopped by reading it.
+    const pid_t foreground = ::tcgetpgrp(in_);
+    return foreground < 0 || foreground == ::getpgrp();
+}
 
 void TTerminalPrompts::print(const std::string& text) const {
     size_t done = 0;

@@ -2,7 +2,8 @@
 // Boxes on the terminal, for a program running without a display and without an answer file:
 // every box is printed with its buttons and answered on the terminal while the event loop
 // keeps running (timers go on firing, as under a modal dialog). When standard input is no
-// terminal, nobody can answer: the box's default button is taken and the choice printed.
+// terminal (or the program runs in the terminal's background), nobody can answer: the box's
+// default button is taken and the choice printed.
 // Every prompt is journalled as the other services do.
 #include <optional>
 #include <string>

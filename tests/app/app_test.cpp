@@ -18,6 +18,7 @@
 #include "tests/app/zuv_process.h"
 
 using namespace zuv;
+using zuvtest::PseudoTerminalsAvailable;
 using zuvtest::ReadFile;
 using zuvtest::TempDir;
 using zuvtest::WriteFile;
@@ -196,6 +197,7 @@ TEST_F(AppTest, WithoutADisplayBoxesAreAnsweredOnTheTerminal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.input == ZuvProcess::Input::Terminal && !PseudoTerminalsAvailable()) continue;
         WriteFile(program / "Tmp.dat", tmp);
         std::filesystem::remove(program / "Entry.dat");
         std::filesystem::remove(platform / "journal");
@@ -222,6 +224,7 @@ TEST_F(AppTest, WithoutADisplayBoxesAreAnsweredOnTheTerminal) {
 
 // Ctrl+C with a live call asks whether to quit; a second Ctrl+C (or SIGTERM) answers it Yes.
 TEST_F(AppTest, ASecondSignalAnswersTheCloseQuestionYes) {
+    if (!PseudoTerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
     AddEntry("Internet Praha", RASCS_Connected);
     ZuvProcess zuv(program.str(), platform.str(), "");
     zuv.WithoutAnswers(ZuvProcess::Input::Terminal);

@@ -22,5 +22,7 @@ private:
 
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
+// Whether this machine gives out pseudo-terminals (some containers do not).
+bool PseudoTerminalsAvailable();
 
 }  // namespace zuvtest

@@ -10,6 +10,7 @@
 
 #include "platform/base/prompts.h"
 #include "platform/qt/terminal_prompts.h"
+#include "tests/common/test_support.h"
 
 namespace zuv {
 namespace {
@@ -18,6 +19,9 @@ namespace {
 // printed.
 class Terminal {
 public:
+    // Whether the test can have a terminal here.
+    static bool Available() { return zuvtest::PseudoTerminalsAvailable(); }
+
     explicit Terminal(bool isTerminal) {
         if (isTerminal) {
             master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -58,6 +62,7 @@ const MsgBoxRequest kRecovery{"Upozornění", "Pravděpodobně se neuložily\rCh
                               MsgButtons::YesNoCancel, MsgResult::None};
 
 TEST(TerminalPrompts, TypedAnswersChooseTheButton) {
+    if (!Terminal::Available()) GTEST_SKIP() << "no pseudo-terminals here";
     struct Case {
         const char* typed;
         MsgResult answer;
@@ -103,6 +108,7 @@ TEST(TerminalPrompts, WithoutATerminalTheDefaultButtonIsTakenAndPrinted) {
 }
 
 TEST(TerminalPrompts, EndOfInputTakesTheDefaultAndCancelsAnInput) {
+    if (!Terminal::Available()) GTEST_SKIP() << "no pseudo-terminals here";
     Terminal t(true);
     TTerminalPrompts prompts(t.in(), t.out());
     t.Type("\x04");  // Ctrl+D
@@ -113,6 +119,7 @@ TEST(TerminalPrompts, EndOfInputTakesTheDefaultAndCancelsAnInput) {
 }
 
 TEST(TerminalPrompts, InputBoxesReadATextOrKeepTheInitialOne) {
+    if (!Terminal::Available()) GTEST_SKIP() << "no pseudo-terminals here";
     Terminal t(true);
     TTerminalPrompts prompts(t.in(), t.out());
     t.Type("Firma Brno\n\n");
@@ -127,6 +134,7 @@ TEST(TerminalPrompts, InputBoxesReadATextOrKeepTheInitialOne) {
 // While a box waits, the event loop runs (timers fire) and the box can be answered from
 // outside: the second termination signal answers the close question Yes so.
 TEST(TerminalPrompts, AWaitingBoxIsAnsweredFromOutsideWhileTimersRun) {
+    if (!Terminal::Available()) GTEST_SKIP() << "no pseudo-terminals here";
     Terminal t(true);
     TTerminalPrompts prompts(t.in(), t.out());
     int ticks = 0;
