@@ -4,6 +4,8 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QImage>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -364,6 +366,24 @@ TEST_F(BarTest, CaptionTextStaysOnTheScreenWhenTheCaptionReachesBeyondIt) {
     EXPECT_TRUE(screen.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
     EXPECT_EQ(r.top(), screen.top() + 45);
     SetForegroundSource(nullptr);
+}
+
+// The header row reads as the form library's grid draws it: each text from 2 pixels right of
+// its cell's left edge, so a narrow column shows the start of its header.
+TEST_F(BarTest, HeaderTextsStartTwoPixelsIntoTheirCells) {
+    AddEntries({kPraha});
+    Start();
+    QHeaderView* header = bar->GridView()->horizontalHeader();
+    bar->SetColumnWidth(1, 120);
+    header->resize(header->length(), header->height());
+    const QImage image = header->grab().toImage();
+    const int left = header->sectionViewportPosition(1);
+    int firstInk = -1;
+    for (int x = left; x < left + 120 && firstInk < 0; ++x)
+        for (int y = 2; y < image.height() - 2 && firstInk < 0; ++y)
+            if (qGray(image.pixel(x, y)) < 110) firstInk = x - left;
+    EXPECT_GE(firstInk, 2);
+    EXPECT_LE(firstInk, 4);
 }
 
 TEST(ImpulsStrip, ShowsTheShareOfTheImpulseLeftFromRedToGreen) {
