@@ -116,6 +116,13 @@ std::string ReadEnvironmentVar(const std::string& name) {
     return std::string(buf.data(), n);
 }
 
+std::string Trim(const std::string& text) {
+    size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    return text.substr(b, e - b);
+}
+
 std::string ReplaceSubstrings(const std::string& text, const std::string& searched,
                               const std::string& replacement) {
     if (searched.empty()) return text;

@@ -39,6 +39,8 @@ std::string SystemFolder();
 // TMP or TEMP when it names an existing folder, else the Windows folder; full, with a backslash.
 std::string TempFolder();
 std::string ReadEnvironmentVar(const std::string& name);
+// The run time's Trim: drops blanks and control characters at both ends.
+std::string Trim(const std::string& text);
 std::string ReplaceSubstrings(const std::string& text, const std::string& searched,
                               const std::string& replacement);
 bool ReadFileVersion(const std::string& file, winsys::VS_FIXEDFILEINFO& info);

@@ -1,6 +1,7 @@
 #include "setup/winsys/files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -248,22 +249,87 @@ bool SetFileTimes(const std::string& path, FILETIME creation, FILETIME lastWrite
     return true;
 }
 
-bool GetDiskFreeSpaceA(const std::string& root, DWORD& sectorsPerCluster, DWORD& bytesPerSector,
-                       DWORD& freeClusters, DWORD& totalClusters) {
+namespace {
+
+const TDriveEntry* DriveOf(const std::string& path) {
+    if (path.size() < 2 || path[1] != ':') return nullptr;
+    char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    for (const auto& d : SystemConfig().drives)
+        if (d.letter == letter) return &d;
+    return nullptr;
+}
+
+// Free bytes of the drive holding the path: the configured figure, else the host's.
+bool DriveFreeBytes(const std::string& root, uint64_t& freeBytes) {
+    const TDriveEntry* drive = DriveOf(root);
     std::string host;
-    std::string drive = root.substr(0, 2);
-    drive.push_back('\\');
-    if (!Resolve(drive, host)) return false;
+    std::string rootPath = root.substr(0, 2) + "\\";
+    if (!drive || !Resolve(rootPath, host)) return Fail(drive ? GetLastError() : ERROR_PATH_NOT_FOUND);
     struct statvfs vfs {};
     if (::statvfs(host.c_str(), &vfs) != 0) return FailErrno();
+    freeBytes = drive->freeBytes >= 0 ? static_cast<uint64_t>(drive->freeBytes)
+                                      : static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    return true;
+}
+
+}  // namespace
+
+bool GetDiskFreeSpaceA(const std::string& root, DWORD& sectorsPerCluster, DWORD& bytesPerSector,
+                       DWORD& freeClusters, DWORD& totalClusters) {
+    uint64_t freeBytes = 0;
+    if (!DriveFreeBytes(root, freeBytes)) return false;
+    std::string host;
+    HostPathOf(root.substr(0, 2) + "\\", host);
+    struct statvfs vfs {};
+    ::statvfs(host.c_str(), &vfs);
     // Reported as 32-bit figures: 512-byte sectors, 8 sectors a cluster, counts capped.
     bytesPerSector = 512;
     sectorsPerCluster = 8;
-    uint64_t freeBytes = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-    uint64_t totalBytes = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+    uint64_t totalBytes = std::max<uint64_t>(static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize, freeBytes);
     auto cap = [](uint64_t clusters) { return static_cast<DWORD>(std::min<uint64_t>(clusters, 0xFFFFFFFFu / 4096)); };
     freeClusters = cap(freeBytes / 4096);
     totalClusters = cap(totalBytes / 4096);
+    return true;
+}
+
+bool GetDiskFreeSpaceExA(const std::string& root, uint64_t& freeBytesAvailable) {
+    return DriveFreeBytes(root, freeBytesAvailable);
+}
+
+DWORD GetLogicalDrives() {
+    DWORD mask = 0;
+    for (const auto& d : SystemConfig().drives)
+        if (d.letter >= 'A' && d.letter <= 'Z') mask |= 1u << (d.letter - 'A');
+    return mask;
+}
+
+unsigned GetDriveTypeA(const std::string& root) {
+    const TDriveEntry* drive = DriveOf(root);
+    if (!drive) return DRIVE_NO_ROOT_DIR;
+    switch (drive->kind) {
+    case DriveKind::Removable: return DRIVE_REMOVABLE;
+    case DriveKind::Remote: return DRIVE_REMOTE;
+    case DriveKind::CdRom: return DRIVE_CDROM;
+    case DriveKind::RamDisk: return DRIVE_RAMDISK;
+    case DriveKind::Fixed: break;
+    }
+    return DRIVE_FIXED;
+}
+
+bool GetVolumeInformationA(const std::string& root, std::string& label, DWORD& flags) {
+    const TDriveEntry* drive = DriveOf(root);
+    if (!drive) return Fail(ERROR_PATH_NOT_FOUND);
+    struct stat st {};
+    if (::stat(drive->hostRoot.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(ERROR_NOT_READY);
+    label = drive->label;
+    flags = FS_CASE_IS_PRESERVED;
+    return true;
+}
+
+bool WNetGetConnectionA(const std::string& drive, std::string& remoteName) {
+    const TDriveEntry* entry = DriveOf(drive);
+    if (!entry || entry->kind != DriveKind::Remote || entry->remoteName.empty()) return Fail(ERROR_FILE_NOT_FOUND);
+    remoteName = entry->remoteName;
     return true;
 }
 

@@ -39,6 +39,22 @@ bool SetFileTimes(const std::string& path, FILETIME creation, FILETIME lastWrite
 bool GetDiskFreeSpaceA(const std::string& root, DWORD& sectorsPerCluster, DWORD& bytesPerSector,
                        DWORD& freeClusters, DWORD& totalClusters);
 
+// Free bytes available on the drive holding the path, as a 64-bit figure.
+bool GetDiskFreeSpaceExA(const std::string& root, uint64_t& freeBytesAvailable);
+
+// The drives of the drive table: bit n of the mask stands for letter 'A' + n.
+DWORD GetLogicalDrives();
+constexpr unsigned DRIVE_UNKNOWN = 0, DRIVE_NO_ROOT_DIR = 1, DRIVE_REMOVABLE = 2, DRIVE_FIXED = 3,
+                   DRIVE_REMOTE = 4, DRIVE_CDROM = 5, DRIVE_RAMDISK = 6;
+// The kind of the drive of a root such as "C:\".
+unsigned GetDriveTypeA(const std::string& root);
+constexpr DWORD FS_CASE_SENSITIVE = 0x1, FS_CASE_IS_PRESERVED = 0x2;
+// Label and file-system flags of a drive's volume; false (ERROR_NOT_READY) for a drive whose
+// medium is missing (its host folder does not exist). Never shows a system dialog.
+bool GetVolumeInformationA(const std::string& root, std::string& label, DWORD& flags);
+// The connected remote name of a remote drive ("N:"); false when there is none.
+bool WNetGetConnectionA(const std::string& drive, std::string& remoteName);
+
 // Local-time conversion of file times.
 FILETIME FileTimeToLocal(FILETIME utc);
 FILETIME LocalToFileTime(FILETIME local);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -58,6 +59,8 @@ std::unique_ptr<TSystemConfig> Load() {
         d.hostRoot = host[0] == '/' ? host : c->setupRoot + "/" + host;
         d.kind = KindOf(ini.Read("DriveTypes", key).value_or("fixed"));
         d.label = ini.Read("DriveLabels", key).value_or("");
+        d.remoteName = ini.Read("DriveRemoteNames", key).value_or("");
+        d.freeBytes = std::strtoll(ini.Read("DriveFreeSpace", key).value_or("-1").c_str(), nullptr, 10);
         c->drives.push_back(d);
     }
     bool hasC = false;
@@ -65,6 +68,7 @@ std::unique_ptr<TSystemConfig> Load() {
     if (!hasC) {
         TDriveEntry d;
         d.hostRoot = c->setupRoot + "/drives/C";
+        d.freeBytes = std::strtoll(ini.Read("DriveFreeSpace", "C").value_or("-1").c_str(), nullptr, 10);
         c->drives.insert(c->drives.begin(), d);
     }
 

@@ -6,12 +6,15 @@
 //              ModuleFileName=D:\SETUP.EXE   (the installer program as Windows names it)
 //   [Drives]   C=drives/C   (a host folder, relative to <platform root>/setup or absolute)
 //   [DriveTypes]  A=removable | fixed | remote | cdrom | ramdisk   [DriveLabels]  C=SYSTEM
+//   [DriveRemoteNames]  N=\\server\share   (the connected name of a remote drive)
+//   [DriveFreeSpace]    C=8589934592   (free bytes the drive reports, in place of the host's)
 //   [Environment] TEMP=C:\WINDOWS\TEMP ...  (the Windows environment of the installer)
 //   [ShellFolders] 0x10=C:\WINDOWS\Desktop ...  (shell folders by CSIDL)
 //
 // Without a file: Windows NT 4.0, administrator, drive C: in "<root>/setup/drives/C", the
 // usual folders. Loading creates the host folders of the drives and of the Windows, system and
 // temporary folders, so that a fresh platform root is a working machine.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +30,8 @@ struct TDriveEntry {
     std::string hostRoot;  // absolute host folder
     DriveKind kind = DriveKind::Fixed;
     std::string label;
+    std::string remoteName;
+    int64_t freeBytes = -1;  // -1: the host file system's free space
 };
 
 struct TSystemConfig {
