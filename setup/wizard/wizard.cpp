@@ -152,7 +152,11 @@ bool TestProgramGroup(std::string& group) {
 
 // --- The wizard ---
 
-TWizard::TWizard(TWizardContext context) : context_(std::move(context)) {}
+TWizard::TWizard(TWizardContext context) : context_(std::move(context)) {
+    FinishedLabel = FillMessagePlaceholders("Setup dokončil instalaci [name] na váš počítač.");
+    if (data().ShortcutsWanted) FinishedLabel += " Aplikace může být spuštěna pomocí nainstalovaných ikon.";
+    FinishedLabel += "\r\n\r\nKlikněte na Dokončit k ukončení setupu.";
+}
 
 std::string TWizard::expand(const std::string& path) const {
     return context_.ExpandPathVars ? context_.ExpandPathVars(path) : path;
@@ -384,12 +388,13 @@ bool TWizard::GroupTest() {
     return TestProgramGroup(GroupEdit);
 }
 
-TWizard::TNextResult TWizard::NextButtonClick() {
+TWizard::TNextResult TWizard::NextButtonClick(const std::function<void()>& close) {
     if (CurrentPageNo == wpSelectDir && !FolderTest()) return TNextResult::Stayed;
     if (CurrentPageNo == wpSelectProgramGroup && !GroupTest()) return TNextResult::Stayed;
     if (CurrentPageNo == wpReady || CurrentPageNo == wpFinished) {
         HiddenMark = true;
         Closing = true;
+        if (close) close();
         if (context_.PostStepMessage) context_.PostStepMessage();
         return TNextResult::Ended;
     }
@@ -423,16 +428,12 @@ int TWizard::GroupIndexOf(const std::string& text) const {
 }
 
 void TWizard::PrepareFinished(bool rebootNeeded, bool readmeToShow) {
-    FinishedLabel = FillMessagePlaceholders("Setup dokončil instalaci [name] na váš počítač.");
-    if (data().ShortcutsWanted) FinishedLabel += " Aplikace může být spuštěna pomocí nainstalovaných ikon.";
-    FinishedLabel += "\r\n\r\nKlikněte na Dokončit k ukončení setupu.";
+    RadiosVisible = rebootNeeded;
+    ShowReadmeCheckVisible = !rebootNeeded && readmeToShow;
     if (rebootNeeded) {
         FinishedLabel = FillMessagePlaceholders(RebootQuestion());
-        RadiosVisible = true;
         YesRadio = true;
         NoRadio = false;
-    } else if (readmeToShow) {
-        ShowReadmeCheckVisible = true;
     }
     CurrentPageNo = HasInfoAfter() ? wpInfoAfter : wpFinished;
     HiddenMark = false;

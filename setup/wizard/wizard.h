@@ -117,8 +117,9 @@ public:
 
     enum class TNextResult { Stayed, Moved, Ended };
     // Tests the folder and group pages, moves on past skipped pages, or ends the step on the
-    // ready and finished pages (hidden mark set, step message posted).
-    TNextResult NextButtonClick();
+    // ready and finished pages: the hidden mark is set, close closes the window without asking,
+    // and the step message is posted.
+    TNextResult NextButtonClick(const std::function<void()>& close = {});
     // False on page 0.
     bool BackButtonClick();
     // The close query: true when the wizard may close (it closes itself, or the background
