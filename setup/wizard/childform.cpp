@@ -58,9 +58,7 @@ QWidget* BackgroundWindow() { return background; }
 
 TSetupChildForm::TSetupChildForm(QWidget* owner)
     : QDialog(owner ? owner : background.data(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                                     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
-    setFont(DialogFont());
-}
+                                                     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {}
 
 void TSetupChildForm::CentreOnBackground() {
     QRect area;
@@ -73,12 +71,6 @@ void TSetupChildForm::CentreOnBackground() {
     const QSize frame = frameGeometry().size().expandedTo(size());
     move(std::max(0, area.left() + (area.width() - frame.width()) / 2),
          std::max(0, area.top() + (area.height() - frame.height()) / 2));
-}
-
-QFont DialogFont() {
-    QFont f("DejaVu Sans");
-    f.setPixelSize(11);
-    return f;
 }
 
 QPixmap DiskImage() { return Square(48, PaintDiskette); }

@@ -23,9 +23,6 @@ protected:
     void CentreOnBackground();
 };
 
-// The form library's default dialog font in our fonts, and the designed pixels for it.
-QFont DialogFont();
-
 // The pictures of the deliverable: the wizard picture, the disk on the disk prompt, the
 // application's icon.
 QPixmap WizardImage();

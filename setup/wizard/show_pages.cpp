@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/base/paths.h"
+#include "platform/qt/qt_fonts.h"
 #include "setup/wizard/dialogs.h"
 #include "setup/wizard/wizardform.h"
 #include "setup/winsys/system.h"
@@ -49,6 +50,7 @@ TSetupData SampleData() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    zuv::InstallFormFonts();
     if (argc < 2) {
         std::fprintf(stderr, "usage: setup-pages OUTDIR\n");
         return 2;

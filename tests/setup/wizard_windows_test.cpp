@@ -1,5 +1,6 @@
 // The installer's windows over the wizard logic: the wizard's controls, the disk prompt and the
 // progress gauge, driven as a user would, with the boxes answered by the scripted prompts.
+// (The one QApplication of the test program comes from tests/layout/qt_application.cpp.)
 #include <QApplication>
 #include <QImage>
 #include <QTimer>
@@ -16,22 +17,6 @@ using namespace zuv::setup;
 namespace fs = std::filesystem;
 
 namespace {
-
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "setup-tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 class WizardWindowTest : public zuvtest::SetupMachine {
 protected:
