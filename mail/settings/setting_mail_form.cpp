@@ -91,16 +91,6 @@ std::vector<std::string> Items(QComboBox* box) {
     return out;
 }
 
-// Runs a handler; an error it raises goes to the application error box.
-template <class F>
-void Guarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-        HandleApplicationException();
-    }
-}
-
 }  // namespace
 
 TSettingMailForm::TSettingMailForm(QWidget* owner, TSettingMail* settings, TRasConnectionsList* connections)
@@ -123,7 +113,7 @@ TSettingMailForm::TSettingMailForm(QWidget* owner, TSettingMail* settings, TRasC
 }
 
 TSettingMailForm::~TSettingMailForm() {
-    Guarded([this] { SaveFormSettings(this); });
+    ReportErrors([this] { SaveFormSettings(this); });
     if (SettingMailForm == this) SettingMailForm = nullptr;
 }
 
@@ -306,7 +296,7 @@ void TSettingMailForm::BuildControls() {
     resize(440, 430);
 
     auto on = [this](QPushButton* b, void (TSettingMailForm::*h)()) {
-        connect(b, &QPushButton::clicked, this, [this, h] { Guarded([this, h] { (this->*h)(); }); });
+        connect(b, &QPushButton::clicked, this, [this, h] { ReportErrors([this, h] { (this->*h)(); }); });
     };
     on(Button2, &TSettingMailForm::Button2Click);
     on(Button3, &TSettingMailForm::Button3Click);
@@ -328,11 +318,11 @@ void TSettingMailForm::BuildControls() {
     on(Button16, &TSettingMailForm::Button16Click);
     on(Button17, &TSettingMailForm::Button17Click);
     on(Button18, &TSettingMailForm::Button18Click);
-    connect(CheckBox7, &QCheckBox::clicked, this, [this] { Guarded([this] { CheckBox7Click(); }); });
-    connect(CheckBox16, &QCheckBox::clicked, this, [this] { Guarded([this] { CheckBox16Click(); }); });
-    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { Guarded([this] { ComboBox1Change(); }); });
-    connect(ComboBox3, &QComboBox::editTextChanged, this, [this] { Guarded([this] { ComboBox3Change(); }); });
-    connect(ComboBox5, &QComboBox::editTextChanged, this, [this] { Guarded([this] { ComboBox5Change(); }); });
+    connect(CheckBox7, &QCheckBox::clicked, this, [this] { ReportErrors([this] { CheckBox7Click(); }); });
+    connect(CheckBox16, &QCheckBox::clicked, this, [this] { ReportErrors([this] { CheckBox16Click(); }); });
+    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] { ReportErrors([this] { ComboBox1Change(); }); });
+    connect(ComboBox3, &QComboBox::editTextChanged, this, [this] { ReportErrors([this] { ComboBox3Change(); }); });
+    connect(ComboBox5, &QComboBox::editTextChanged, this, [this] { ReportErrors([this] { ComboBox5Change(); }); });
     // Leaving a host box.
     for (QComboBox* box : {ComboBox2, ComboBox4})
         connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this, box] {
@@ -341,7 +331,7 @@ void TSettingMailForm::BuildControls() {
 }
 
 void TSettingMailForm::FormCreate() {
-    Guarded([this] { LoadFormSettings(this); });
+    ReportErrors([this] { LoadFormSettings(this); });
     TMailEntries entries;
     Fill(ComboBox1, entries.SenderAddresses(), false);
     Fill(ComboBox3, entries.Pop3AccountNames(), true);
@@ -352,7 +342,7 @@ void TSettingMailForm::FormCreate() {
         const int i = FindText(ComboBox5, settings_->SmtpServer);
         ComboBox5->setCurrentIndex(i);
         ComboBox5->setEditText(i >= 0 ? ComboBox5->itemText(i) : QString());
-        Guarded([this] { ComboBox5Change(); });
+        ReportErrors([this] { ComboBox5Change(); });
     }
     const TSettingMail& m = *settings_;
     SpinEdit1->setValue(m.CheckMail);
@@ -367,9 +357,9 @@ void TSettingMailForm::FormCreate() {
     Edit2->setText(Q(m.CommandText));
     CheckBox12->setChecked(m.ErrorIgnore);
     CheckBox16->setChecked(m.MenuInsert);
-    if (!m.MenuInsert) Guarded([this] { CheckBox16Click(); });
+    if (!m.MenuInsert) ReportErrors([this] { CheckBox16Click(); });
     CheckBox7->setChecked(m.DefaultClient);
-    if (m.DefaultClient) Guarded([this] { CheckBox7Click(); });
+    if (m.DefaultClient) ReportErrors([this] { CheckBox7Click(); });
     CheckBox6->setChecked(m.Kontrola);
     Edit4->clear();
     Edit3->clear();

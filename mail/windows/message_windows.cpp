@@ -46,17 +46,8 @@ TReplyOpener& ReplyOpener() {
     return opener;
 }
 
-template <class F>
-void Guarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-        HandleApplicationException();
-    }
-}
-
-void LoadLayout(QWidget* w) { Guarded([w] { LoadFormSettings(w); }); }
-void SaveLayout(QWidget* w) { Guarded([w] { SaveFormSettings(w); }); }
+void LoadLayout(QWidget* w) { ReportErrors([w] { LoadFormSettings(w); }); }
+void SaveLayout(QWidget* w) { ReportErrors([w] { SaveFormSettings(w); }); }
 
 // A read-only text view with both scroll bars and a popup item that switches word wrap.
 QPlainTextEdit* TextView(QWidget* parent, const char* wrapCaption, QAction*& wrapItem) {
@@ -201,8 +192,8 @@ TShowMessageForm::TShowMessageForm(QWidget* owner, TMessageActions* actions)
     buttons->addWidget(Button1);
     top->addLayout(buttons);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { ReportErrors([this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { ReportErrors([this] { Button3Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
 
     StatusBar = new QStatusBar(this);
@@ -429,7 +420,7 @@ void TShowMessageForm::RenderHtml(const std::vector<std::string>& htmlLines) {
             QLabel* label;
             if (item.Link) {
                 const std::string target = item.LinkTarget;
-                label = new TLinkLabel(canvas_, [this, target] { Guarded([this, target] { LinkClick(target); }); });
+                label = new TLinkLabel(canvas_, [this, target] { ReportErrors([this, target] { LinkClick(target); }); });
                 label->setCursor(Qt::PointingHandCursor);
                 label->setToolTip(Q(target));
             } else {
