@@ -98,6 +98,25 @@ std::string UniqueFileName(const std::string& folder, const std::string& name, c
     }
 }
 
+namespace {
+// Never destroyed, so that decodings destroyed at exit still find it.
+std::set<TMessageDecoding*>& Live() {
+    static auto* live = new std::set<TMessageDecoding*>;
+    return *live;
+}
+}  // namespace
+
+TMessageDecoding::TMessageDecoding() { Live().insert(this); }
+
+TMessageDecoding::~TMessageDecoding() { Live().erase(this); }
+
+void TMessageDecoding::Forget(const void* window) {
+    for (TMessageDecoding* d : Live()) {
+        if (static_cast<const void*>(d->HeaderWindow) == window) d->HeaderWindow = nullptr;
+        if (static_cast<const void*>(d->MessageWindow) == window) d->MessageWindow = nullptr;
+    }
+}
+
 void TMessageDecoding::Attach(TMimeDecoder& mime) {
     mime.OnHeaderLine = [this, &mime] { HeaderLine(mime); };
     mime.OnPartBegin = [this, &mime] { PartBegin(mime); };

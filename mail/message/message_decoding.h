@@ -48,6 +48,13 @@ public:
 
 class TMessageDecoding {
 public:
+    TMessageDecoding();
+    ~TMessageDecoding();
+    TMessageDecoding(const TMessageDecoding&) = delete;
+    TMessageDecoding& operator=(const TMessageDecoding&) = delete;
+    // A window that goes away calls this: no decoding reaches it any more.
+    static void Forget(const void* window);
+
     THeaderView* HeaderWindow = nullptr;
     TMessageView* MessageWindow = nullptr;
     std::vector<std::string> HtmlLines;

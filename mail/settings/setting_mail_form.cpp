@@ -35,6 +35,16 @@ namespace zuv {
 TSettingMailForm* SettingMailForm = nullptr;
 
 namespace {
+std::function<TSettingMailWatcher*()>& WatcherSource() {
+    static std::function<TSettingMailWatcher*()> source;
+    return source;
+}
+}  // namespace
+
+TSettingMailWatcher* SettingMailWatcher() { return WatcherSource() ? WatcherSource()() : nullptr; }
+void SetSettingMailWatcherSource(std::function<TSettingMailWatcher*()> source) { WatcherSource() = std::move(source); }
+
+namespace {
 
 const char* const kDeleteQuestion = "Opravdu mám smazat dané informace?";
 const char* const kDeleteFailed = "Dané informace se nepodařilo smazat";
@@ -368,7 +378,7 @@ void TSettingMailForm::FormCreate() {
 
 void TSettingMailForm::Button2Click() {
     const int value = SpinEdit1->value();
-    if (value > 0 && SettingMailWatcher) SettingMailWatcher->SetCheckInterval(value * 60 * 1000);
+    if (value > 0 && SettingMailWatcher()) SettingMailWatcher()->SetCheckInterval(value * 60 * 1000);
     TSettingMail& m = *settings_;
     m.CheckMail = value;
     m.SmtpServer = S(ComboBox5->currentText());
@@ -447,9 +457,10 @@ void TSettingMailForm::Button6Click() { BrowseProgram(Edit1); }
 void TSettingMailForm::Button11Click() { BrowseProgram(Edit2); }
 
 void TSettingMailForm::CheckBox16Click() {
-    if (!SettingMailWatcher) return;
-    if (CheckBox16->isChecked()) RebuildTrayLinks(*SettingMailWatcher, Items(ComboBox1));
-    else RemoveTrayLinks(*SettingMailWatcher);
+    TSettingMailWatcher* watcher = SettingMailWatcher();
+    if (!watcher) return;
+    if (!CheckBox16->isChecked()) watcher->RemoveTrayLinks();
+    else if (ComboBox1->count() > 0) watcher->RebuildTrayLinks(Items(ComboBox1));
 }
 
 void TSettingMailForm::ComboBox1Change() {
@@ -494,13 +505,14 @@ void TSettingMailForm::Button9Click() {
     rule.ForwardAddress = CheckBox13->isChecked() ? RuleAddress : "";
     rule.Delete = CheckBox14->isChecked();
     TMailEntries().StoreSenderRule(rule);
-    if (SettingMailWatcher && !SettingMailWatcher->HasWatchedAddress(address))
-        SettingMailWatcher->AddWatchedAddress(address);
+    if (SettingMailWatcher() && !SettingMailWatcher()->HasWatchedAddress(address))
+        SettingMailWatcher()->AddWatchedAddress(address);
     if (FindText(ComboBox1, address) < 0) {
         ComboBox1->addItem(Q(address));
         ComboBox1->setEditText(Q(address));
     }
-    if (settings_->MenuInsert && SettingMailWatcher) RebuildTrayLinks(*SettingMailWatcher, Items(ComboBox1));
+    if (settings_->MenuInsert && SettingMailWatcher() && ComboBox1->count() > 0)
+        SettingMailWatcher()->RebuildTrayLinks(Items(ComboBox1));
 }
 
 void TSettingMailForm::Button10Click() {
@@ -509,8 +521,8 @@ void TSettingMailForm::Button10Click() {
     const std::string address = S(ComboBox1->currentText());
     if (address.empty()) return;
     try {
-        if (SettingMailWatcher && SettingMailWatcher->HasWatchedAddress(address))
-            SettingMailWatcher->RemoveWatchedAddress(address);
+        if (SettingMailWatcher() && SettingMailWatcher()->HasWatchedAddress(address))
+            SettingMailWatcher()->RemoveWatchedAddress(address);
         TMailEntries().RemoveSenderRule(address);
         RemoveItem(ComboBox1, address);
     } catch (...) {
@@ -536,7 +548,7 @@ void TSettingMailForm::Button12Click() {
     account.UserName = S(Edit4->text());
     account.PassWord = S(Edit3->text());
     TMailEntries().StorePop3Account(account);
-    if (SettingMailWatcher && !SettingMailWatcher->HasAccount(account.Name)) SettingMailWatcher->AddAccount(account.Name);
+    if (SettingMailWatcher() && !SettingMailWatcher()->HasAccount(account.Name)) SettingMailWatcher()->AddAccount(account.Name);
     AddSorted(ComboBox2, account.Server);
     AddSorted(ComboBox3, account.Name);
 }
@@ -547,7 +559,7 @@ void TSettingMailForm::Button13Click() {
     const std::string name = S(ComboBox3->currentText());
     if (name.empty()) return;
     try {
-        if (SettingMailWatcher && SettingMailWatcher->HasAccount(name)) SettingMailWatcher->RemoveAccount(name);
+        if (SettingMailWatcher() && SettingMailWatcher()->HasAccount(name)) SettingMailWatcher()->RemoveAccount(name);
         TMailEntries().RemovePop3Account(name);
         RemoveItem(ComboBox3, name);
         Edit4->clear();

@@ -1,12 +1,10 @@
 #pragma once
 // What the mail settings window changes in the mail watcher window while that window exists:
 // the check timer's interval, the account chooser, the watched addresses and the links to
-// watched messages under its tray menu. The watcher installs its link when it is created and
-// removes it when it is destroyed; without a watcher none of this happens.
+// watched messages under its tray menu. Without a watcher none of this happens.
+#include <functional>
 #include <string>
 #include <vector>
-
-class QMenu;
 
 namespace zuv {
 
@@ -20,22 +18,15 @@ public:
     virtual bool HasWatchedAddress(const std::string& address) const = 0;  // letter case ignored
     virtual void AddWatchedAddress(const std::string& address) = 0;
     virtual void RemoveWatchedAddress(const std::string& address) = 0;
-    // The tray menu (positions from 0: "Obnovit", "Zkontrolovat", "E-mail klient",
-    // "Nová zpráva", separator, [address items, separator,] "Možnosti" with the property
-    // "Tag" 1, separator, "Ukončit"), the listed rows (sender, subject) and what a link's
-    // click does with the row index it carries.
-    virtual QMenu* TrayMenu() = 0;
-    virtual std::vector<std::pair<std::string, std::string>> MessageRows() const = 0;
-    virtual void MessageMenuClick(int rowIndex) = 0;
+    // The tray menu's address items rebuilt for these addresses, each listed message linked
+    // under the first address its sender contains; or all of them removed. Both do nothing
+    // unless the menu's item at position 4 is a separator.
+    virtual void RebuildTrayLinks(const std::vector<std::string>& addresses) = 0;
+    virtual void RemoveTrayLinks() = 0;
 };
 
-// The watcher while it exists, else null.
-extern TSettingMailWatcher* SettingMailWatcher;
-
-// The links under the tray menu's address items: rebuilt for the addresses (each row linked
-// under the first address its sender contains), or removed, leaving the separator at
-// position 4 followed by "Možnosti". Both do nothing unless position 4 is a separator.
-void RebuildTrayLinks(TSettingMailWatcher& watcher, const std::vector<std::string>& addresses);
-void RemoveTrayLinks(TSettingMailWatcher& watcher);
+// The watcher while its window exists, else null; the watcher's side installs the source.
+TSettingMailWatcher* SettingMailWatcher();
+void SetSettingMailWatcherSource(std::function<TSettingMailWatcher*()> source);
 
 }  // namespace zuv

@@ -218,6 +218,7 @@ TShowMessageForm::TShowMessageForm(QWidget* owner, TMessageActions* actions)
 }
 
 TShowMessageForm::~TShowMessageForm() {
+    TMessageDecoding::Forget(static_cast<TMessageView*>(this));
     ClearDrawing();
     SaveLayout(this);
     if (ShowMessageForm == this) ShowMessageForm = nullptr;
@@ -472,6 +473,7 @@ TShowHeaderForm::TShowHeaderForm(QWidget* owner) : QWidget(owner, Qt::Tool) {
 }
 
 TShowHeaderForm::~TShowHeaderForm() {
+    TMessageDecoding::Forget(static_cast<THeaderView*>(this));
     SaveLayout(this);
     if (ShowHeaderForm == this) ShowHeaderForm = nullptr;
 }

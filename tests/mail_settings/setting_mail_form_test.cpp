@@ -3,12 +3,10 @@
 // loopback POP3 and SMTP servers.
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <memory>
@@ -181,18 +179,11 @@ TEST_F(SettingMailFormTest, RulesLoadAndStoreTheirEffects) {
     EXPECT_EQ(f->ComboBox1->count(), 0);
 }
 
-// A watcher with the designed tray menu and two listed messages.
+// A watcher that records what the window asks of it.
 class FakeWatcher : public TSettingMailWatcher {
 public:
-    FakeWatcher() {
-        for (const char* t : {"Obnovit", "Zkontrolovat", "E-mail klient", "Nová zpráva"}) menu.addAction(t);
-        menu.addSeparator();
-        menu.addAction("Možnosti")->setProperty("Tag", 1);
-        menu.addSeparator();
-        menu.addAction("Ukončit");
-    }
     void SetCheckInterval(int ms) override { intervals.push_back(ms); }
-    bool HasAccount(const std::string& n) const override { return false; }
+    bool HasAccount(const std::string&) const override { return false; }
     void AddAccount(const std::string& n) override { accounts.push_back(n); }
     void RemoveAccount(const std::string&) override {}
     bool HasWatchedAddress(const std::string& a) const override {
@@ -200,47 +191,39 @@ public:
     }
     void AddWatchedAddress(const std::string& a) override { watched.push_back(a); }
     void RemoveWatchedAddress(const std::string& a) override { std::erase(watched, a); }
-    QMenu* TrayMenu() override { return &menu; }
-    std::vector<std::pair<std::string, std::string>> MessageRows() const override {
-        return {{"Boss <boss@firma.cz>", "Porada"}, {"x@y.cz", "Nic"}, {"boss@firma.cz", "Výplata"}};
+    void RebuildTrayLinks(const std::vector<std::string>& addresses) override {
+        std::string s = "rebuild";
+        for (const auto& a : addresses) s += " " + a;
+        trayCalls.push_back(s);
     }
-    void MessageMenuClick(int row) override { clicked.push_back(row); }
-    std::vector<std::string> Captions() const {
-        std::vector<std::string> out;
-        for (QAction* a : menu.actions()) {
-            std::string c = a->isSeparator() ? "-" : a->text().toStdString();
-            if (a->menu())
-                for (QAction* l : a->menu()->actions()) c += "{" + l->text().toStdString() + "}";
-            out.push_back(c);
-        }
-        return out;
-    }
+    void RemoveTrayLinks() override { trayCalls.push_back("remove"); }
 
-    QMenu menu;
-    std::vector<int> intervals, clicked;
-    std::vector<std::string> accounts, watched;
+    std::vector<int> intervals;
+    std::vector<std::string> accounts, watched, trayCalls;
 };
 
 TEST_F(SettingMailFormTest, WatcherGetsIntervalAccountsAddressesAndTrayLinks) {
     FakeWatcher watcher;
-    SettingMailWatcher = &watcher;
-    mail.MenuInsert = true;
-    TSettingMailForm* f = Open();
+    SetSettingMailWatcherSource([&watcher] { return &watcher; });
+    mail.MenuInsert = false;
+    TSettingMailForm* f = Open();  // MenuInsert off: the links are removed at opening
+    EXPECT_EQ(watcher.trayCalls, std::vector<std::string>{"remove"});
     f->ComboBox1->setEditText("boss@firma.cz");
-    f->Button9Click();
+    f->Button9Click();  // MenuInsert off: the links stay as they are
+    EXPECT_EQ(watcher.trayCalls.size(), 1u);
+    mail.MenuInsert = true;
     f->ComboBox1->setEditText("x@y.cz");
     f->Button9Click();
+    f->Button9Click();  // stored again: rebuilt even when nothing changes
     EXPECT_EQ(watcher.watched, (std::vector<std::string>{"boss@firma.cz", "x@y.cz"}));
-    EXPECT_EQ(watcher.Captions(),
-              (std::vector<std::string>{"Obnovit", "Zkontrolovat", "E-mail klient", "Nová zpráva", "-",
-                                        "boss@firma.cz{Boss <boss@firma.cz> | Porada}{boss@firma.cz | Výplata}",
-                                        "x@y.cz{x@y.cz | Nic}", "-", "Možnosti", "-", "Ukončit"}));
-    watcher.menu.actions()[5]->menu()->actions()[1]->trigger();
-    EXPECT_EQ(watcher.clicked, std::vector<int>{2});
+    EXPECT_EQ(watcher.trayCalls, (std::vector<std::string>{"remove", "rebuild boss@firma.cz x@y.cz",
+                                                           "rebuild boss@firma.cz x@y.cz"}));
+    f->CheckBox16->setChecked(true);
+    f->CheckBox16Click();
     f->CheckBox16->setChecked(false);
     f->CheckBox16Click();
-    EXPECT_EQ(watcher.Captions(), (std::vector<std::string>{"Obnovit", "Zkontrolovat", "E-mail klient", "Nová zpráva",
-                                                            "-", "Možnosti", "-", "Ukončit"}));
+    EXPECT_EQ(watcher.trayCalls.back(), "remove");
+    EXPECT_EQ(watcher.trayCalls.size(), 5u);
     f->ComboBox3->setEditText("Nový");
     f->Button12Click();
     EXPECT_EQ(watcher.accounts, std::vector<std::string>{"Nový"});
@@ -250,7 +233,7 @@ TEST_F(SettingMailFormTest, WatcherGetsIntervalAccountsAddressesAndTrayLinks) {
     f->SpinEdit1->setValue(7);
     f->Button2Click();
     EXPECT_EQ(watcher.intervals, std::vector<int>{7 * 60 * 1000});
-    SettingMailWatcher = nullptr;
+    SetSettingMailWatcherSource(nullptr);
 }
 
 TEST_F(SettingMailFormTest, NoDefaultClientShowsTheBoxAndKeepsTheCommand) {

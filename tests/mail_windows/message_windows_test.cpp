@@ -197,6 +197,8 @@ TEST_F(MessageWindowsTest, SourceAndHeaderWindows) {
     EXPECT_EQ(header->RichEdit->lineWrapMode(), QPlainTextEdit::NoWrap);
     delete header;
     EXPECT_EQ(ShowHeaderForm, nullptr);
+    EXPECT_EQ(actions.Decoding.HeaderWindow, nullptr) << "a closed window gets no more lines";
+    Show("fragment");
     delete form;
     form = nullptr;
     EXPECT_EQ(OriginalForm, nullptr) << "the source window belongs to the message window";
