@@ -1,12 +1,21 @@
 // Where the connection handlers meet the mail watcher.
+#include "mail/watcher/mail_form.h"
 #include "monitor/desk/desk.h"
 
 namespace zuv {
 
-// The mail watcher window joins with the mail check; until it exists no connection starts or
-// stops a check.
-void TDesk::MailWatcherConnectionUp() {}
+void TDesk::MailWatcherConnectionUp() {
+    // Created hidden, owned by the main window; a failure of the check reaches the caller.
+    if (!MailForm) new TMailForm(this, &RasConnectionsList, &SettingMail);
+    TMailForm* form = MailForm;
+    form->Watcher.Zkontrolovat1Click();
+    if (MailForm == form && !form->Watcher.Closed) form->Watcher.SetTimerEnabled(true);
+}
 
-void TDesk::MailWatcherConnectionDown() {}
+void TDesk::MailWatcherConnectionDown() {
+    if (!MailForm) return;
+    MailForm->Watcher.SetTimerEnabled(false);
+    if (MailForm->Watcher.Edit4 == "0") MailForm->close();
+}
 
 }  // namespace zuv

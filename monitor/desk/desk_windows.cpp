@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "mail/settings/setting_mail_form.h"
+#include "mail/watcher/mail_form.h"
 #include "monitor/desk/desk.h"
 #include "monitor/desk/tarif_form.h"
 #include "monitor/options/settings_form.h"
@@ -81,7 +82,10 @@ void OpenTarifForm() {
     TarifForm->raise();
 }
 
-void OpenMailForm() { Pending("MailForm", TShow::Shown, false); }
+void OpenMailForm() {
+    if (!MailForm) new TMailForm(Desk, Desk ? &Desk->RasConnectionsList : nullptr, Desk ? &Desk->SettingMail : nullptr);
+    MailForm->OpenFromDesk();
+}
 void OpenPrehledForm() { Pending("PrehledForm", TShow::Shown, false); }
 void OpenDialogExportForm() { Pending("DialogExportForm", TShow::Shown, false); }
 void OpenArchivForm() { Pending("ArchivForm", TShow::Shown, false); }

@@ -18,7 +18,9 @@ namespace zuv {
 
 namespace {
 
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+// CR, LF and NUL would end a command or header line early and let text of the message
+// become commands or headers of its own.
+bool HasLineBreak(const std::string& s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos; }
 
 // A domain name of letters, digits and hyphens with at least two labels, or an address literal.
 bool IsHeloName(const std::string& name) {
@@ -180,6 +182,9 @@ bool TSmtpClient::Send() {
 
     for (const std::string* value : {&FromName, &HdrFrom, &HdrTo, &HdrSubject})
         if (HasLineBreak(*value)) return Fail("Záhlaví zprávy nesmí obsahovat konec řádku");
+    for (const std::string& h : ExtraHeaders)
+        if (HasLineBreak(h) || h.find(':') == std::string::npos || h.front() == ' ' || h.front() == ':')
+            return Fail("Záhlaví zprávy nesmí obsahovat konec řádku");
     for (const std::string& r : RcptName)
         if (HasLineBreak(r)) return Fail("Adresa příjemce nesmí obsahovat konec řádku");
     if (RcptName.empty()) return Fail("Není zadán příjemce zprávy");
@@ -268,6 +273,7 @@ bool TSmtpClient::Transfer(const std::vector<std::string>& body, const std::stri
               out.Line("To: " + mail::EncodeAddressHeader(HdrTo, charset)) &&
               out.Line("Subject: " + mail::EncodeHeaderText(HdrSubject, charset)) &&
               out.Line("Date: " + MailDate()) && out.Line("MIME-Version: 1.0");
+    for (const std::string& h : ExtraHeaders) ok = ok && out.Line(h);
     if (!ok) return false;
     if (EmailFiles.empty()) {
         ok = out.Line(textType) && out.Line(textEncoding) && out.Line("") && writeBody();

@@ -9,8 +9,8 @@
 //
 // Text goes out in CharSet (converted from UTF-8; when some character has no place in that
 // set, the message declares and carries UTF-8 instead), quoted-printable when it is not
-// plain short ASCII, so no body line is ever cut. A line break inside a header value or an
-// address is refused before anything is sent.
+// plain short ASCII, so no body line is ever cut. A line break or NUL inside a header value
+// or an address is refused before anything is sent.
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +32,8 @@ public:
     std::string HdrFrom, HdrTo, HdrSubject;
     std::vector<std::string> RcptName;    // envelope recipients, one per line
     std::vector<std::string> EmailFiles;  // paths of the files to attach
+    // Further header lines ("Name: value") written after the standard ones.
+    std::vector<std::string> ExtraHeaders;
 
     // Asks for body line LineNum (from 1): set Line, or set More to false when there is none.
     std::function<void(int LineNum, std::string& Line, bool& More)> OnGetData;

@@ -12,6 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/paths.h"
 
 namespace zuv {
 
@@ -48,6 +52,22 @@ int WaitFor(int fd, short events, int timeoutMs, const TPumpHook& pump) {
     }
 }
 
+// The port a service name stands for in the platform's own services file, "services" under
+// the platform root (lines "name port[/tcp]", "#" starts a comment); empty when not listed.
+std::string PlatformServicePort(const std::string& service) {
+    std::ifstream in(PlatformRoot() + "/services");
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string name, port;
+        if (!(words >> name >> port) || name != service) continue;
+        port = port.substr(0, port.find('/'));
+        if (!port.empty() && port.find_first_not_of("0123456789") == std::string::npos) return port;
+    }
+    return {};
+}
+
 std::string TimeoutText(int timeoutMs) {
     return "Server neodpověděl do " + std::to_string((timeoutMs + 999) / 1000) + " s";
 }
@@ -67,7 +87,11 @@ public:
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* list = nullptr;
-        int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+        std::string service = port;
+        if (!service.empty() && service.find_first_not_of("0123456789") != std::string::npos) {
+            if (std::string mapped = PlatformServicePort(service); !mapped.empty()) service = mapped;
+        }
+        int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
         if (rc == EAI_SERVICE) {
             // The service database may lack the mail services; their ports are well known.
             std::string number = port == "pop3" ? "110" : port == "smtp" ? "25" : "";

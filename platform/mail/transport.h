@@ -18,7 +18,9 @@ const TPumpHook& MailPumpHook();
 class TMailTransport {
 public:
     virtual ~TMailTransport() = default;
-    // Connects to host and port (a number or a service name such as "pop3"); a timeout of 0
+    // Connects to host and port (a number or a service name such as "pop3"; a service name
+    // listed in the platform's "services" file under the platform root takes the port given
+    // there, otherwise the system's service database decides); a timeout of 0
     // or less waits without a limit. On failure `error` holds the reason.
     virtual bool Open(const std::string& host, const std::string& port, int timeoutMs,
                       const TPumpHook& pump, std::string& error) = 0;

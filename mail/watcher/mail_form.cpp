@@ -1,0 +1,432 @@
+#include "mail/watcher/mail_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "monitor/layout/form_settings.h"
+#include "monitor/tray/tray_icon.h"
+#include "platform/base/prompts.h"
+#include "platform/mail/transport.h"
+
+namespace zuv {
+
+TMailForm* MailForm = nullptr;
+
+TMailFormActions& MailFormActions() {
+    static TMailFormActions actions;
+    return actions;
+}
+
+namespace {
+
+// The state pictures: an envelope in the colour of its state.
+QIcon StateImage(int icon) {
+    static const QColor colours[] = {QColor(160, 160, 160), QColor(240, 200, 40), QColor(60, 120, 220),
+                                     QColor(40, 170, 80), QColor(250, 250, 250)};
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.setBrush(colours[icon >= 0 && icon < 5 ? icon : 0]);
+    p.drawRect(1, 3, 14, 10);
+    p.drawLine(1, 3, 8, 9);
+    p.drawLine(15, 3, 8, 9);
+    if (icon == siForward) {
+        p.setPen(QPen(Qt::white, 2));
+        p.drawLine(5, 11, 11, 11);
+    }
+    p.end();
+    return QIcon(pm);
+}
+
+void Journalled(const char* name, const std::function<void(TMailForm&)>& action, TMailForm& form) {
+    if (action) {
+        action(form);
+        return;
+    }
+    Journal().write("MAILACTION", {name});
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+TMailForm::TMailForm(QWidget* owner, TRasConnectionsList* connections, const TSettingMail* settings)
+    : QMainWindow(owner, Qt::Window),
+      Watcher(connections, settings, [] { QCoreApplication::processEvents(); }) {
+    MailForm = this;
+    setObjectName("MailForm");
+    setWindowTitle(QStringLiteral("Kontrola došlé pošty"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // The mail clients wait with the window messages running.
+    if (!MailPumpHook()) SetMailPumpHook([] { QCoreApplication::processEvents(); });
+    Watcher.View = this;
+    Watcher.NoticeOwner = this;
+    BuildControls();
+
+    TryIcon = std::make_unique<TTryIcon>("TryIcon", this, nullptr);
+    TryIcon->PopupRight = PM;
+    TryIcon->OnDblClick = [this] { ObnovitClick(); };
+    TrayIconChanged();
+
+    Watcher.FormCreate();
+    Button1->setEnabled(Watcher.EmailClientEnabled);
+    LoadFormSettings(this);
+    Refresh();
+}
+
+TMailForm::~TMailForm() {
+    Watcher.View = nullptr;
+    Watcher.Timer.SetEnabled(false);
+    try {
+        SaveFormSettings(this);
+    } catch (...) {
+        HandleApplicationException();
+    }
+    if (MailForm == this) MailForm = nullptr;
+}
+
+void TMailForm::BuildControls() {
+    resize(640, 380);
+    auto* file = menuBar()->addMenu(QStringLiteral("&Soubor"));
+    file->addAction(QStringLiteral("Zk&ontrolovat"), this, [this] { Zkontrolovat1Click(); });
+    file->addAction(QStringLiteral("&E-mail klient"), this, [this] { EmailKlientClick(); });
+    file->addAction(QStringLiteral("&Nová zpráva"), QKeySequence(Qt::CTRL | Qt::Key_N), this, [this] { NovaZpravaClick(); });
+    file->addSeparator();
+    file->addAction(QStringLiteral("&Konec"), this, [this] { KonecClick(); });
+    auto* view = menuBar()->addMenu(QStringLiteral("&Zobrazit"));
+    HlavniNabidka = view->addAction(QStringLiteral("&Hlavní nabídka"), this, [this] { HlavniNabidkaClick(); });
+    HlavniNabidka->setCheckable(true);
+    HlavniNabidka->setChecked(true);
+    StavovyRadek = view->addAction(QStringLiteral("&Stavový řádek"), this, [this] { StavovyRadekClick(); });
+    StavovyRadek->setCheckable(true);
+    StavovyRadek->setChecked(true);
+    view->addSeparator();
+    view->addAction(QStringLiteral("S&krýt"), QKeySequence(Qt::Key_F12), this, [this] { SkrytClick(); });
+    view->addSeparator();
+    view->addAction(QStringLiteral("&Záhlaví zprávy"), QKeySequence(Qt::CTRL | Qt::Key_Z), this,
+                    [this] { Journalled("ShowHeader", MailFormActions().ShowHeader, *this); });
+    view->addAction(QStringLiteral("&Obsah zprávy"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
+                    [this] { Journalled("ShowContent", MailFormActions().ShowContent, *this); });
+    view->addSeparator();
+    view->addAction(QStringLiteral("&Nastavení"), this, [this] { NastaveniClick(); });
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName("Panel1");
+    setCentralWidget(Panel1);
+    auto label = [this](const char* text, int x, int y, QWidget* buddy = nullptr) {
+        auto* l = new QLabel(QString::fromUtf8(text), Panel1);
+        l->move(x, y);
+        l->adjustSize();
+        if (buddy) l->setBuddy(buddy);
+        return l;
+    };
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName("ComboBox1");
+    ComboBox1->setGeometry(82, 8, 150, 23);
+    label("Na &serveru", 8, 12, ComboBox1);
+    label("je celkem", 242, 12);
+    Edit4 = new QLineEdit(Panel1);
+    Edit4->setObjectName("Edit4");
+    Edit4->setReadOnly(true);
+    Edit4->setGeometry(306, 8, 48, 23);
+    label("nových zpráv o velikosti", 362, 12);
+    Edit1 = new QLineEdit(Panel1);
+    Edit1->setObjectName("Edit1");
+    Edit1->setReadOnly(true);
+    Edit1->setGeometry(516, 8, 70, 23);
+    label("bajtů", 592, 12);
+    label("Záhlaví zpráv:", 8, 40);
+    ListView1 = new QTreeWidget(Panel1);
+    ListView1->setObjectName("ListView1");
+    ListView1->setRootIsDecorated(false);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setHeaderLabels({QStringLiteral("Server"), QStringLiteral("Odesílatel"), QStringLiteral("Záhlaví"),
+                                QStringLiteral("Datum")});
+    ListView1->setColumnWidth(0, 110);
+    ListView1->setColumnWidth(1, 180);
+    ListView1->setColumnWidth(2, 190);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    Button1 = new QPushButton(QStringLiteral("&E-mail klient"), Panel1);
+    Button3 = new QPushButton(QStringLiteral("&Zavřít"), Panel1);
+    Button5 = new QPushButton(QStringLiteral("&Obnovit"), Panel1);
+    for (QPushButton* b : {Button1, Button3, Button5}) b->resize(96, 25);
+
+    RowPopup = new QMenu(this);
+    RowPopup->addAction(QStringLiteral("Zobrazit záhlaví zprávy"), this,
+                        [this] { Journalled("ShowHeader", MailFormActions().ShowHeader, *this); });
+    RowPopup->addAction(QStringLiteral("Zobrazit obsah zprávy"), this,
+                        [this] { Journalled("ShowContent", MailFormActions().ShowContent, *this); });
+    RowPopup->addAction(QStringLiteral("Smazat zprávu"), this,
+                        [this] { Journalled("DeleteMessage", MailFormActions().DeleteMessage, *this); });
+    PM = new QMenu(this);
+    connect(PM, &QMenu::aboutToShow, this, [this] { BuildTrayMenu(); });
+    BuildTrayMenu();
+
+    statusBar()->showMessage(Q(Watcher.Status));
+
+    connect(Button1, &QPushButton::clicked, this, [this] { EmailKlientClick(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { ZavritClick(); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Zkontrolovat1Click(); });
+    connect(ComboBox1, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        Watcher.ChooseEntry(index);
+        Watcher.ComboBox1Change();
+    });
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
+    connect(ListView1, &QTreeWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { RowPopup->popup(ListView1->viewport()->mapToGlobal(pos)); });
+    connect(ListView1, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!filling_) Watcher.Selected = ListView1->indexOfTopLevelItem(ListView1->currentItem());
+    });
+    ArrangeControls();
+}
+
+void TMailForm::ArrangeControls() {
+    if (!Panel1) return;
+    const int w = Panel1->width(), h = Panel1->height();
+    const int top = h - 10 - Button5->height();
+    Button3->move(w - 16 - Button3->width(), top);
+    Button5->move(w - 2 * Button5->width() - 22, top);
+    Button1->move(8, top);
+    ListView1->setGeometry(8, 58, std::max(0, w - 16), std::max(0, top - 8 - 58));
+}
+
+void TMailForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    ArrangeControls();
+}
+
+// ---- showing the model ---------------------------------------------------------------------------
+
+void TMailForm::Refresh() {
+    FillCounts();
+    FillRows();
+    statusBar()->showMessage(Q(Watcher.Status));
+}
+
+void TMailForm::FillRows() {
+    rowsDirty_ = false;
+    filling_ = true;
+    ListView1->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const TMessageRow& r : Watcher.Rows) {
+        auto* item = new QTreeWidgetItem({Q(r.Server), Q(r.From), Q(r.Subject), Q(r.Date)});
+        item->setIcon(0, StateImage(r.Image));
+        items.push_back(item);
+    }
+    ListView1->addTopLevelItems(items);
+    if (Watcher.Selected >= 0 && Watcher.Selected < items.size()) {
+        ListView1->setCurrentItem(items[Watcher.Selected]);
+        ListView1->scrollToItem(items[Watcher.Selected]);
+    }
+    filling_ = false;
+}
+
+void TMailForm::FillCounts() {
+    ComboBox1->clear();
+    for (const TPopServer& s : Watcher.Servers) ComboBox1->addItem(Q(s.AccountName));
+    ComboBox1->setCurrentIndex(Watcher.ItemIndex);
+    Edit4->setText(Q(Watcher.Edit4));
+    Edit1->setText(Q(Watcher.Edit1));
+}
+
+void TMailForm::StatusChanged() { statusBar()->showMessage(Q(Watcher.Status)); }
+
+void TMailForm::RowsChanged() {
+    // Rows come one by one during a check: the list is filled once the window messages run.
+    rowsDirty_ = true;
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        if (rowsDirty_) FillRows();
+    });
+}
+
+void TMailForm::CountsChanged() {
+    FillCounts();
+    if (rowsDirty_) FillRows();
+    else if (Watcher.Selected >= 0 && Watcher.Selected < ListView1->topLevelItemCount()) {
+        filling_ = true;
+        ListView1->setCurrentItem(ListView1->topLevelItem(Watcher.Selected));
+        ListView1->scrollToItem(ListView1->topLevelItem(Watcher.Selected));
+        filling_ = false;
+    }
+}
+
+void TMailForm::TrayIconChanged() {
+    if (TryIcon) TryIcon->SetIcon(StateImage(Watcher.TrayIcon), StateIconName(Watcher.TrayIcon));
+}
+
+void TMailForm::TrayHintChanged() {
+    if (TryIcon) TryIcon->SetHint(Watcher.TrayHint);
+}
+
+void TMailForm::ShowWatcher() {
+    if (TryIcon) TryIcon->SetTaskHide(false);
+    show();
+    raise();
+}
+
+void TMailForm::NetworkIdle() {
+    // A window closed while the operation waited goes now.
+    if (Watcher.Closed) {
+        Watcher.Timer.SetEnabled(false);
+        deleteLater();
+    }
+}
+
+void TMailForm::BuildTrayMenu() {
+    PM->clear();
+    for (size_t i = 0; i < Watcher.PM.size(); ++i) {
+        const TTrayMenuItem& item = Watcher.PM[i];
+        if (item.Kind == TTrayMenuItem::Separator) {
+            PM->addSeparator();
+            continue;
+        }
+        if (item.Kind == TTrayMenuItem::Address) {
+            QMenu* sub = PM->addMenu(Q(item.Caption));
+            for (const TTrayLink& link : item.Links) {
+                const int tag = link.Tag;
+                sub->addAction(Q(link.Caption), this, [this, tag] { MessageMenuClick(tag); });
+            }
+            continue;
+        }
+        QAction* a = PM->addAction(Q(item.Caption));
+        const std::string caption = item.Caption;
+        if (caption == "Obnovit") {
+            PM->setDefaultAction(a);
+            connect(a, &QAction::triggered, this, [this] { ObnovitClick(); });
+        } else if (caption == "Zkontrolovat") {
+            connect(a, &QAction::triggered, this, [this] { Zkontrolovat1Click(); });
+        } else if (caption == "E-mail klient") {
+            a->setEnabled(!Watcher.Settings().EmailClient.empty());
+            connect(a, &QAction::triggered, this, [this] { EmailKlientClick(); });
+        } else if (caption == "Nová zpráva") {
+            connect(a, &QAction::triggered, this, [this] { NovaZpravaClick(); });
+        } else if (caption == "Možnosti") {
+            connect(a, &QAction::triggered, this, [this] { NastaveniClick(); });
+        } else if (caption == "Ukončit") {
+            connect(a, &QAction::triggered, this, [this] { ZavritClick(); });
+        }
+    }
+}
+
+// ---- commands ------------------------------------------------------------------------------------------
+
+void TMailForm::Zkontrolovat1Click() { Watcher.Zkontrolovat1Click(); }
+
+void TMailForm::EmailKlientClick() {
+    Watcher.RunCommand(Watcher.Settings().EmailClient);
+    Watcher.SetTrayIcon(siOld);
+}
+
+void TMailForm::NovaZpravaClick() { Journalled("NewMessage", MailFormActions().NewMessage, *this); }
+
+void TMailForm::NastaveniClick() { Journalled("OpenSettings", MailFormActions().OpenSettings, *this); }
+
+void TMailForm::KonecClick() { close(); }
+
+void TMailForm::ZavritClick() {
+    // A session in use by a waiting operation is left to it: that operation ends it.
+    if (Watcher.ActiveCount() > 0 && !Watcher.NetworkBusy()) Watcher.Pop3.Quit();
+    close();
+}
+
+void TMailForm::SkrytClick() { HideToTray(); }
+
+void TMailForm::HideToTray() {
+    if (!TTryIcon::TrayAvailable()) {
+        showMinimized();
+        return;
+    }
+    TryIcon->SetTaskHide(true);
+    hide();
+}
+
+void TMailForm::ObnovitClick() {
+    TryIcon->SetTaskHide(false);
+    show();
+    raise();
+    Watcher.SetTrayIcon(siOld);
+}
+
+void TMailForm::OpenFromDesk() {
+    Watcher.Closed = false;
+    if (Watcher.ItemIndex < 0) Watcher.ChooseEntry(0);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMailForm::StavovyRadekClick() {
+    statusBar()->setVisible(StavovyRadek->isChecked());
+    ArrangeControls();
+}
+
+void TMailForm::HlavniNabidkaClick() {
+    // The item changes only its own check mark: the menu bar holds the item itself.
+}
+
+void TMailForm::MessageMenuClick(int tag) {
+    if (tag >= 0 && tag < static_cast<int>(Watcher.Rows.size())) {
+        Watcher.Selected = tag;
+        CountsChanged();
+        Journalled("ShowContent", MailFormActions().ShowContent, *this);
+    }
+}
+
+void TMailForm::ListView1DblClick() {
+    if (SelectedItem()) Journalled("ShowContent", MailFormActions().ShowContent, *this);
+}
+
+const TMessageItem* TMailForm::SelectedItem() const {
+    const int i = Watcher.Selected;
+    if (i < 0 || i >= static_cast<int>(Watcher.Rows.size()) || !Watcher.Rows[static_cast<size_t>(i)].Item) return nullptr;
+    return &*Watcher.Rows[static_cast<size_t>(i)].Item;
+}
+
+// ---- window events ---------------------------------------------------------------------------------
+
+void TMailForm::closeEvent(QCloseEvent* event) {
+    Watcher.SetTimerEnabled(false);
+    if (Watcher.NetworkBusy()) {
+        // Freed once the waiting operation has returned (NetworkIdle).
+        Watcher.Closed = true;
+        hide();
+        if (TryIcon) TryIcon->SetTaskHide(false);
+        event->ignore();
+        return;
+    }
+    Watcher.PreviousKeys.clear();
+    Watcher.MessageLines.clear();
+    Watcher.WatchedAddresses.clear();
+    event->accept();
+}
+
+void TMailForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && TTryIcon::TrayAvailable()) {
+        // Minimising hides the window into the notification area.
+        QTimer::singleShot(0, this, [this] {
+            if (!isMinimized()) return;
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            HideToTray();
+        });
+    }
+}
+
+}  // namespace zuv

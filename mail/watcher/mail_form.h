@@ -1,0 +1,125 @@
+#pragma once
+// The mail watcher window "Kontrola došlé pošty": the account chooser with its counts, the
+// list of waiting messages, the buttons, menus and status line, and the watcher's own icon in
+// the notification area with its menu. The window shows the state of its TMailWatcher and
+// passes the user's commands to it.
+//
+// The actions on a listed message (header, content, deletion), the mail settings and the
+// compose window are other windows' work: they plug in through MailFormActions(). Until they
+// do, each such command is journalled as MAILACTION<TAB>name and does nothing else.
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "mail/watcher/mail_watcher.h"
+
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+class QAction;
+class QLabel;
+
+namespace zuv {
+
+class TTryIcon;
+class TMailForm;
+
+struct TMailFormActions {
+    // Row popup "Zobrazit záhlaví zprávy", View "&Záhlaví zprávy" (Ctrl+Z).
+    std::function<void(TMailForm&)> ShowHeader;
+    // Row popup "Zobrazit obsah zprávy", View "&Obsah zprávy" (Ctrl+O), a double click on a row,
+    // a tray link (after its row was selected).
+    std::function<void(TMailForm&)> ShowContent;
+    // Row popup "Smazat zprávu".
+    std::function<void(TMailForm&)> DeleteMessage;
+    // View "&Nastavení", tray "Možnosti".
+    std::function<void(TMailForm&)> OpenSettings;
+    // File "&Nová zpráva" (Ctrl+N), tray "Nová zpráva".
+    std::function<void(TMailForm&)> NewMessage;
+};
+TMailFormActions& MailFormActions();
+
+class TMailForm : public QMainWindow, public TMailWatcherView {
+    Q_OBJECT
+public:
+    // Creates the window (not shown) and runs its create handler. The connection list and the
+    // mail options belong to the main window.
+    TMailForm(QWidget* owner, TRasConnectionsList* connections, const TSettingMail* settings);
+    // Saves the layout and empties MailForm.
+    ~TMailForm() override;
+
+    TMailWatcher Watcher;
+
+    QComboBox* ComboBox1 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QTreeWidget* ListView1 = nullptr;
+    QPushButton* Button1 = nullptr;  // "&E-mail klient"
+    QPushButton* Button3 = nullptr;  // "&Zavřít"
+    QPushButton* Button5 = nullptr;  // "&Obnovit"
+    QWidget* Panel1 = nullptr;
+    QMenu* PM = nullptr;        // the tray menu, rebuilt from Watcher.PM when it opens
+    QMenu* RowPopup = nullptr;  // the list's popup menu
+    QAction* StavovyRadek = nullptr;
+    QAction* HlavniNabidka = nullptr;
+    std::unique_ptr<TTryIcon> TryIcon;
+
+    // ---- commands ----
+    void Zkontrolovat1Click();
+    void EmailKlientClick();
+    void NovaZpravaClick();
+    void KonecClick();
+    // "&Zavřít" and "Ukončit": QUIT while a connection is up, then close.
+    void ZavritClick();
+    void SkrytClick();
+    // Double click on the tray icon and "Obnovit": the window comes back.
+    void ObnovitClick();
+    void NastaveniClick();
+    void StavovyRadekClick();
+    void HlavniNabidkaClick();
+    // A tray link: selects the row at `tag` (when valid) and opens its content.
+    void MessageMenuClick(int tag);
+    void ListView1DblClick();
+    // Shows the window from the main window's launcher (also one closed during a wait).
+    void OpenFromDesk();
+    // The selected row's message, or none.
+    const TMessageItem* SelectedItem() const;
+
+    // Builds the tray menu from the watcher's model (also when it is popped up).
+    void BuildTrayMenu();
+    // The window's layout on resize.
+    void ArrangeControls();
+    // Shows the model at once (the window refreshes it lazily otherwise).
+    void Refresh();
+
+    // TMailWatcherView
+    void StatusChanged() override;
+    void RowsChanged() override;
+    void CountsChanged() override;
+    void TrayIconChanged() override;
+    void TrayHintChanged() override;
+    void ShowWatcher() override;
+    void NetworkIdle() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildControls();
+    void FillRows();
+    void FillCounts();
+    void HideToTray();
+    bool rowsDirty_ = false;
+    bool refreshQueued_ = false;
+    bool filling_ = false;
+};
+
+// The one watcher window while it exists.
+extern TMailForm* MailForm;
+
+}  // namespace zuv

@@ -1,0 +1,594 @@
+#include "mail/watcher/mail_watcher.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <limits>
+
+#include "mail/accounts/accounts.h"
+#include "mail/compose/compose_engine.h"
+#include "mail/compose/temp_folder.h"
+#include "mail/watcher/mail_notice.h"
+#include "mail/watcher/run_command.h"
+#include "monitor/connections/rasconnections.h"
+#include "platform/base/format.h"
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+#include "platform/mail/codec.h"
+
+namespace zuv {
+
+const char* const kAllAccounts = " Všechny";
+const char* const kBusyNote = "Probíhá jiná operace s poštovním serverem, požadavek nebyl proveden";
+const char* const kForwardedHeader = "X-Zuv-Forwarded";
+
+namespace {
+
+const char* const kNotForwardedAddress = "Pošta nebyla přesměrována - příjemce zprávy není jedna adresa";
+const char* const kNotForwardedAgain = "Pošta nebyla přesměrována - zprávu již jednou přesměrovala tato kontrola pošty";
+
+std::string AsciiUpper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// Without CR, LF and NUL: text of a message that goes into a header of another.
+std::string OneLine(std::string s) {
+    for (char& c : s)
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    return s;
+}
+
+bool IsSeparator(const TTrayMenuItem& item) { return item.Kind == TTrayMenuItem::Separator; }
+
+}  // namespace
+
+const char* StateIconName(int icon) {
+    static const char* const names[] = {"OLD", "NEW", "SELECT", "FORWARD", "READED"};
+    return icon >= 0 && icon < 5 ? names[icon] : "";
+}
+
+bool IsPlainAddress(const std::string& address) {
+    const size_t at = address.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 >= address.size()) return false;
+    if (address.find('@', at + 1) != std::string::npos) return false;
+    for (unsigned char c : address)
+        if (c <= 0x20 || c == 0x7F || std::string_view("<>()[],;:\\\"").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    const std::string domain = address.substr(at + 1);
+    return domain.front() != '.' && domain.back() != '.' && domain.find("..") == std::string::npos;
+}
+
+std::string ForwardSubject(const std::string& subject) {
+    const size_t re = AsciiUpper(subject).find("RE:");
+    if (re != std::string::npos) {
+        // Characters, not bytes: a letter outside ASCII is one character.
+        int chars = 0;
+        for (size_t i = 0; i < re; ++i)
+            if ((static_cast<unsigned char>(subject[i]) & 0xC0) != 0x80) ++chars;
+        if (chars < 4) return subject;
+    }
+    return "Re: " + subject;
+}
+
+bool SenderMatches(const std::string& sender, const std::string& address) {
+    return !address.empty() && AsciiUpper(sender).find(AsciiUpper(address)) != std::string::npos;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TMailWatcher::TMailWatcher(TRasConnectionsList* connections, const TSettingMail* settings, std::function<void()> pump)
+    : connections_(connections), settings_(settings), pump_(std::move(pump)) {
+    Pop3.Port = "pop3";
+    Pop3.TimeOut = 15;
+    Pop3.OnMessageBegin = [this] { Pop3MessageBegin(); };
+    Pop3.OnMessageLine = [this] { Pop3MessageLine(); };
+    Pop3.OnMessageEnd = [this] { Pop3MessageEnd(); };
+    Timer.OnTimer = [this](TTimer*) { TimerTimer(); };
+    PM = {{TTrayMenuItem::Command, "Obnovit", {}},       {TTrayMenuItem::Command, "Zkontrolovat", {}},
+          {TTrayMenuItem::Command, "E-mail klient", {}}, {TTrayMenuItem::Command, "Nová zpráva", {}},
+          {TTrayMenuItem::Separator, "-", {}},           {TTrayMenuItem::Command, "Možnosti", {}},
+          {TTrayMenuItem::Separator, "-", {}},           {TTrayMenuItem::Command, "Ukončit", {}}};
+}
+
+TMailWatcher::~TMailWatcher() {
+    Timer.SetEnabled(false);
+}
+
+int TMailWatcher::ActiveCount() const { return connections_ ? connections_->ActiveCount : 0; }
+
+const TSettingMail& TMailWatcher::Settings() const {
+    static const TSettingMail none;
+    return settings_ ? *settings_ : none;
+}
+
+void TMailWatcher::Pump() const {
+    if (pump_) pump_();
+}
+
+void TMailWatcher::SetStatus(const std::string& text) {
+    Status = text;
+    TrayHint = text;
+    if (View) {
+        View->StatusChanged();
+        View->TrayHintChanged();
+    }
+}
+
+void TMailWatcher::SetTrayHint(const std::string& hint) {
+    TrayHint = hint;
+    if (View) View->TrayHintChanged();
+}
+
+void TMailWatcher::SetTrayIcon(int icon) {
+    TrayIcon = icon;
+    if (View) View->TrayIconChanged();
+}
+
+void TMailWatcher::SetIdleStatus() {
+    const int total = Servers.empty() ? 0 : Servers.front().MessageCount;
+    SetStatus("Nečinný - Celkem je " + std::to_string(total) + " nových zpráv");
+}
+
+bool TMailWatcher::BeginNetworkUse() {
+    if (busy_) {
+        SetStatus(kBusyNote);
+        Journal().write("MAILBUSY", {kBusyNote});
+        return false;
+    }
+    busy_ = true;
+    return true;
+}
+
+void TMailWatcher::EndNetworkUse() {
+    busy_ = false;
+    if (View) View->NetworkIdle();
+}
+
+uint32_t TMailWatcher::CheckIntervalMs(int minutes) {
+    if (minutes <= 0) return 0;
+    const int64_t ms = static_cast<int64_t>(minutes) * 60000;
+    return static_cast<uint32_t>(std::min<int64_t>(ms, std::numeric_limits<uint32_t>::max()));
+}
+
+void TMailWatcher::SetTimerEnabled(bool on) {
+    if (Timer.Enabled() != on) Journal().write("MAILTIMER", {on ? "1" : "0"});
+    Timer.SetEnabled(on);
+}
+
+void TMailWatcher::SetCheckInterval() { Timer.SetInterval(CheckIntervalMs(Settings().CheckMail)); }
+
+// ---- life cycle --------------------------------------------------------------------------------
+
+void TMailWatcher::FormCreate() {
+    TMailEntries entries;
+    Servers.clear();
+    Servers.push_back({kAllAccounts, 0, 0});
+    std::vector<std::string> names = entries.Pop3AccountNames();
+    // The chooser is sorted; the totals entry stays first whatever the names are.
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return AnsiUpperCase(a) < AnsiUpperCase(b); });
+    for (const auto& n : names) Servers.push_back({n, 0, 0});
+    WatchedAddresses = entries.SenderAddresses();
+    ChooseEntry(0);
+    if (!WatchedAddresses.empty() && Settings().MenuInsert) InsertAddressItems();
+    EmailClientEnabled = !Settings().EmailClient.empty();
+    SetCheckInterval();
+    SetTimerEnabled(ActiveCount() > 0);
+}
+
+void TMailWatcher::InsertAddressItems() {
+    std::vector<TTrayMenuItem> items{{TTrayMenuItem::Separator, "-", {}}};
+    for (const auto& a : WatchedAddresses) items.push_back({TTrayMenuItem::Address, a, {}});
+    PM.insert(PM.begin() + std::min<size_t>(4, PM.size()), items.begin(), items.end());
+}
+
+std::pair<int, int> TMailWatcher::AddressItemRange() const {
+    const int n = static_cast<int>(PM.size());
+    if (n <= 4 || !IsSeparator(PM[4])) return {5, 5};
+    int end = 5;
+    while (end < n && !IsSeparator(PM[static_cast<size_t>(end)])) ++end;
+    return {5, end};
+}
+
+// ---- the chooser ---------------------------------------------------------------------------------
+
+void TMailWatcher::ChooseEntry(int index) {
+    ItemIndex = index >= 0 && index < static_cast<int>(Servers.size()) ? index : -1;
+}
+
+void TMailWatcher::ComboBox1Change() {
+    if (ItemIndex >= 0) {
+        const TPopServer& s = Servers[static_cast<size_t>(ItemIndex)];
+        Edit4 = std::to_string(s.MessageCount);
+        Edit1 = std::to_string(s.TotalSize);
+        for (size_t i = 0; i < Rows.size(); ++i) {
+            if (AnsiSameText(Rows[i].Server, s.AccountName)) {
+                Selected = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    if (View) View->CountsChanged();
+}
+
+// ---- rows ------------------------------------------------------------------------------------------
+
+int TMailWatcher::AddRow() {
+    Rows.push_back(TMessageRow{});
+    if (View) View->RowsChanged();
+    return static_cast<int>(Rows.size()) - 1;
+}
+
+void TMailWatcher::RemoveRow(int index) {
+    if (index < 0 || index >= static_cast<int>(Rows.size())) return;
+    Rows.erase(Rows.begin() + index);
+    if (Selected == index) Selected = -1;
+    else if (Selected > index) --Selected;
+    if (CurrentItem == index) CurrentItem = -1;
+    else if (CurrentItem > index) --CurrentItem;
+    if (View) View->RowsChanged();
+}
+
+// Moves a filled row to its place: after every row whose caption sorts before or equal to it.
+void TMailWatcher::PlaceRow(int row) {
+    TMessageRow moving = std::move(Rows[static_cast<size_t>(row)]);
+    Rows.erase(Rows.begin() + row);
+    const std::string key = AnsiUpperCase(moving.Server);
+    size_t pos = Rows.size();
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        if (key < AnsiUpperCase(Rows[i].Server)) {
+            pos = i;
+            break;
+        }
+    }
+    Rows.insert(Rows.begin() + static_cast<std::ptrdiff_t>(pos), std::move(moving));
+    CurrentItem = static_cast<int>(pos);
+    if (View) View->RowsChanged();
+}
+
+void TMailWatcher::RememberShownRows() {
+    PreviousKeys.clear();
+    for (auto& r : Rows) {
+        PreviousKeys.push_back(r.Server + r.From + r.Subject + r.Date);
+        r.Item.reset();
+    }
+    Rows.clear();
+    Selected = -1;
+    CurrentItem = -1;
+    if (View) View->RowsChanged();
+}
+
+// ---- the check ---------------------------------------------------------------------------------
+
+bool TMailWatcher::EnsureDialupConnection() {
+    if (ActiveCount() > 0) return true;
+    if (!connections_) return false;
+    if (MessageBox("Není aktivní žádné připojení. Chcete se připojit?", "Upozornění", MsgIcon::Warning,
+                   MsgButtons::YesNoCancel) != MsgResult::Yes)
+        return false;
+    // The items stay while the wait below lets the list poll.
+    TRasConnectionsList::TItemsInUse inUse(connections_);
+    TRasConnection* entry = nullptr;
+    if (connections_->Count() == 1) {
+        entry = connections_->Items(0);
+    } else {
+        for (int i = 0; i < connections_->Count() && !entry; ++i) {
+            TRasConnection* c = connections_->Items(i);
+            if (MessageBox("Chcete se připojit pomocí \"" + c->EntryName() + "\"?", "Dotaz", MsgIcon::Question,
+                           MsgButtons::YesNo) == MsgResult::Yes)
+                entry = c;
+        }
+    }
+    if (!entry) return false;
+    entry->Dial();
+    while (entry->State != RASCS_Connected && entry->RasHandle != 0) Pump();
+    return entry->RasHandle != 0;
+}
+
+void TMailWatcher::Zkontrolovat1Click() {
+    TNetworkUse use(*this);
+    if (!use) return;
+    if (!EnsureDialupConnection()) return;
+
+    SetTrayHint("");
+    int64_t totalCount = 0, totalSize = 0;
+    std::string summary;
+    RememberShownRows();
+    const int previousRowCount = static_cast<int>(PreviousKeys.size());
+
+    std::exception_ptr failure;
+    try {
+        SetStatus("Probíhá odhlašování");
+        Pop3.Quit();
+        for (size_t i = 1; i < Servers.size(); ++i) {
+            if (ActiveCount() == 0) break;
+            CheckAccount(i, totalCount, totalSize, summary);
+        }
+        Servers.front().MessageCount = static_cast<int>(std::min<int64_t>(totalCount, std::numeric_limits<int>::max()));
+        Servers.front().TotalSize = totalSize;
+        ChooseEntry(0);
+        ComboBox1Change();
+        if (Settings().MenuInsert) ReconcileTrayLinks(previousRowCount);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // Closing steps, however the pass ended. With a connection still up the session is ended
+    // (a connection that went down took the session with it).
+    if (ActiveCount() > 0) Pop3.Quit();
+    if (!Closed) {
+        SetStatus("Nečinný - Celkem je " + std::to_string(totalCount) + " nových zpráv");
+        const bool announced = totalCount > 0 && totalCount > previousRowCount;
+        if (announced) Announce(summary);
+        if (Settings().GetIcon) {
+            if (announced) SetTrayIcon(siNew);
+            else if (totalCount == 0) SetTrayIcon(siOld);
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TMailWatcher::Announce(const std::string& summary) {
+    const TSettingMail& m = Settings();
+    if (m.GetSound && FileExists(m.SoundName)) PlaySoundFile(m.SoundName);
+    if (m.GetMessage) ShowMailNotice(NoticeOwner, m.MessageText);
+    if (m.GetDetailedMessage) ShowMailNotice(NoticeOwner, m.MessageText + "\r" + summary);
+    if (m.RunClient) RunCommand(m.EmailClient);
+    if (m.GetCommand) RunCommand(m.CommandText);
+    if (m.GetHeaders && View) View->ShowWatcher();
+}
+
+void TMailWatcher::CheckAccount(size_t index, int64_t& totalCount, int64_t& totalSize, std::string& summary) {
+    ChooseEntry(static_cast<int>(index));
+    TPopServer& server = Servers[index];
+    const Pop3Account account = TMailEntries().ReadPop3Account(server.AccountName);
+    Pop3.Host = account.Server;
+    Pop3.UserName = account.UserName;
+    Pop3.PassWord = account.PassWord;
+    server.MessageCount = 0;
+    server.TotalSize = 0;
+    SetStatus("Probíhá přihlašování k serveru " + server.AccountName);
+    std::string error;
+    bool ok = Pop3.Connect();
+    if (!ok) {
+        error = Pop3.ErrorMessage();
+    } else {
+        SetStatus("Probíhá načítání záhlaví pošty na serveru " + server.AccountName);
+        // The first command logs in, so a refused login fails it as a failed connect fails.
+        ok = Pop3.Stat();
+        if (ok) {
+            FetchAllHeaders();
+            // Messages a rule deleted are not counted.
+            ok = Pop3.Stat();
+        }
+        if (ok) {
+            server.MessageCount = Pop3.MsgCount();
+            server.TotalSize = Pop3.MsgSize();
+        } else {
+            error = Pop3.ErrorMessage();
+        }
+        SetStatus("Probíhá odhlašování od serveru " + server.AccountName);
+        Pop3.Quit();
+    }
+    if (!ok && !Settings().ErrorIgnore && !error.empty())
+        MessageBox("Bohužel se nepodařilo připojit na server " + Pop3.Host + "\r" + "Vyskytla se chyba: " + error,
+                   "Upozornění", MsgIcon::Warning, MsgButtons::OK);
+    totalCount += server.MessageCount;
+    totalSize += server.TotalSize;
+    if (!summary.empty()) summary += "\r";
+    summary += server.AccountName + " - " + std::to_string(server.MessageCount);
+}
+
+void TMailWatcher::FetchAllHeaders() {
+    Pop3.MsgLines = 0;
+    for (int n = Pop3.MsgCount(); n >= 1; --n) {
+        if (ActiveCount() <= 0) continue;
+        DeleteRequested = false;
+        Pump();
+        Pop3.MsgNum = n;
+        Pop3.MsgLines = 0;
+        if (!Pop3.Top()) {
+            // A session that broke lists nothing more.
+            if (!Pop3.Connected()) break;
+            continue;
+        }
+        if (DeleteRequested) {
+            Pop3.MsgNum = n;
+            Pop3.Dele();
+        }
+    }
+    DeleteRequested = false;
+}
+
+void TMailWatcher::TimerTimer() {
+    SetTrayHint("");
+    Timer.SetEnabled(false);
+    struct TRestart {
+        TMailWatcher& w;
+        ~TRestart() {
+            if (w.ActiveCount() > 0 && !w.Closed) w.Timer.SetEnabled(true);
+            else w.SetTimerEnabled(false);
+        }
+    } restart{*this};
+    Zkontrolovat1Click();
+}
+
+// ---- answers of the POP3 client ------------------------------------------------------------------
+
+void TMailWatcher::Pop3MessageBegin() {
+    if (!HeaderViewMode && !ContentViewMode && !ForwardFetchMode) CurrentItem = AddRow();
+    MessageLines.clear();
+    MessageLinesMade = true;
+}
+
+void TMailWatcher::Pop3MessageLine() { MessageLines.push_back(Pop3.LastResponse()); }
+
+void TMailWatcher::Pop3MessageEnd() {
+    if (!MessageLinesMade) return;
+    if (!ForwardFetchMode) Mime1.DecodeLines(MessageLines);
+    if (HeaderViewMode || ContentViewMode || ForwardFetchMode) return;
+    if (CurrentItem < 0 || CurrentItem >= static_cast<int>(Rows.size())) return;
+
+    const std::string server = ItemIndex >= 0 ? Servers[static_cast<size_t>(ItemIndex)].AccountName : std::string();
+    const std::string key = server + Mime1.From() + Mime1.Subject() + Mime1.Date();
+    const bool isNew = std::none_of(PreviousKeys.begin(), PreviousKeys.end(),
+                                    [&](const std::string& k) { return AnsiSameText(k, key); });
+    TMessageRow& row = Rows[static_cast<size_t>(CurrentItem)];
+    row.Image = isNew ? siNew : siOld;
+    row.Server = server;
+    row.From = Mime1.From();
+    row.Subject = Mime1.Subject();
+    row.Date = Mime1.Date();
+    row.Item = TMessageItem{server, Pop3.MsgNum};
+    PlaceRow(CurrentItem);
+    ApplySenderRules(CurrentItem, isNew);
+}
+
+void TMailWatcher::ApplySenderRules(int row, bool isNew) {
+    const std::string from = Rows[static_cast<size_t>(row)].From;
+    for (const std::string& address : WatchedAddresses) {
+        if (!SenderMatches(from, address)) continue;
+        Rows[static_cast<size_t>(row)].Image = siSelect;
+        if (View) View->RowsChanged();
+        if (!isNew) return;
+        const SenderRule rule = TMailEntries().ReadSenderRule(address);
+        if (Settings().MenuInsert) {
+            for (size_t i = 5; i < PM.size(); ++i) {
+                if (PM[i].Kind == TTrayMenuItem::Address && PM[i].Caption == address) {
+                    const TMessageRow& r = Rows[static_cast<size_t>(row)];
+                    PM[i].Links.push_back({r.From + " | " + r.Subject, row});
+                    break;
+                }
+            }
+        }
+        if (!rule.Sound.empty() && FileExists(rule.Sound)) PlaySoundFile(rule.Sound);
+        if (!rule.Message.empty()) AddMailNoticeLine(NoticeOwner, rule.Message);
+        if (!rule.ForwardAddress.empty()) {
+            switch (ForwardMessage(row, rule.ForwardAddress)) {
+            case TForward::Sent:
+                break;
+            case TForward::Failed:
+                // The message stays on the server: it is deleted only after a forward that went out.
+                return;
+            case TForward::NoTempFile:
+                // As if this address had not matched: the next one is tried.
+                continue;
+            }
+        }
+        if (rule.Delete) {
+            DeleteRequested = true;
+            RemoveRow(row);
+        }
+        return;
+    }
+}
+
+TMailWatcher::TForward TMailWatcher::ForwardMessage(int row, const std::string& forwardTo) {
+    // A message this watcher forwarded is never forwarded again: a rule that forwards into a
+    // watched mailbox would otherwise send it round for ever.
+    if (!Mime1.HeaderValue(kForwardedHeader).empty()) {
+        SetStatus(kNotForwardedAgain);
+        return TForward::Failed;
+    }
+    // The forward is sent from the address that received the message: one plain address.
+    const std::string sender = mail::AddressPart(Mime1.To());
+    if (!IsPlainAddress(sender)) {
+        SetStatus(kNotForwardedAddress);
+        return TForward::Failed;
+    }
+    Rows[static_cast<size_t>(row)].Image = siForward;
+    if (View) View->RowsChanged();
+
+    ForwardFetchMode = true;
+    try {
+        Pop3.Retr();
+    } catch (...) {
+        ForwardFetchMode = false;
+        throw;
+    }
+    ForwardFetchMode = false;
+
+    const std::string file = GetTempMessageFile();
+    if (file.empty()) {
+        MessageBox("Pošta nemohla být přesměrována", "Upozornění", MsgIcon::Warning, MsgButtons::OK);
+        return TForward::NoTempFile;
+    }
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        for (const auto& line : MessageLines) out << line << "\r\n";
+    }
+
+    // An engine of its own, shown by no window: a compose window of the user stays untouched.
+    TComposeEngine engine;
+    engine.Smtp.OnDisplay = OnForwardDisplay;
+    engine.EnsureConnection = [this] { return EnsureDialupConnection(); };
+    engine.ChooseDefaultAccount(Settings().SmtpServer);
+    struct TCleanUp {
+        TComposeEngine& engine;
+        std::string file;
+        ~TCleanUp() {
+            std::remove(file.c_str());
+            ClearTempFolder();
+            engine.Close();
+        }
+    } cleanUp{engine, file};
+    engine.DecodeMessageFile(file);
+    std::remove(file.c_str());
+
+    engine.Sender = mail::AddressPart(engine.Mime().To());
+    engine.Recipient = forwardTo;
+    engine.Subject = OneLine(ForwardSubject(engine.Mime().Subject()));
+    if (engine.Body.empty() && !engine.HtmlLines.empty()) engine.Body = engine.HtmlLines;
+    engine.ExtraHeaders = {std::string(kForwardedHeader) + ": " + OneLine(forwardTo)};
+    if (!IsPlainAddress(engine.Sender)) {
+        SetStatus(kNotForwardedAddress);
+        return TForward::Failed;
+    }
+    return engine.Send() ? TForward::Sent : TForward::Failed;
+}
+
+// ---- tray links ------------------------------------------------------------------------------------
+
+void TMailWatcher::ReconcileTrayLinks(int previousRowCount) {
+    if (PM.size() <= 4 || !IsSeparator(PM[4])) return;
+    const auto [first, end] = AddressItemRange();
+    const int rowCount = static_cast<int>(Rows.size());
+    auto shows = [&](int index, const std::string& caption) {
+        const TMessageRow& r = Rows[static_cast<size_t>(index)];
+        return r.From + " | " + r.Subject == caption;
+    };
+    for (int a = end - 1; a >= first; --a) {
+        auto& links = PM[static_cast<size_t>(a)].Links;
+        for (int l = static_cast<int>(links.size()) - 1; l >= 0; --l) {
+            TTrayLink& link = links[static_cast<size_t>(l)];
+            if (link.Tag >= 0 && link.Tag < rowCount && shows(link.Tag, link.Caption)) continue;
+            const int64_t shifted = std::llabs(static_cast<int64_t>(rowCount) - previousRowCount + link.Tag);
+            if (shifted < rowCount && shows(static_cast<int>(shifted), link.Caption)) {
+                link.Tag = static_cast<int>(shifted);
+                continue;
+            }
+            links.erase(links.begin() + l);
+        }
+    }
+}
+
+// ---- commands ----------------------------------------------------------------------------------------
+
+bool TMailWatcher::RunCommand(const std::string& commandLine) {
+    if (commandLine.empty()) {
+        MessageBox("Nebyl zadán žádný příkaz", "Upozornění", MsgIcon::Warning, MsgButtons::OK);
+        return false;
+    }
+    const TCommandLine command = ParseCommandLine(commandLine);
+    if (command.Program.empty()) return false;
+    return StartProgram(command);
+}
+
+std::string TMailWatcher::GetTempMessageFile() { return CreateTempMessageFile(); }
+
+}  // namespace zuv

@@ -1,0 +1,235 @@
+#pragma once
+// The mail watcher without its window: the account chooser, the message list, the tray menu's
+// model, the status texts, the check timer, the POP3 client with its answer handlers, the
+// sender rules and the announcements of new mail. The window (mail_form.h) shows this state
+// and passes the user's commands in; tests drive it directly.
+//
+// A check logs in to every stored POP3 account in turn, lists the header of every waiting
+// message (TOP n 0, from the last message down), applies the sender rules to each new one,
+// sums the counts, and announces new mail (sound, notice, mail client, command, the window,
+// the tray icon).
+//
+// One network operation at a time: a check, or an action of the window on a listed message,
+// takes the watcher's POP3 client for itself (BeginNetworkUse); another one asked for while it
+// waits is refused with a status note, and no QUIT is ever sent into a running session.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "monitor/settings/settings.h"
+#include "platform/base/timer.h"
+#include "platform/mail/mime.h"
+#include "platform/mail/pop3.h"
+
+class QWidget;
+
+namespace zuv {
+
+class TRasConnectionsList;
+
+// One entry of the account chooser. The first entry, " Všechny", holds the sums.
+struct TPopServer {
+    std::string AccountName;
+    int MessageCount = 0;
+    int64_t TotalSize = 0;
+};
+
+// The data of one listed message: the account and its POP3 number in the check that listed it.
+struct TMessageItem {
+    std::string AccountName;
+    int MessageNumber = 0;
+};
+
+// State icons of the rows (and the tray icon's two pictures), by index.
+enum TStateIcon { siOld = 0, siNew = 1, siSelect = 2, siForward = 3, siReaded = 4 };
+const char* StateIconName(int icon);  // "OLD", "NEW", "SELECT", "FORWARD", "READED"
+
+// One row of the message list.
+struct TMessageRow {
+    std::string Server;   // the row's caption: the account it was listed from
+    std::string From;     // "Odesílatel"
+    std::string Subject;  // "Záhlaví"
+    std::string Date;     // "Datum"
+    int Image = siOld;
+    std::optional<TMessageItem> Item;
+};
+
+// The tray menu: its commands, separators and the items of the watched addresses, whose
+// links lead to new messages from that sender.
+struct TTrayLink {
+    std::string Caption;  // sender + " | " + subject
+    int Tag = 0;          // the row index the link was made for
+};
+struct TTrayMenuItem {
+    enum TKind { Command, Separator, Address };
+    TKind Kind = Command;
+    std::string Caption;
+    std::vector<TTrayLink> Links;  // Address items only
+};
+
+// The texts of the watcher.
+extern const char* const kAllAccounts;  // " Všechny"
+extern const char* const kBusyNote;     // the status note of a refused network operation
+
+// What the window shows of the watcher's state; every call is optional.
+class TMailWatcherView {
+public:
+    virtual ~TMailWatcherView() = default;
+    virtual void StatusChanged() {}
+    virtual void RowsChanged() {}
+    // The chooser's choice, its two count fields and the selected row.
+    virtual void CountsChanged() {}
+    virtual void TrayIconChanged() {}
+    virtual void TrayHintChanged() {}
+    // GetHeaders: the window comes back (taskbar button too).
+    virtual void ShowWatcher() {}
+    // The operation that held the POP3 client has returned.
+    virtual void NetworkIdle() {}
+};
+
+class TMailWatcher {
+public:
+    // The connection list tells whether a connection is up and dials one; the mail options are
+    // read at each use; `pump` processes pending window messages (empty: nothing).
+    TMailWatcher(TRasConnectionsList* connections, const TSettingMail* settings, std::function<void()> pump = {});
+    ~TMailWatcher();
+    TMailWatcher(const TMailWatcher&) = delete;
+    TMailWatcher& operator=(const TMailWatcher&) = delete;
+
+    TMailWatcherView* View = nullptr;
+    QWidget* NoticeOwner = nullptr;  // the owner of the new-mail notice
+
+    // ---- state ----
+    std::vector<TPopServer> Servers;  // the chooser: " Všechny", then the accounts by name
+    int ItemIndex = -1;               // the chosen entry
+    std::string Edit4;                // "je celkem": the chosen entry's count
+    std::string Edit1;                // "nových zpráv o velikosti": its size in bytes
+    std::vector<TMessageRow> Rows;    // kept sorted by Server (stable)
+    int Selected = -1;
+    std::vector<std::string> WatchedAddresses;
+    std::vector<std::string> PreviousKeys;
+    std::vector<TTrayMenuItem> PM;
+    std::string Status = "Nečinný";
+    std::string TrayHint;
+    int TrayIcon = siOld;
+    bool EmailClientEnabled = false;
+    // The window was closed while an operation waited: what is left of it touches no window.
+    bool Closed = false;
+
+    // Answer handling (shared with the message actions of the window).
+    std::vector<std::string> MessageLines;
+    bool MessageLinesMade = false;
+    int CurrentItem = -1;  // the row being filled
+    bool HeaderViewMode = false;
+    bool ContentViewMode = false;
+    bool ForwardFetchMode = false;
+    bool DeleteRequested = false;
+
+    TPop3Client Pop3;
+    // The watcher's decoder. It decodes every answer but those fetched for a forward; the
+    // handlers the message actions set on it run also while a check lists headers, and tell
+    // the cases apart by HeaderViewMode and ContentViewMode.
+    TMimeDecoder Mime1;
+    // The SMTP transcript of the forwards (the POP3 one is Pop3.OnDisplay).
+    std::function<void(const std::string& line)> OnForwardDisplay;
+    TTimer Timer;        // the periodic check
+
+    // ---- life cycle ----
+    // Fills the chooser, the watched addresses and the tray menu, sets the timer.
+    void FormCreate();
+    // Switches the check timer, journalled as MAILTIMER<TAB>1|0 when it changes.
+    void SetTimerEnabled(bool on);
+    // Sets the timer's interval from CheckMail (minutes; 0 or less never fires).
+    void SetCheckInterval();
+    static uint32_t CheckIntervalMs(int minutes);
+
+    // ---- the check ----
+    void Zkontrolovat1Click();
+    void FetchAllHeaders();
+    void TimerTimer();
+    bool EnsureDialupConnection();
+    // Chooses a chooser entry and shows its count and size; selects its first row.
+    void ComboBox1Change();
+    void ChooseEntry(int index);
+
+    // ---- answers of the POP3 client ----
+    void Pop3MessageBegin();
+    void Pop3MessageLine();
+    void Pop3MessageEnd();
+
+    // ---- tray menu ----
+    // Inserts a separator at position 4 and one item per watched address after it.
+    void InsertAddressItems();
+    // The address items: positions from 5 up to the item before the next separator (empty
+    // when position 4 is no separator).
+    std::pair<int, int> AddressItemRange() const;
+    void ReconcileTrayLinks(int previousRowCount);
+
+    // ---- helpers of the commands ----
+    bool RunCommand(const std::string& commandLine);
+    std::string GetTempMessageFile();
+    void SetStatus(const std::string& text);
+    void SetTrayIcon(int icon);
+    void SetTrayHint(const std::string& hint);
+    // The status after an operation: "Nečinný - Celkem je " + the total + " nových zpráv".
+    void SetIdleStatus();
+
+    // ---- one network operation at a time ----
+    bool NetworkBusy() const { return busy_; }
+    // Takes the POP3 client; false (with the status note) while another operation holds it.
+    bool BeginNetworkUse();
+    void EndNetworkUse();
+    class TNetworkUse {
+    public:
+        explicit TNetworkUse(TMailWatcher& w) : w_(w), held_(w.BeginNetworkUse()) {}
+        ~TNetworkUse() {
+            if (held_) w_.EndNetworkUse();
+        }
+        explicit operator bool() const { return held_; }
+
+    private:
+        TMailWatcher& w_;
+        bool held_;
+    };
+
+    int ActiveCount() const;
+    const TSettingMail& Settings() const;
+    void Pump() const;
+
+    // The row index of a message listed in this check; the list stays sorted by Server.
+    int AddRow();
+    void RemoveRow(int index);
+
+private:
+    void RememberShownRows();
+    void CheckAccount(size_t index, int64_t& totalCount, int64_t& totalSize, std::string& summary);
+    void Announce(const std::string& summary);
+    void ApplySenderRules(int row, bool isNew);
+    // Forwards the message just listed; true when it went out.
+    enum class TForward { Sent, Failed, NoTempFile };
+    TForward ForwardMessage(int row, const std::string& forwardTo);
+    void PlaceRow(int row);
+
+    TRasConnectionsList* connections_;
+    const TSettingMail* settings_;
+    std::function<void()> pump_;
+    bool busy_ = false;
+};
+
+// True when `address` is one plain mail address (local@domain, no blanks, brackets, commas,
+// quotes or control characters).
+bool IsPlainAddress(const std::string& address);
+
+// The subject of a forward: unchanged when "RE:" (any letter case) first occurs at one of its
+// first four characters, otherwise "Re: " + subject.
+std::string ForwardSubject(const std::string& subject);
+
+// Whether a watched address occurs in a sender text, the letters a to z compared without case.
+bool SenderMatches(const std::string& sender, const std::string& address);
+
+// The header a forward carries, by which the watcher knows its own forwards.
+extern const char* const kForwardedHeader;  // "X-Zuv-Forwarded"
+
+}  // namespace zuv
