@@ -99,7 +99,7 @@ TMailForm::~TMailForm() {
 }
 
 void TMailForm::BuildControls() {
-    resize(640, 380);
+    resize(720, 380);
     auto* file = menuBar()->addMenu(QStringLiteral("&Soubor"));
     file->addAction(QStringLiteral("Zk&ontrolovat"), this, [this] { Zkontrolovat1Click(); });
     file->addAction(QStringLiteral("&E-mail klient"), this, [this] { EmailKlientClick(); });
@@ -157,7 +157,7 @@ void TMailForm::BuildControls() {
     ListView1->setHeaderLabels({QStringLiteral("Server"), QStringLiteral("Odesílatel"), QStringLiteral("Záhlaví"),
                                 QStringLiteral("Datum")});
     ListView1->setColumnWidth(0, 110);
-    ListView1->setColumnWidth(1, 180);
+    ListView1->setColumnWidth(1, 200);
     ListView1->setColumnWidth(2, 190);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     Button1 = new QPushButton(QStringLiteral("&E-mail klient"), Panel1);
@@ -407,7 +407,6 @@ void TMailForm::closeEvent(QCloseEvent* event) {
         // Freed once the waiting operation has returned (NetworkIdle).
         Watcher.Closed = true;
         hide();
-        if (TryIcon) TryIcon->SetTaskHide(false);
         event->ignore();
         return;
     }

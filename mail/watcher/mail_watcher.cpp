@@ -239,22 +239,23 @@ void TMailWatcher::PlaceRow(int row) {
     TMessageRow moving = std::move(Rows[static_cast<size_t>(row)]);
     Rows.erase(Rows.begin() + row);
     const std::string key = AnsiUpperCase(moving.Server);
-    size_t pos = Rows.size();
-    for (size_t i = 0; i < Rows.size(); ++i) {
-        if (key < AnsiUpperCase(Rows[i].Server)) {
-            pos = i;
-            break;
-        }
-    }
-    Rows.insert(Rows.begin() + static_cast<std::ptrdiff_t>(pos), std::move(moving));
-    CurrentItem = static_cast<int>(pos);
+    // Rows of one account come one after another: most rows go to the end.
+    const auto pos = Rows.empty() || !(key < AnsiUpperCase(Rows.back().Server)) ? Rows.end() : std::upper_bound(Rows.begin(), Rows.end(), key, [](const std::string& k, const TMessageRow& r) {
+        return k < AnsiUpperCase(r.Server);
+    });
+    CurrentItem = static_cast<int>(pos - Rows.begin());
+    Rows.insert(pos, std::move(moving));
     if (View) View->RowsChanged();
 }
 
 void TMailWatcher::RememberShownRows() {
     PreviousKeys.clear();
+    previousExact_.clear();
+    previousUpper_.clear();
     for (auto& r : Rows) {
         PreviousKeys.push_back(r.Server + r.From + r.Subject + r.Date);
+        previousExact_.insert(PreviousKeys.back());
+        previousUpper_.insert(AnsiUpperCase(PreviousKeys.back()));
         r.Item.reset();
     }
     Rows.clear();
@@ -436,8 +437,7 @@ void TMailWatcher::Pop3MessageEnd() {
 
     const std::string server = ItemIndex >= 0 ? Servers[static_cast<size_t>(ItemIndex)].AccountName : std::string();
     const std::string key = server + Mime1.From() + Mime1.Subject() + Mime1.Date();
-    const bool isNew = std::none_of(PreviousKeys.begin(), PreviousKeys.end(),
-                                    [&](const std::string& k) { return AnsiSameText(k, key); });
+    const bool isNew = previousExact_.count(key) == 0 && previousUpper_.count(AnsiUpperCase(key)) == 0;
     TMessageRow& row = Rows[static_cast<size_t>(CurrentItem)];
     row.Image = isNew ? siNew : siOld;
     row.Server = server;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "monitor/settings/settings.h"
@@ -212,6 +213,9 @@ private:
     TForward ForwardMessage(int row, const std::string& forwardTo);
     void PlaceRow(int row);
 
+    // PreviousKeys as they are and in capitals: a key shown before is mostly found as it is,
+    // without turning it into capitals.
+    std::unordered_set<std::string> previousExact_, previousUpper_;
     TRasConnectionsList* connections_;
     const TSettingMail* settings_;
     std::function<void()> pump_;

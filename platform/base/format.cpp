@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "platform/base/format.h"
 
 #include <cerrno>
@@ -422,7 +423,16 @@ std::string MapCase(const std::string& text, F f) {
 
 }  // namespace
 
-std::string AnsiUpperCase(const std::string& text) { return MapCase(text, ToUpper); }
+std::string AnsiUpperCase(const std::string& text) {
+    // Plain ASCII, the common case of names and addresses, needs no character decoding.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out = text;
+        for (char& c : out)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return out;
+    }
+    return MapCase(text, ToUpper);
+}
 
 std::string AnsiLowerCase(const std::string& text) { return MapCase(text, ToLower); }
 

@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <map>
+#include <utility>
 
 namespace zuv::mail {
 
@@ -11,13 +13,20 @@ namespace {
 
 const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// One iconv descriptor for one conversion, closed with the object.
+// The iconv descriptor of one pair of sets, opened once per thread and kept: opening one
+// costs more than converting a header. A name iconv does not know is remembered as such.
+iconv_t Descriptor(const std::string& to, const std::string& from) {
+    thread_local std::map<std::pair<std::string, std::string>, iconv_t> open;
+    auto [it, added] = open.try_emplace({to, from}, reinterpret_cast<iconv_t>(-1));
+    if (added) it->second = iconv_open(to.c_str(), from.c_str());
+    return it->second;
+}
+
+// One conversion over the pair's descriptor, which starts from its initial state.
 class TConverter {
 public:
-    TConverter(const std::string& to, const std::string& from)
-        : cd_(iconv_open(to.c_str(), from.c_str())) {}
-    ~TConverter() {
-        if (ok()) iconv_close(cd_);
+    TConverter(const std::string& to, const std::string& from) : cd_(Descriptor(to, from)) {
+        if (ok()) iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     }
     TConverter(const TConverter&) = delete;
     TConverter& operator=(const TConverter&) = delete;
