@@ -12,9 +12,17 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTextCursor>
 #include <QTreeWidget>
+#include <QPlainTextEdit>
 
+#include "mail/message/message_actions.h"
+#include "mail/notice/info_message_mail_form.h"
+#include "mail/settings/setting_mail_form.h"
+#include "mail/watcher/mail_notice.h"
+#include "mail/windows/message_windows.h"
 #include "monitor/layout/form_settings.h"
+#include "platform/base/format.h"
 #include "monitor/tray/tray_icon.h"
 #include "platform/base/prompts.h"
 #include "platform/mail/transport.h"
@@ -51,22 +59,53 @@ QIcon StateImage(int icon) {
     return QIcon(pm);
 }
 
-void Journalled(const char* name, const std::function<void(TMailForm&)>& action, TMailForm& form) {
-    if (action) {
-        action(form);
-        return;
-    }
-    Journal().write("MAILACTION", {name});
+// A command another window replaced, else its own handling (or only the journal line).
+void Run(const char* name, const std::function<void(TMailForm&)>& action, TMailForm& form,
+         const std::function<void()>& own = {}) {
+    if (action) action(form);
+    else if (own) own();
+    else Journal().write("MAILACTION", {name});
 }
+
+// The new-mail notice window behind the check's and the rules' notices.
+class TNoticeWindow : public TMailNoticeWindow {
+public:
+    QWidget* owner = nullptr;
+    TInfoMessageMailForm& Window() const {
+        if (!InfoMessageMailForm) new TInfoMessageMailForm(owner);
+        return *InfoMessageMailForm;
+    }
+    std::string Text() const override { return InfoMessageMailForm ? InfoMessageMailForm->Text() : std::string(); }
+    void SetText(const std::string& text) override { Window().SetText(text); }
+    bool IsVisible() const override { return InfoMessageMailForm && InfoMessageMailForm->isVisible(); }
+    void FormShow() override { Window().FormShow(); }
+    void Show() override {
+        Window().show();
+        Window().raise();
+    }
+};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+TListedMessage Listed(const TMailWatcher& w) {
+    const TMessageRow& r = w.Rows[static_cast<size_t>(w.Selected)];
+    return {r.Item->AccountName, r.Item->MessageNumber, r.From, r.Subject, r.Date, ""};
+}
+
 }  // namespace
 
-TMailForm::TMailForm(QWidget* owner, TRasConnectionsList* connections, const TSettingMail* settings)
+TMailForm::TMailForm(QWidget* owner, TRasConnectionsList* connections, TSettingMail* settings)
     : QMainWindow(owner, Qt::Window),
-      Watcher(connections, settings, [] { QCoreApplication::processEvents(); }) {
+      Watcher(connections, settings, [] { QCoreApplication::processEvents(); }),
+      settings_(settings),
+      connections_(connections) {
     MailForm = this;
+    SetSettingMailWatcherSource([]() -> TSettingMailWatcher* { return MailForm; });
+    SetMailNoticeFactory([](QWidget* noticeOwner) -> TMailNoticeWindow* {
+        static TNoticeWindow notice;
+        notice.owner = noticeOwner;
+        return &notice;
+    });
     setObjectName("MailForm");
     setWindowTitle(QStringLiteral("Kontrola došlé pošty"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -89,6 +128,7 @@ TMailForm::TMailForm(QWidget* owner, TRasConnectionsList* connections, const TSe
 
 TMailForm::~TMailForm() {
     Watcher.View = nullptr;
+    actions_.reset();
     Watcher.Timer.SetEnabled(false);
     try {
         SaveFormSettings(this);
@@ -117,9 +157,9 @@ void TMailForm::BuildControls() {
     view->addAction(QStringLiteral("S&krýt"), QKeySequence(Qt::Key_F12), this, [this] { SkrytClick(); });
     view->addSeparator();
     view->addAction(QStringLiteral("&Záhlaví zprávy"), QKeySequence(Qt::CTRL | Qt::Key_Z), this,
-                    [this] { Journalled("ShowHeader", MailFormActions().ShowHeader, *this); });
+                    [this] { Run("ShowHeader", MailFormActions().ShowHeader, *this, [this] { Zobrazitzhlavzprvy1Click(); }); });
     view->addAction(QStringLiteral("&Obsah zprávy"), QKeySequence(Qt::CTRL | Qt::Key_O), this,
-                    [this] { Journalled("ShowContent", MailFormActions().ShowContent, *this); });
+                    [this] { Run("ShowContent", MailFormActions().ShowContent, *this, [this] { Zobrazitobsahzprvy1Click(); }); });
     view->addSeparator();
     view->addAction(QStringLiteral("&Nastavení"), this, [this] { NastaveniClick(); });
 
@@ -167,11 +207,11 @@ void TMailForm::BuildControls() {
 
     RowPopup = new QMenu(this);
     RowPopup->addAction(QStringLiteral("Zobrazit záhlaví zprávy"), this,
-                        [this] { Journalled("ShowHeader", MailFormActions().ShowHeader, *this); });
+                        [this] { Run("ShowHeader", MailFormActions().ShowHeader, *this, [this] { Zobrazitzhlavzprvy1Click(); }); });
     RowPopup->addAction(QStringLiteral("Zobrazit obsah zprávy"), this,
-                        [this] { Journalled("ShowContent", MailFormActions().ShowContent, *this); });
+                        [this] { Run("ShowContent", MailFormActions().ShowContent, *this, [this] { Zobrazitobsahzprvy1Click(); }); });
     RowPopup->addAction(QStringLiteral("Smazat zprávu"), this,
-                        [this] { Journalled("DeleteMessage", MailFormActions().DeleteMessage, *this); });
+                        [this] { Run("DeleteMessage", MailFormActions().DeleteMessage, *this, [this] { Smazatzprvu1Click(); }); });
     PM = new QMenu(this);
     connect(PM, &QMenu::aboutToShow, this, [this] { BuildTrayMenu(); });
     BuildTrayMenu();
@@ -318,6 +358,7 @@ void TMailForm::BuildTrayMenu() {
         } else if (caption == "Nová zpráva") {
             connect(a, &QAction::triggered, this, [this] { NovaZpravaClick(); });
         } else if (caption == "Možnosti") {
+            a->setProperty("Tag", 1);
             connect(a, &QAction::triggered, this, [this] { NastaveniClick(); });
         } else if (caption == "Ukončit") {
             connect(a, &QAction::triggered, this, [this] { ZavritClick(); });
@@ -334,9 +375,11 @@ void TMailForm::EmailKlientClick() {
     Watcher.SetTrayIcon(siOld);
 }
 
-void TMailForm::NovaZpravaClick() { Journalled("NewMessage", MailFormActions().NewMessage, *this); }
+void TMailForm::NovaZpravaClick() { Run("NewMessage", MailFormActions().NewMessage, *this); }
 
-void TMailForm::NastaveniClick() { Journalled("OpenSettings", MailFormActions().OpenSettings, *this); }
+void TMailForm::NastaveniClick() {
+    Run("OpenSettings", MailFormActions().OpenSettings, *this, [this] { ShowSettingMailForm(this, settings_, connections_); });
+}
 
 void TMailForm::KonecClick() { close(); }
 
@@ -385,12 +428,12 @@ void TMailForm::MessageMenuClick(int tag) {
     if (tag >= 0 && tag < static_cast<int>(Watcher.Rows.size())) {
         Watcher.Selected = tag;
         CountsChanged();
-        Journalled("ShowContent", MailFormActions().ShowContent, *this);
+        Run("ShowContent", MailFormActions().ShowContent, *this, [this] { Zobrazitobsahzprvy1Click(); });
     }
 }
 
 void TMailForm::ListView1DblClick() {
-    if (SelectedItem()) Journalled("ShowContent", MailFormActions().ShowContent, *this);
+    if (SelectedItem()) Run("ShowContent", MailFormActions().ShowContent, *this, [this] { Zobrazitobsahzprvy1Click(); });
 }
 
 const TMessageItem* TMailForm::SelectedItem() const {
@@ -398,6 +441,129 @@ const TMessageItem* TMailForm::SelectedItem() const {
     if (i < 0 || i >= static_cast<int>(Watcher.Rows.size()) || !Watcher.Rows[static_cast<size_t>(i)].Item) return nullptr;
     return &*Watcher.Rows[static_cast<size_t>(i)].Item;
 }
+
+// ---- message actions ------------------------------------------------------------------------------
+
+TMessageActions& TMailForm::Actions() {
+    if (!actions_) {
+        actions_ = std::make_unique<TMessageActions>(Watcher.Pop3);
+        actions_->EnsureDialupConnection = [this] { return Watcher.EnsureDialupConnection(); };
+        actions_->SetStatus = [this](const std::string& text) { Watcher.SetStatus(text); };
+        actions_->IdleStatus = [this] {
+            const int total = Watcher.Servers.empty() ? 0 : Watcher.Servers.front().MessageCount;
+            return "Nečinný - Celkem je " + std::to_string(total) + " nových zpráv";
+        };
+    }
+    return *actions_;
+}
+
+void TMailForm::Zobrazitzhlavzprvy1Click() {
+    if (!SelectedItem()) return;
+    TMailWatcher::TNetworkUse use(Watcher);
+    if (!use) return;
+    const TListedMessage listed = Listed(Watcher);
+    if (!ShowHeaderForm) new TShowHeaderForm(this);
+    ShowHeaderForm->RichEdit->clear();
+    TMessageActions& a = Actions();
+    a.Decoding.HeaderWindow = ShowHeaderForm;
+    Watcher.HeaderViewMode = true;
+    const TActionResult result = a.HeaderView(listed);
+    Watcher.HeaderViewMode = false;
+    if (result == TActionResult::Done && ShowHeaderForm && !Watcher.Closed) {
+        ShowHeaderForm->RichEdit->moveCursor(QTextCursor::Start);
+        ShowHeaderForm->show();
+        ShowHeaderForm->raise();
+    }
+}
+
+void TMailForm::Zobrazitobsahzprvy1Click() {
+    if (!SelectedItem()) return;
+    TMailWatcher::TNetworkUse use(Watcher);
+    if (!use) return;
+    const TListedMessage listed = Listed(Watcher);
+    Watcher.Rows[static_cast<size_t>(Watcher.Selected)].Image = siReaded;
+    RowsChanged();
+    TMessageActions& a = Actions();
+    if (!ShowMessageForm) new TShowMessageForm(this, &a);
+    a.Decoding.HtmlLines.clear();
+    a.Decoding.MessageWindow = ShowMessageForm;
+    ShowMessageForm->HtmlLines = &a.Decoding.HtmlLines;
+    Watcher.ContentViewMode = true;
+    TShownMessage shown;
+    const TActionResult result = a.ContentView(listed, shown);
+    Watcher.ContentViewMode = false;
+    if (result == TActionResult::Done && ShowMessageForm && !Watcher.Closed) {
+        ShowMessageForm->SetMessage(shown, listed);
+        ShowMessageForm->show();
+        ShowMessageForm->raise();
+    }
+}
+
+void TMailForm::Smazatzprvu1Click() {
+    if (!SelectedItem()) return;
+    bool deleted = false;
+    {
+        TMailWatcher::TNetworkUse use(Watcher);
+        if (!use) return;
+        const int row = Watcher.Selected;
+        if (Actions().Delete(Listed(Watcher)) == TActionResult::Done && !Watcher.Closed) {
+            Watcher.DropRowLinks(row);
+            Watcher.RemoveRow(row);
+            deleted = true;
+        }
+    }
+    // The check's first QUIT carries the deletion out; the list is made anew.
+    if (deleted) Watcher.Zkontrolovat1Click();
+}
+
+// ---- the mail settings window's side ----------------------------------------------------------------
+
+void TMailForm::SetCheckInterval(int milliseconds) {
+    Watcher.Timer.SetInterval(milliseconds > 0 ? static_cast<uint32_t>(milliseconds) : 0u);
+}
+
+bool TMailForm::HasAccount(const std::string& name) const {
+    for (size_t i = 1; i < Watcher.Servers.size(); ++i)
+        if (AnsiSameText(Watcher.Servers[i].AccountName, name)) return true;
+    return false;
+}
+
+void TMailForm::AddAccount(const std::string& name) {
+    auto& servers = Watcher.Servers;
+    size_t pos = 1;
+    while (pos < servers.size() && !(AnsiUpperCase(name) < AnsiUpperCase(servers[pos].AccountName))) ++pos;
+    servers.insert(servers.begin() + static_cast<std::ptrdiff_t>(pos), TPopServer{name, 0, 0});
+    if (Watcher.ItemIndex >= static_cast<int>(pos)) ++Watcher.ItemIndex;
+    FillCounts();
+}
+
+void TMailForm::RemoveAccount(const std::string& name) {
+    auto& servers = Watcher.Servers;
+    for (size_t i = 1; i < servers.size(); ++i) {
+        if (!AnsiSameText(servers[i].AccountName, name)) continue;
+        servers.erase(servers.begin() + static_cast<std::ptrdiff_t>(i));
+        if (Watcher.ItemIndex == static_cast<int>(i)) Watcher.ItemIndex = 0;
+        else if (Watcher.ItemIndex > static_cast<int>(i)) --Watcher.ItemIndex;
+        break;
+    }
+    FillCounts();
+}
+
+bool TMailForm::HasWatchedAddress(const std::string& address) const {
+    for (const auto& a : Watcher.WatchedAddresses)
+        if (AnsiSameText(a, address)) return true;
+    return false;
+}
+
+void TMailForm::AddWatchedAddress(const std::string& address) { Watcher.WatchedAddresses.push_back(address); }
+
+void TMailForm::RemoveWatchedAddress(const std::string& address) {
+    std::erase_if(Watcher.WatchedAddresses, [&](const std::string& a) { return AnsiSameText(a, address); });
+}
+
+void TMailForm::RebuildTrayLinks(const std::vector<std::string>& addresses) { Watcher.RebuildAddressItems(addresses); }
+
+void TMailForm::RemoveTrayLinks() { Watcher.RemoveAddressItems(); }
 
 // ---- window events ---------------------------------------------------------------------------------
 

@@ -4,14 +4,18 @@
 // the notification area with its menu. The window shows the state of its TMailWatcher and
 // passes the user's commands to it.
 //
-// The actions on a listed message (header, content, deletion), the mail settings and the
-// compose window are other windows' work: they plug in through MailFormActions(). Until they
-// do, each such command is journalled as MAILACTION<TAB>name and does nothing else.
+// The actions on a listed message (header, content, deletion) run the message actions over
+// the watcher's POP3 client, one network operation at a time, into the header and message
+// windows; "&Nastavení" opens the mail settings window, which reaches back through the
+// TSettingMailWatcher side of this window. Each command can be replaced through
+// MailFormActions(); the compose window plugs in there (until it does, "Nová zpráva" is
+// journalled as MAILACTION<TAB>NewMessage and does nothing else).
 #include <QMainWindow>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "mail/settings/watcher_link.h"
 #include "mail/watcher/mail_watcher.h"
 
 class QComboBox;
@@ -26,6 +30,7 @@ namespace zuv {
 
 class TTryIcon;
 class TMailForm;
+class TMessageActions;
 
 struct TMailFormActions {
     // Row popup "Zobrazit záhlaví zprávy", View "&Záhlaví zprávy" (Ctrl+Z).
@@ -42,12 +47,12 @@ struct TMailFormActions {
 };
 TMailFormActions& MailFormActions();
 
-class TMailForm : public QMainWindow, public TMailWatcherView {
+class TMailForm : public QMainWindow, public TMailWatcherView, public TSettingMailWatcher {
     Q_OBJECT
 public:
     // Creates the window (not shown) and runs its create handler. The connection list and the
     // mail options belong to the main window.
-    TMailForm(QWidget* owner, TRasConnectionsList* connections, const TSettingMail* settings);
+    TMailForm(QWidget* owner, TRasConnectionsList* connections, TSettingMail* settings);
     // Saves the layout and empties MailForm.
     ~TMailForm() override;
 
@@ -87,6 +92,22 @@ public:
     void OpenFromDesk();
     // The selected row's message, or none.
     const TMessageItem* SelectedItem() const;
+    // The message actions of the listed rows.
+    void Zobrazitzhlavzprvy1Click();
+    void Zobrazitobsahzprvy1Click();
+    void Smazatzprvu1Click();
+    TMessageActions& Actions();
+
+    // TSettingMailWatcher
+    void SetCheckInterval(int milliseconds) override;
+    bool HasAccount(const std::string& name) const override;
+    void AddAccount(const std::string& name) override;
+    void RemoveAccount(const std::string& name) override;
+    bool HasWatchedAddress(const std::string& address) const override;
+    void AddWatchedAddress(const std::string& address) override;
+    void RemoveWatchedAddress(const std::string& address) override;
+    void RebuildTrayLinks(const std::vector<std::string>& addresses) override;
+    void RemoveTrayLinks() override;
 
     // Builds the tray menu from the watcher's model (also when it is popped up).
     void BuildTrayMenu();
@@ -114,6 +135,9 @@ private:
     void FillRows();
     void FillCounts();
     void HideToTray();
+    TSettingMail* settings_;
+    TRasConnectionsList* connections_;
+    std::unique_ptr<TMessageActions> actions_;
     bool rowsDirty_ = false;
     bool refreshQueued_ = false;
     bool filling_ = false;

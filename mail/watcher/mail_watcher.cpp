@@ -190,8 +190,9 @@ void TMailWatcher::InsertAddressItems() {
 std::pair<int, int> TMailWatcher::AddressItemRange() const {
     const int n = static_cast<int>(PM.size());
     if (n <= 4 || !IsSeparator(PM[4])) return {5, 5};
+    // Only address items count: without any, "Možnosti" follows the separator.
     int end = 5;
-    while (end < n && !IsSeparator(PM[static_cast<size_t>(end)])) ++end;
+    while (end < n && PM[static_cast<size_t>(end)].Kind == TTrayMenuItem::Address) ++end;
     return {5, end};
 }
 
@@ -574,6 +575,42 @@ void TMailWatcher::ReconcileTrayLinks(int previousRowCount) {
             }
             links.erase(links.begin() + l);
         }
+    }
+}
+
+void TMailWatcher::RemoveAddressItems() {
+    if (PM.size() <= 4 || !IsSeparator(PM[4])) return;
+    const auto [first, end] = AddressItemRange();
+    if (end == first) return;
+    // The address items and the separator that closes them.
+    const int last = end < static_cast<int>(PM.size()) ? end + 1 : end;
+    PM.erase(PM.begin() + first, PM.begin() + last);
+}
+
+void TMailWatcher::RebuildAddressItems(const std::vector<std::string>& addresses) {
+    if (PM.size() <= 4 || !IsSeparator(PM[4])) return;
+    RemoveAddressItems();
+    if (addresses.empty()) return;
+    std::vector<TTrayMenuItem> items;
+    for (const auto& a : addresses) items.push_back({TTrayMenuItem::Address, a, {}});
+    for (size_t r = 0; r < Rows.size(); ++r) {
+        for (auto& item : items) {
+            if (!SenderMatches(Rows[r].From, item.Caption)) continue;
+            item.Links.push_back({Rows[r].From + " | " + Rows[r].Subject, static_cast<int>(r)});
+            break;
+        }
+    }
+    items.push_back({TTrayMenuItem::Separator, "-", {}});
+    PM.insert(PM.begin() + 5, items.begin(), items.end());
+}
+
+void TMailWatcher::DropRowLinks(int row) {
+    const auto [first, end] = AddressItemRange();
+    for (int a = first; a < end; ++a) {
+        auto& links = PM[static_cast<size_t>(a)].Links;
+        std::erase_if(links, [row](const TTrayLink& l) { return l.Tag == row; });
+        for (auto& l : links)
+            if (l.Tag > row) --l.Tag;
     }
 }
 

@@ -167,6 +167,13 @@ public:
     // when position 4 is no separator).
     std::pair<int, int> AddressItemRange() const;
     void ReconcileTrayLinks(int previousRowCount);
+    // The address items rebuilt for these addresses (each listed row linked under the first
+    // address its sender contains), or removed with the separator after them. Both do nothing
+    // unless position 4 is a separator.
+    void RebuildAddressItems(const std::vector<std::string>& addresses);
+    void RemoveAddressItems();
+    // A row is going: its links go, the links of later rows move up.
+    void DropRowLinks(int row);
 
     // ---- helpers of the commands ----
     bool RunCommand(const std::string& commandLine);

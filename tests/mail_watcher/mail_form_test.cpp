@@ -10,6 +10,8 @@
 #include "mail/accounts/accounts.h"
 #include "mail/watcher/mail_form.h"
 #include "mail/watcher/mail_notice.h"
+#include "mail/windows/message_windows.h"
+#include <QPlainTextEdit>
 #include "monitor/desk/desk_windows.h"
 #include "tests/bar/desk_fixture.h"
 #include "tests/mail_layer/mail_servers.h"
@@ -114,6 +116,38 @@ TEST_F(MailFormTest, WindowClosedDuringACheckIsFreedAfterTheCheck) {
     EXPECT_FALSE(form->Watcher.Timer.Enabled());
     Settle();
     EXPECT_EQ(MailForm, nullptr);
+}
+
+// The row actions run over the watcher's client: header and content fill their windows, a
+// deletion removes the message on the server and the check that follows lists the rest.
+TEST_F(MailFormTest, RowActionsShowHeaderAndContentAndDelete) {
+    DeliverOne("První");
+    DeliverOne("Druhá");
+    StartWithAccount();
+    SetState("Připojení", RASCS_Connected);
+    Poll();
+    OpenMailForm();
+    ASSERT_NE(MailForm, nullptr);
+    ASSERT_EQ(MailForm->Watcher.Rows.size(), 2u);
+    MailForm->Watcher.Selected = 0;
+    const std::string subject = MailForm->Watcher.Rows[0].Subject;
+
+    MailForm->Zobrazitzhlavzprvy1Click();
+    ASSERT_NE(ShowHeaderForm, nullptr);
+    EXPECT_NE(ShowHeaderForm->RichEdit->toPlainText().toStdString().find("Subject: " + subject), std::string::npos);
+
+    MailForm->Zobrazitobsahzprvy1Click();
+    ASSERT_NE(ShowMessageForm, nullptr);
+    EXPECT_EQ(ShowMessageForm->MessageSubject, subject);
+    EXPECT_EQ(MailForm->Watcher.Rows[0].Image, siReaded);
+    EXPECT_EQ(MailForm->Watcher.Status, "Nečinný - Celkem je 2 nových zpráv");
+
+    prompts->addAnswer("Opravdu chcete smazat", "Yes");
+    MailForm->Smazatzprvu1Click();
+    ASSERT_EQ(MailForm->Watcher.Rows.size(), 1u);
+    EXPECT_NE(MailForm->Watcher.Rows[0].Subject, subject);
+    EXPECT_EQ(MailForm->Watcher.Edit4, "1");
+    EXPECT_FALSE(MailForm->Watcher.NetworkBusy());
 }
 
 // The window lists what the check found (and, with ZUV_SCREENSHOT_DIR set, is saved as a picture).

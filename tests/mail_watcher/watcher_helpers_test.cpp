@@ -208,3 +208,43 @@ TEST(TrayLinks, ReconciledAgainstTheRowsAfterACheck) {
 
 }  // namespace
 }  // namespace zuvtest
+
+namespace zuvtest {
+namespace {
+
+// The settings window's rebuild: address items between the separator at 4 and a new one, each
+// row linked under the first address its sender holds; removal leaves the designed menu.
+TEST(TrayLinks, AddressItemsRebuiltAndRemoved) {
+    TMailWatcher w(nullptr, nullptr);
+    const std::vector<TTrayMenuItem> designed = w.PM;
+    auto captions = [&] {
+        std::vector<std::string> out;
+        for (const auto& i : w.PM) out.push_back(i.Caption);
+        return out;
+    };
+    TMessageRow a, b;
+    a.From = "Jan <JAN@x.cz>";
+    a.Subject = "A";
+    b.From = "eva@y.cz";
+    b.Subject = "B";
+    w.Rows.push_back(std::move(a));
+    w.Rows.push_back(std::move(b));
+    w.RebuildAddressItems({"jan@x.cz", "nikdo@z.cz"});
+    EXPECT_EQ(captions(), (std::vector<std::string>{"Obnovit", "Zkontrolovat", "E-mail klient", "Nová zpráva", "-",
+                                                    "jan@x.cz", "nikdo@z.cz", "-", "Možnosti", "-", "Ukončit"}));
+    ASSERT_EQ(w.PM[5].Links.size(), 1u);
+    EXPECT_EQ(w.PM[5].Links[0].Caption, "Jan <JAN@x.cz> | A");
+    EXPECT_EQ(w.PM[5].Links[0].Tag, 0);
+    w.RebuildAddressItems({"eva@y.cz"});
+    EXPECT_EQ(w.PM.size(), designed.size() + 2);
+    EXPECT_EQ(w.PM[5].Links[0].Tag, 1);
+    w.DropRowLinks(0);
+    EXPECT_EQ(w.PM[5].Links[0].Tag, 0);
+    w.RemoveAddressItems();
+    std::vector<std::string> expected;
+    for (const auto& i : designed) expected.push_back(i.Caption);
+    EXPECT_EQ(captions(), expected);
+}
+
+}  // namespace
+}  // namespace zuvtest
