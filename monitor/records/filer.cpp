@@ -230,6 +230,14 @@ void TValueReader::ReadBytes(void* dst, size_t n, int64_t valueStart) {
     }
 }
 
+const uint8_t* TValueReader::Peek(size_t want, size_t& avail) {
+    want = std::min(want, kFilerBufferSize);
+    while (len_ - pos_ < want && Fill()) {
+    }
+    avail = len_ - pos_;
+    return buf_ + pos_;
+}
+
 TValueTag TValueReader::NextValue() {
     Need(1, Position());
     return static_cast<TValueTag>(buf_[pos_]);

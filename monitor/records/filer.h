@@ -2,7 +2,9 @@
 // The filer value stream: every data file of Zuv is a headerless run of values, each a tag byte
 // followed by its little-endian payload. Readers and writers move the bytes through buffers
 // of 4096 bytes.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -101,6 +103,12 @@ public:
     inline double ReadExtendedValue();
     inline void ReadShortStringInto(std::string& out);
 
+    // The unread bytes in the buffer, refilled first so that at least `want` bytes (at most
+    // kFilerBufferSize) are there unless the file ends sooner; `avail` receives their number.
+    // Advance(n) consumes n of them. Lets a parser take a whole record from the buffer at once.
+    const uint8_t* Peek(size_t want, size_t& avail);
+    void Advance(size_t n) { pos_ += n; }
+
 private:
     [[noreturn]] void Fail(EReadError::Kind kind, int64_t at) const;
     // Makes at least n bytes available from pos_, or fails with a read error.
@@ -180,9 +188,32 @@ void CopyFileReplacing(const std::string& from, const std::string& to);
 
 // ---- inline fast paths ----
 
+// ExtendedToDouble for the values a record holds: a normal number in the range of doubles
+// (or zero) is narrowed here; anything else goes the full way.
+inline double ExtendedToDoubleInline(const uint8_t in[10]) {
+    uint64_t mant;
+    std::memcpy(&mant, in, 8);
+    if constexpr (std::endian::native == std::endian::big) mant = __builtin_bswap64(mant);
+    const unsigned se = static_cast<unsigned>(in[8]) | (static_cast<unsigned>(in[9]) << 8);
+    const unsigned e = se & 0x7FFF;
+    const uint64_t sign = static_cast<uint64_t>(se >> 15) << 63;
+    if (mant == 0 && e == 0) return std::bit_cast<double>(sign);
+    // Integer bit set and an exponent that stays normal after rounding carries one bit up.
+    if ((mant >> 63) == 0 || e < 16383 - 1022 || e >= 16383 + 1023) return ExtendedToDouble(in);
+    uint64_t m53 = mant >> 11;
+    const uint64_t rem = mant & 0x7FF;
+    if (rem > 0x400 || (rem == 0x400 && (m53 & 1))) ++m53;
+    uint64_t biased = e - 16383 + 1023;
+    if (m53 == (uint64_t{1} << 53)) {
+        m53 >>= 1;
+        ++biased;
+    }
+    return std::bit_cast<double>(sign | (biased << 52) | (m53 & ((uint64_t{1} << 52) - 1)));
+}
+
 inline double TValueReader::ReadExtendedValue() {
     if (len_ - pos_ >= 11 && buf_[pos_] == static_cast<uint8_t>(TValueTag::Extended)) {
-        const double v = ExtendedToDouble(buf_ + pos_ + 1);
+        const double v = ExtendedToDoubleInline(buf_ + pos_ + 1);
         pos_ += 11;
         return v;
     }

@@ -42,6 +42,13 @@ public:
     void ClearRows();
     // Shows `rows` as the grid rows from `firstRow` on, growing the row count to cover them.
     void AttachRows(std::shared_ptr<const TGridRows> rows, int firstRow);
+    // The attached range (null when none), the grid row of its first row and how many of its
+    // rows the grid shows.
+    const TGridRows* Attached(int* firstRow = nullptr, int* count = nullptr) const {
+        if (firstRow) *firstRow = attachedFirst_;
+        if (count) *count = attachedCount_;
+        return attached_.get();
+    }
 
 private:
     bool IsAttached(int row) const;

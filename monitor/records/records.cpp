@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <sys/mman.h>
 #include <unordered_map>
 #include <vector>
@@ -143,24 +145,186 @@ std::string StateChangeCellText(size_t number, const StateChangeRecord& r, int c
 
 namespace {
 
-// Loaded records shown as grid rows; row i is numbered i (the rows added before it).
-// Names are kept once each and the values packed into 2 MB blocks taken as huge pages where the
-// system offers them: on a million rows, faulting in fresh memory page by page would cost more
-// than reading the file.
-class TConnectionRows : public TGridRows {
-public:
-    void Add(const ConnectionRecord& r) {
-        if (count_ % kRowsPerBlock == 0) blocks_.push_back(NewBlock());
-        blocks_.back()[count_ % kRowsPerBlock] = {r.StartTime, r.EndTime, r.Duration, r.Cost, r.Impulses,
-                                                  NameIndex(r.EntryName)};
-        ++count_;
+// ---- parsing records straight from the reader's buffer ----
+//
+// A record in its usual form (a short-string name, reals as extended reals, an integer in one of
+// its tags) is taken from the buffer in one pass, without a call per value and without a copy
+// of its texts; anything else, damage included, goes through ReadRecord, which reads the same
+// record again from its start and raises the read error at the exact value.
+
+// The longest usual connection record: name of 255 bytes, three reals, a 32-bit integer, a real.
+constexpr size_t kMaxScannedConnection = 2 + 255 + 3 * 11 + 5 + 11;
+// A state-change record: two short strings and a real.
+constexpr size_t kMaxScannedStateChange = 2 + 255 + 11 + 2 + 255;
+
+inline bool ScanShortString(const uint8_t*& p, const uint8_t* end, std::string_view& out) {
+    if (end - p < 2 || p[0] != static_cast<uint8_t>(TValueTag::String)) return false;
+    const size_t n = p[1];
+    if (static_cast<size_t>(end - p) < 2 + n) return false;
+    out = std::string_view(reinterpret_cast<const char*>(p + 2), n);
+    p += 2 + n;
+    return true;
+}
+
+inline bool ScanExtended(const uint8_t*& p, const uint8_t* end, double& out) {
+    if (end - p < 11 || p[0] != static_cast<uint8_t>(TValueTag::Extended)) return false;
+    out = ExtendedToDoubleInline(p + 1);
+    p += 11;
+    return true;
+}
+
+inline bool ScanInteger(const uint8_t*& p, const uint8_t* end, int32_t& out) {
+    const ptrdiff_t left = end - p;
+    if (left >= 2 && p[0] == static_cast<uint8_t>(TValueTag::Int8)) {
+        out = static_cast<int8_t>(p[1]);
+        p += 2;
+    } else if (left >= 3 && p[0] == static_cast<uint8_t>(TValueTag::Int16)) {
+        out = static_cast<int16_t>(p[1] | (p[2] << 8));
+        p += 3;
+    } else if (left >= 5 && p[0] == static_cast<uint8_t>(TValueTag::Int32)) {
+        out = static_cast<int32_t>(static_cast<uint32_t>(p[1]) | (static_cast<uint32_t>(p[2]) << 8) |
+                                   (static_cast<uint32_t>(p[3]) << 16) | (static_cast<uint32_t>(p[4]) << 24));
+        p += 5;
+    } else {
+        return false;
     }
-    size_t RowCount() const override { return count_; }
+    return true;
+}
+
+// A connection record's values with its name still in the buffer.
+struct TScannedConnection {
+    std::string_view name;
+    double start, end, duration, cost;
+    int32_t impulses;
+};
+
+struct TScannedStateChange {
+    std::string_view name, state;
+    double time;
+};
+
+TScannedConnection AsScanned(const ConnectionRecord& r) {
+    return {r.EntryName, r.StartTime, r.EndTime, r.Duration, r.Cost, r.Impulses};
+}
+TScannedStateChange AsScanned(const StateChangeRecord& r) { return {r.EntryName, r.StateText, r.ChangeTime}; }
+
+inline size_t Scan(const uint8_t* p, size_t avail, TScannedConnection& r) {
+    const uint8_t* q = p;
+    const uint8_t* end = p + avail;
+    if (!ScanShortString(q, end, r.name) || !ScanExtended(q, end, r.start) || !ScanExtended(q, end, r.end) ||
+        !ScanExtended(q, end, r.duration) || !ScanInteger(q, end, r.impulses) || !ScanExtended(q, end, r.cost))
+        return 0;
+    return static_cast<size_t>(q - p);
+}
+
+inline size_t Scan(const uint8_t* p, size_t avail, TScannedStateChange& r) {
+    const uint8_t* q = p;
+    const uint8_t* end = p + avail;
+    if (!ScanShortString(q, end, r.name) || !ScanExtended(q, end, r.time) || !ScanShortString(q, end, r.state))
+        return 0;
+    return static_cast<size_t>(q - p);
+}
+
+// The texts of loaded records, each kept once: a file holds few entry names and state texts.
+class TTextPool {
+public:
+    uint32_t Index(std::string_view text) {
+        if (last_ < texts_.size() && Same(texts_[last_], text)) return last_;
+        if (texts_.size() <= kLinear) {
+            for (uint32_t i = 0; i < texts_.size(); ++i)
+                if (Same(texts_[i], text)) return last_ = i;
+        } else if (auto it = index_.find(text); it != index_.end()) {
+            return last_ = it->second;
+        }
+        const auto i = static_cast<uint32_t>(texts_.size());
+        texts_.emplace_back(text);
+        if (texts_.size() > kLinear) {
+            if (index_.empty())
+                for (uint32_t k = 0; k < texts_.size(); ++k) index_.emplace(texts_[k], k);
+            else
+                index_.emplace(texts_.back(), i);
+        }
+        return last_ = i;
+    }
+    const std::string& Text(uint32_t index) const { return texts_[index]; }
+
+private:
+    // Names are short: compared in two overlapping 8-byte words up to 16 bytes, without a call.
+    static bool Same(const std::string& a, std::string_view b) {
+        const size_t n = b.size();
+        if (a.size() != n) return false;
+        if (n >= 8 && n <= 16) return Word(a.data()) == Word(b.data()) && Word(a.data() + n - 8) == Word(b.data() + n - 8);
+        if (n < 8) {
+            for (size_t i = 0; i < n; ++i)
+                if (a[i] != b[i]) return false;
+            return true;
+        }
+        return std::memcmp(a.data(), b.data(), n) == 0;
+    }
+    static uint64_t Word(const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    }
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    static constexpr size_t kLinear = 8;
+    std::vector<std::string> texts_;
+    std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> index_;
+    uint32_t last_ = UINT32_MAX;
+};
+
+// Rows packed into 2 MB blocks taken as huge pages where the system offers them: on a million
+// rows, faulting in fresh memory page by page would cost more than reading the file.
+template <class Row>
+class TRowBlocks {
+public:
+    Row& Append() {
+        if (count_ % kRowsPerBlock == 0) blocks_.push_back(NewBlock());
+        return blocks_.back()[count_++ % kRowsPerBlock];
+    }
+    const Row& operator[](size_t i) const { return blocks_[i / kRowsPerBlock][i % kRowsPerBlock]; }
+    size_t size() const { return count_; }
+
+private:
+    static constexpr size_t kBlockBytes = size_t{2} << 20;
+    static constexpr size_t kRowsPerBlock = kBlockBytes / sizeof(Row);
+    struct FreeBlock {
+        void operator()(Row* p) const { std::free(p); }
+    };
+    using Block = std::unique_ptr<Row[], FreeBlock>;
+    static Block NewBlock() {
+        void* p = std::aligned_alloc(kBlockBytes, kBlockBytes);
+        if (!p) throw std::bad_alloc();
+        ::madvise(p, kBlockBytes, MADV_HUGEPAGE);  // a hint; ignored where huge pages are off
+        return Block(static_cast<Row*>(p));
+    }
+    std::vector<Block> blocks_;
+    size_t count_ = 0;
+};
+
+// Loaded connection records shown as grid rows; row i is numbered i (the rows added before it).
+class TConnectionRows : public TConnectionRecordRows {
+public:
+    using Scanned = TScannedConnection;
+    static constexpr size_t kMaxScanned = kMaxScannedConnection;
+    using Record = ConnectionRecord;
+
+    void Add(const TScannedConnection& r) {
+        rows_.Append() = {r.start, r.end, r.duration, r.cost, r.impulses, names_.Index(r.name)};
+    }
+    size_t RowCount() const override { return rows_.size(); }
     int ColCount() const override { return 7; }
     std::string Text(size_t index, int col) const override {
-        const Row& p = blocks_[index / kRowsPerBlock][index % kRowsPerBlock];
-        if (col == 1) return names_[p.name];
+        const Row& p = rows_[index];
+        if (col == 1) return names_.Text(p.name);
         return ConnectionCellText(index, {{}, p.start, p.end, p.duration, p.impulses, p.cost}, col);
+    }
+    TConnectionValues Values(size_t index) const override {
+        const Row& p = rows_[index];
+        return {p.start, p.end, p.duration, p.impulses, p.cost};
     }
 
 private:
@@ -169,51 +333,41 @@ private:
         int32_t impulses;
         uint32_t name;
     };
-    static constexpr size_t kBlockBytes = size_t{2} << 20;
-    static constexpr size_t kRowsPerBlock = kBlockBytes / sizeof(Row);
-    struct FreeBlock {
-        void operator()(Row* p) const { std::free(p); }
-    };
-    using Block = std::unique_ptr<Row[], FreeBlock>;
-
-    static Block NewBlock() {
-        void* p = std::aligned_alloc(kBlockBytes, kBlockBytes);
-        if (!p) throw std::bad_alloc();
-        ::madvise(p, kBlockBytes, MADV_HUGEPAGE);  // a hint; ignored where huge pages are off
-        return Block(static_cast<Row*>(p));
-    }
-    uint32_t NameIndex(const std::string& name) {
-        if (last_ < names_.size() && names_[last_] == name) return last_;
-        auto it = index_.find(name);
-        if (it == index_.end()) {
-            it = index_.emplace(name, static_cast<uint32_t>(names_.size())).first;
-            names_.push_back(name);
-        }
-        return last_ = it->second;
-    }
-    std::vector<Block> blocks_;
-    size_t count_ = 0;
-    std::vector<std::string> names_;
-    std::unordered_map<std::string, uint32_t> index_;
-    uint32_t last_ = UINT32_MAX;
+    TRowBlocks<Row> rows_;
+    TTextPool names_;
 };
 
 class TStateChangeRows : public TGridRows {
 public:
-    void Add(StateChangeRecord& r) { rows_.push_back(std::move(r)); }
+    using Scanned = TScannedStateChange;
+    static constexpr size_t kMaxScanned = kMaxScannedStateChange;
+    using Record = StateChangeRecord;
+
+    void Add(const TScannedStateChange& r) { rows_.Append() = {r.time, texts_.Index(r.name), texts_.Index(r.state)}; }
     size_t RowCount() const override { return rows_.size(); }
     int ColCount() const override { return 4; }
-    std::string Text(size_t index, int col) const override { return StateChangeCellText(index, rows_[index], col); }
+    std::string Text(size_t index, int col) const override {
+        const Row& p = rows_[index];
+        if (col == 1) return texts_.Text(p.name);
+        if (col == 3) return texts_.Text(p.state);
+        return StateChangeCellText(index, {{}, p.time, {}}, col);
+    }
 
 private:
-    std::vector<StateChangeRecord> rows_;
+    struct Row {
+        double time;
+        uint32_t name, state;
+    };
+    TRowBlocks<Row> rows_;
+    TTextPool texts_;
 };
 
 double Day(TDateTime value) { return std::trunc(value); }
 
 // Shared frame of both loaders: clear, read while the position is below the size, keep what
 // passes, and leave at least one empty row and one fixed row, also when reading fails.
-template <class Rows, class Record, class Passes>
+// `passes` takes the name and the times the filters look at.
+template <class Rows, class Passes>
 void LoadRecords(TGridData& grid, const std::string& path, int columns, Passes passes) {
     grid.ClearRows();
     grid.SetColCount(std::max(grid.ColCount(), columns));
@@ -229,10 +383,25 @@ void LoadRecords(TGridData& grid, const std::string& path, int columns, Passes p
     auto rows = std::make_shared<Rows>();
     try {
         TValueReader in(path);
-        Record record;
+        typename Rows::Scanned scanned;
+        typename Rows::Record record;
         while (in.Position() < in.Size()) {
-            ReadRecord(in, record);
-            if (passes(record)) rows->Add(record);
+            // Every record that lies whole in the buffer, then a refill.
+            size_t avail, used = 0;
+            const uint8_t* p = in.Peek(Rows::kMaxScanned, avail);
+            while (const size_t n = Scan(p + used, avail - used, scanned)) {
+                used += n;
+                if (passes(scanned)) rows->Add(scanned);
+            }
+            if (used > 0) {
+                in.Advance(used);
+            } else {
+                // The buffer holds a whole usual record or the rest of the file, so this one
+                // has another form or is damaged.
+                ReadRecord(in, record);
+                scanned = AsScanned(record);
+                if (passes(scanned)) rows->Add(scanned);
+            }
         }
     } catch (...) {
         finish(std::move(rows));
@@ -248,12 +417,11 @@ void LoadConnectionRecords(TGridData& grid, const std::string& entryFilter, bool
     const double from = Day(fromDate), to = Day(toDate);
     const bool allDays = from == 0 || to == 0;
     const bool allEntries = entryFilter == "*";
-    const auto passes = [&](const ConnectionRecord& r) {
-        if (!allDays && (Day(r.StartTime) < from || Day(r.EndTime) > to)) return false;
-        return allEntries || r.EntryName == entryFilter;
+    const auto passes = [&](const TScannedConnection& r) {
+        if (!allDays && (Day(r.start) < from || Day(r.end) > to)) return false;
+        return allEntries || r.name == entryFilter;
     };
-    LoadRecords<TConnectionRows, ConnectionRecord>(grid, ProgramFile(archive ? kEntryArchiveFile : kEntryFile), 7,
-                                                   passes);
+    LoadRecords<TConnectionRows>(grid, ProgramFile(archive ? kEntryArchiveFile : kEntryFile), 7, passes);
 }
 
 void LoadStateChangeRecords(TGridData& grid, const std::string& entryFilter, bool archive, TDateTime fromDate,
@@ -261,13 +429,12 @@ void LoadStateChangeRecords(TGridData& grid, const std::string& entryFilter, boo
     const double from = Day(fromDate), to = Day(toDate);
     const bool anyEnd = from == 0 || to == 0;
     const bool allEntries = entryFilter == "*";
-    const auto passes = [&](const StateChangeRecord& r) {
-        const double day = Day(r.ChangeTime);
+    const auto passes = [&](const TScannedStateChange& r) {
+        const double day = Day(r.time);
         if (day < from || (!anyEnd && day > to)) return false;
-        return allEntries || r.EntryName == entryFilter;
+        return allEntries || r.name == entryFilter;
     };
-    LoadRecords<TStateChangeRows, StateChangeRecord>(grid, ProgramFile(archive ? kStatusArchiveFile : kStatusFile), 4,
-                                                     passes);
+    LoadRecords<TStateChangeRows>(grid, ProgramFile(archive ? kStatusArchiveFile : kStatusFile), 4, passes);
 }
 
 }  // namespace zuv

@@ -91,6 +91,19 @@ void LoadConnectionRecords(TGridData& grid, const std::string& entryFilter, bool
 void LoadStateChangeRecords(TGridData& grid, const std::string& entryFilter, bool archive, TDateTime fromDate,
                             TDateTime toDate);
 
+// The values behind a row the connection loader attached to a grid, for views that count
+// (totals, charts) and must not read them back from the shown texts, which drop the whole days
+// of a duration.
+struct TConnectionValues {
+    TDateTime StartTime = 0, EndTime = 0, Duration = 0;
+    int32_t Impulses = 0;
+    double Cost = 0;
+};
+class TConnectionRecordRows : public TGridRows {
+public:
+    virtual TConnectionValues Values(size_t index) const = 0;
+};
+
 // The row texts the loaders show.
 std::string ConnectionCellText(size_t number, const ConnectionRecord& record, int col);
 std::string StateChangeCellText(size_t number, const StateChangeRecord& record, int col);
