@@ -1,0 +1,32 @@
+#pragma once
+// The bars of the graph window's four charts, built from a connection list.
+#include <string>
+#include <vector>
+
+#include "monitor/records/grid.h"
+
+namespace zuv {
+
+enum TChartKind { ckCost = 0, ckImpulses = 1, ckHours = 2, ckWeekdays = 3 };
+
+struct TChartBar {
+    std::string Label;
+    double Value = 0;
+};
+
+struct TChart {
+    std::string Title;
+    std::vector<TChartBar> Bars;
+};
+
+// The chart of `kind` over rows 1 to the last of a grid filled by LoadConnectionRecords
+// (another kind gives an empty chart with no title). Times count at whole seconds and
+// durations whole, days included:
+//  - cost and impulses per day: consecutive records on the same day share a bar labelled
+//    "d.m."; a call spanning midnight gives each day it touches its share, by time;
+//  - minutes per hour of the day ("1.hod" … "23.hod", then "24.hod" for the hour from 0:00),
+//    each call spread over the hours it spans;
+//  - minutes per weekday ("Po" … "Ne"), each call spread over the days it spans.
+TChart BuildChart(int kind, const TGridData& grid);
+
+}  // namespace zuv
