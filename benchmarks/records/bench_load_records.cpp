@@ -1,6 +1,8 @@
 // LoadConnectionRecords over "Entry.dat" holding 1,000,000 records, against reading the same
 // bytes plainly (4096-byte reads, every byte looked at). The loader keeps the decoded records
 // and makes cell texts when a cell is read; BM_LoadAndFormatAllCells adds reading every cell.
+// The overview's "Výpis" (load, totals, the texts of the 40 rows a grid shows), unfiltered and
+// filtered, and a chart over all records, measure what the record views add to loading.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,6 +11,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "monitor/recview/chart.h"
+#include "monitor/recview/totals.h"
 #include "monitor/records/records.h"
 #include "platform/base/paths.h"
 
@@ -98,6 +102,35 @@ void BM_LoadAndFormatAllCells(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadAndFormatAllCells)->Unit(benchmark::kMillisecond);
+
+constexpr int kShownRows = 40;
+
+void List(benchmark::State& state, const char* entry, TDateTime from, TDateTime to) {
+    Data();
+    for (auto _ : state) {
+        TGridData grid(7, 1);
+        LoadConnectionRecords(grid, entry, false, from, to);
+        const TConnectionTotals totals = ConnectionTotals(grid);
+        std::string shown = SecondsTimeText(totals.Seconds) + CentsText(totals.Cents);
+        for (int row = 1; row < std::min(grid.RowCount(), 1 + kShownRows); ++row)
+            for (int col = 0; col < 7; ++col) shown += grid.Cell(col, row);
+        benchmark::DoNotOptimize(shown);
+    }
+}
+
+void BM_OverviewListAll(benchmark::State& state) { List(state, "*", 0, 0); }
+BENCHMARK(BM_OverviewListAll)->Unit(benchmark::kMillisecond);
+
+void BM_OverviewListFiltered(benchmark::State& state) { List(state, "Brno", 41000, 45000); }
+BENCHMARK(BM_OverviewListFiltered)->Unit(benchmark::kMillisecond);
+
+void BM_ChartByHour(benchmark::State& state) {
+    Data();
+    TGridData grid(7, 1);
+    LoadConnectionRecords(grid, "*", false, 0, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(BuildChart(ckHours, grid));
+}
+BENCHMARK(BM_ChartByHour)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
