@@ -1,0 +1,20 @@
+#pragma once
+// The printer every print goes to: the one chosen in the printer set-up dialog, or, while none
+// was chosen (or none exists), a PDF file in the program folder ("Tisk.pdf", "Tisk-2.pdf", …,
+// never one that exists), journalled as PRINT<TAB>pdf<TAB>path.
+#include <memory>
+
+class QPrinter;
+
+namespace zuv {
+
+// The printer object the set-up dialog edits and the prints use.
+QPrinter& ChosenPrinter();
+// Whether the set-up dialog chose a printer of the system (not a file).
+bool PrinterChosen();
+void SetPrinterChosen(bool chosen);
+
+// A printer for one print job: the chosen printer, or a PDF writer at a free name.
+std::unique_ptr<QPrinter> PrinterForJob();
+
+}  // namespace zuv

@@ -1,0 +1,248 @@
+// The print component prints into PDF files here; pdftotext reads them back page by page.
+#include <gtest/gtest.h>
+
+#include <QPrinter>
+#include <algorithm>
+#include <cstdio>
+
+#include "monitor/print/printer.h"
+#include "monitor/print/tisk.h"
+#include "tests/records/records_fixture.h"
+
+using namespace zuv;
+using namespace zuvtest;
+
+namespace {
+
+// The text of each page of a PDF file, as pdftotext lays it out.
+std::vector<std::string> PdfPages(const std::string& path) {
+    std::string text;
+    if (FILE* p = ::popen(("pdftotext -layout '" + path + "' - 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+        ::pclose(p);
+    }
+    std::vector<std::string> pages;
+    size_t start = 0;
+    for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+        pages.push_back(text.substr(start, ff - start));
+    return pages;
+}
+
+// The non-empty lines of a page, with the blanks between words squeezed to one.
+std::vector<std::string> Lines(const std::string& page) {
+    std::vector<std::string> out;
+    std::string line;
+    auto flush = [&] {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (!line.empty()) out.push_back(line);
+        line.clear();
+    };
+    for (char c : page) {
+        if (c == '\n') {
+            flush();
+        } else if (c != ' ' || (!line.empty() && line.back() != ' ')) {
+            line += c;
+        }
+    }
+    flush();
+    return out;
+}
+
+std::string NoBlanks(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
+
+class Print : public RecordsTest {
+protected:
+    void SetUp() override {
+        RecordsTest::SetUp();
+        if (std::system("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+    }
+    // The PDF file of the last print, from the journal.
+    std::string LastPdf() const {
+        std::string path;
+        for (const auto& line : Journal().lines())
+            if (line.rfind("PRINT\tpdf\t", 0) == 0) path = line.substr(10);
+        return path;
+    }
+    // Seven columns as the overview's connection list gives them.
+    void FillConnectionList(TTisk& t, int rows) {
+        t.Header = "Výpis připojení \"Všechna připojení\" od 1.3.2024 do5.3.2024";
+        const char* names[] = {"Pořadí", "Název připojení", "Čas připojení", "Čas odpojení", "Trvání", "Impulsy",
+                               "Protelefonováno"};
+        const int widths[] = {50, 136, 106, 104, 77, 68, 70};
+        for (int c = 0; c < 7; ++c) {
+            t.ColumnNames.push_back(names[c]);
+            const TAlignment cells = c == 1 ? TAlignment::Left : TAlignment::Right;
+            t.ColumnNameSettings.Add(widths[c], TAlignment::Left, 96);
+            t.LineSettings.Add(widths[c], cells, 96);
+            t.BottomSettings.Add(widths[c], cells, 96);
+        }
+        for (int r = 0; r < rows; ++r)
+            for (const std::string& cell : {std::to_string(r), std::string("Praha"), std::string("1.3.2024 10:00:00"),
+                                            std::string("1.3.2024 10:05:00"), std::string("0:05:00"), std::to_string(r % 9),
+                                            std::string("1,50")})
+                t.Lines.push_back(cell);
+        t.Bottom = {"", "Celkem", "", "", "0 dní 2:00:00 hodin", "42", "300,00"};
+    }
+};
+
+TEST_F(Print, ConnectionListAcrossPagesRepeatsHeaderAndColumnNames) {
+    TTisk t;
+    FillConnectionList(t, 250);
+    ASSERT_TRUE(t.Print());
+    const auto pages = PdfPages(LastPdf());
+    ASSERT_GE(pages.size(), 3u);
+    int next = 0;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const auto lines = Lines(pages[p]);
+        ASSERT_GE(lines.size(), 2u) << p;
+        EXPECT_EQ(lines[0], "Výpis připojení \"Všechna připojení\" od 1.3.2024 do5.3.2024") << p;
+        EXPECT_EQ(lines[1], "Pořadí Název připojení Čas připojení Čas odpojení Trvání Impulsy Protelefonováno") << p;
+        for (size_t l = 2; l < lines.size(); ++l) {
+            if (lines[l].rfind("Celkem", 0) == 0) {
+                EXPECT_EQ(p, pages.size() - 1);
+                EXPECT_EQ(lines[l], "Celkem 0 dní 2:00:00 hodin 42 300,00");
+                EXPECT_EQ(l, lines.size() - 1);
+                continue;
+            }
+            // The right-aligned number stands ColumnSpace printer pixels before the name.
+            EXPECT_EQ(NoBlanks(lines[l]), NoBlanks(std::to_string(next) + "Praha1.3.202410:00:001.3.202410:05:000:05:00" +
+                                                   std::to_string(next % 9) + "1,50"));
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, 250);
+    EXPECT_NE(Lines(pages.back()).back().find("Celkem"), std::string::npos);
+}
+
+TEST_F(Print, WithoutRepeatsLaterPagesBeginWithCells) {
+    TTisk t;
+    FillConnectionList(t, 160);
+    t.HeaderOnEveryPage = false;
+    t.ColumnNamesOnEveryPage = false;
+    t.Bottom.clear();
+    ASSERT_TRUE(t.Print());
+    const auto pages = PdfPages(LastPdf());
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_EQ(Lines(pages[0])[1].rfind("Pořadí", 0), 0u);
+    size_t rows = Lines(pages[0]).size() - 2;
+    for (size_t p = 1; p < pages.size(); ++p) {
+        EXPECT_EQ(NoBlanks(Lines(pages[p])[0]).rfind(std::to_string(rows) + "Praha", 0), 0u) << p;
+        rows += Lines(pages[p]).size();
+    }
+    EXPECT_EQ(rows, 160u);
+}
+
+TEST_F(Print, OneColumnPrintsEveryCell) {
+    TTisk t;
+    t.ColumnNames = {"Stav"};
+    t.Lines = {"Připojeno", "Odpojeno", "Poslední"};
+    ASSERT_TRUE(t.Print());
+    EXPECT_EQ(Lines(PdfPages(LastPdf()).at(0)), (std::vector<std::string>{"Stav", "Připojeno", "Odpojeno", "Poslední"}));
+    // An empty LineSettings was fitted: the one column takes the page's width.
+    ASSERT_EQ(t.LineSettings.GetCount(), 1);
+    EXPECT_GT(t.LineSettings.GetItem(0).Width, 7000);
+}
+
+TEST_F(Print, ACellListOfPartRowsIsAnErrorNotAReadPastItsEnd) {
+    TTisk t;
+    t.Header = "Hlavička";
+    t.ColumnNames = {"A", "B", "C"};
+    t.Lines = {"1", "2", "3", "4"};
+    std::vector<std::string> events;
+    t.OnAfterPrint = [&events](TTisk*) { events.push_back("after"); };
+    EXPECT_FALSE(t.Print());
+    EXPECT_EQ(events, std::vector<std::string>{"after"});
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "Chyba|error|Tisk nelze dokončit: počet buněk (4) není násobkem počtu sloupců (3)");
+    // What was printed before the error is kept.
+    EXPECT_EQ(Lines(PdfPages(LastPdf()).at(0)), (std::vector<std::string>{"Hlavička", "A B C"}));
+    // The bottom block is held to whole rows the same way.
+    TTisk b;
+    b.ColumnNames = {"A", "B"};
+    b.Bottom = {"x", "y", "z"};
+    EXPECT_FALSE(b.Print());
+}
+
+TEST_F(Print, EventsAndARefusedSecondPrint) {
+    TTisk t;
+    t.Header = "H";
+    t.ColumnNames = {"A"};
+    t.Lines = {"1"};
+    std::vector<std::string> events;
+    bool again = true;
+    auto log = [&events](const char* name) { return [&events, name](TTisk*) { events.push_back(name); }; };
+    t.OnBeforePrint = log("before");
+    t.OnBeforePrintHeader = [&](TTisk* self) {
+        events.push_back("header");
+        again = self->Print();  // as from a window message handled while printing
+    };
+    t.OnAfterPrintColumnNames = log("names");
+    t.OnBeforePrintBottom = log("bottom");
+    t.OnAfterPrint = log("after");
+    EXPECT_TRUE(t.Print());
+    EXPECT_FALSE(again);
+    EXPECT_EQ(events, (std::vector<std::string>{"before", "header", "names", "after"}));
+    EXPECT_FALSE(t.Printing());
+}
+
+TEST_F(Print, WidthsFromScreenPixelsAndFitting) {
+    TColumnSettingList list;
+    list.Add(96, TAlignment::Right, 96);
+    list.Add(50, TAlignment::Left, 96);   // 520.83
+    list.Add(3, TAlignment::Left, 96);    // 31.25
+    list.Add(1, TAlignment::Left, 192);   // 5.208
+    list.Add(3, TAlignment::Left, 64);    // 46.875
+    list.Add(1, TAlignment::Left, 400);   // 2.5: halves to even
+    std::vector<int> widths;
+    for (int i = 0; i < list.GetCount(); ++i) widths.push_back(list.GetItem(i).Width);
+    EXPECT_EQ(widths, (std::vector<int>{1000, 521, 31, 5, 47, 2}));
+    EXPECT_EQ(list.GetItem(0).Alignment, TAlignment::Right);
+
+    // Empty line settings under three columns: a third of the page each, left-aligned; a
+    // zero width among given ones takes what the others leave.
+    TTisk t;
+    t.ColumnNames = {"A", "B", "C"};
+    t.Lines = {"1", "2", "3"};
+    t.ColumnNameSettings.Add(96, TAlignment::Left, 96);
+    t.ColumnNameSettings.Add(0, TAlignment::Right, 96);
+    t.ColumnNameSettings.Add(96, TAlignment::Left, 96);
+    QPrinter* used = nullptr;
+    t.PrinterFactory = [&used, this] {
+        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(QString::fromStdString((dir / "fit.pdf").string()));
+        used = p.get();
+        return p;
+    };
+    ASSERT_TRUE(t.Print());
+    QPrinter reference(QPrinter::HighResolution);
+    reference.setOutputFormat(QPrinter::PdfFormat);
+    const int res = std::max(reference.logicalDpiX(), reference.logicalDpiY());
+    const int page = static_cast<int>(static_cast<long long>(reference.pageRect(QPrinter::DevicePixel).toRect().width()) * 1000 / res);
+    ASSERT_EQ(t.LineSettings.GetCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(t.LineSettings.GetItem(i).Width, page / 3);
+        EXPECT_EQ(t.LineSettings.GetItem(i).Alignment, TAlignment::Left);
+    }
+    EXPECT_EQ(t.ColumnNameSettings.GetItem(1).Width, page - 2000);
+    EXPECT_EQ(t.ColumnNameSettings.GetItem(1).Alignment, TAlignment::Right);
+    EXPECT_TRUE(t.BottomSettings.GetCount() == 3);
+}
+
+TEST_F(Print, PdfFilesAreNeverOverwritten) {
+    TTisk t;
+    t.Header = "Jedna";
+    ASSERT_TRUE(t.Print());
+    const std::string first = LastPdf();
+    t.Header = "Dvě";
+    ASSERT_TRUE(t.Print());
+    EXPECT_NE(LastPdf(), first);
+    EXPECT_EQ(Lines(PdfPages(first).at(0)), std::vector<std::string>{"Jedna"});
+    EXPECT_EQ(Lines(PdfPages(LastPdf()).at(0)), std::vector<std::string>{"Dvě"});
+}
+
+}  // namespace
