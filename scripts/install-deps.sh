@@ -7,6 +7,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   dovecot-pop3d python3-aiosmtpd
   xvfb xauth alsa-utils fonts-liberation
+  libxlsxwriter-dev python3-openpyxl poppler-utils libreoffice-calc-nogui libreoffice-writer-nogui
 )
 missing=()
 for p in "${PKGS[@]}"; do
