@@ -1,6 +1,7 @@
 // The main window's way to the program's other windows (see desk_windows.h).
 #include "monitor/desk/desk_windows.h"
 
+#include <QPrintDialog>
 #include <vector>
 
 #include "mail/settings/setting_mail_form.h"
@@ -8,6 +9,11 @@
 #include "monitor/desk/desk.h"
 #include "monitor/desk/tarif_form.h"
 #include "monitor/options/settings_form.h"
+#include "monitor/print/printer.h"
+#include "monitor/views/archiv_form.h"
+#include "monitor/views/export_form.h"
+#include "monitor/views/prehled_form.h"
+#include "monitor/views/repair_form.h"
 #include "monitor/smallforms/info_forms.h"
 #include "monitor/smallforms/phone_forms.h"
 #include "monitor/smallforms/properties_form.h"
@@ -24,11 +30,6 @@ void JournalOpening(const char* name, TShow show, bool newWindow, const std::str
     std::vector<std::string> fields{name, "open", show == TShow::Modal ? "modal" : "shown", newWindow ? "new" : "ref"};
     if (!extra.empty()) fields.push_back(extra);
     Journal().write("WINDOW", fields);
-}
-
-// A window whose own code is still to come: the request is journalled, nothing is shown.
-void Pending(const char* name, TShow show, bool newWindow, const std::string& extra = "") {
-    JournalOpening(name, show, newWindow, extra);
 }
 
 // A window of a global reference: created owned by the main window unless it exists.
@@ -86,10 +87,39 @@ void OpenMailForm() {
     if (!MailForm) new TMailForm(Desk, Desk ? &Desk->RasConnectionsList : nullptr, Desk ? &Desk->SettingMail : nullptr);
     MailForm->OpenFromDesk();
 }
-void OpenPrehledForm() { Pending("PrehledForm", TShow::Shown, false); }
-void OpenDialogExportForm() { Pending("DialogExportForm", TShow::Shown, false); }
-void OpenArchivForm() { Pending("ArchivForm", TShow::Shown, false); }
-void OpenRepairForm() { Pending("RepairForm", TShow::Modal, false); }
+// The phonebook entries in the order of the connection list.
+std::vector<std::string> EntryNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < Desk->RasConnectionsList.Count(); ++i) names.push_back(Desk->RasConnectionsList.Items(i)->EntryName());
+    return names;
+}
+
+void OpenPrehledForm() {
+    JournalOpening("PrehledForm", TShow::Shown, false);
+    if (!PrehledForm) PrehledForm = new TPrehledForm(Desk, &Desk->Sums, EntryNames());
+    PrehledForm->show();
+    PrehledForm->raise();
+}
+void OpenDialogExportForm() {
+    JournalOpening("DialogExportForm", TShow::Shown, false);
+    if (!DialogExportForm) DialogExportForm = new TDialogExportForm(Desk, EntryNames());
+    DialogExportForm->show();
+    DialogExportForm->raise();
+}
+void OpenArchivForm() {
+    JournalOpening("ArchivForm", TShow::Shown, false);
+    if (!ArchivForm) ArchivForm = new TArchivForm(Desk, EntryNames());
+    ArchivForm->show();
+    ArchivForm->raise();
+}
+
+void OpenRepairForm() {
+    JournalOpening("RepairForm", TShow::Modal, false);
+    if (!RepairForm) RepairForm = new TRepairForm(Desk);
+    // Where boxes are answered by a script the dialog is only shown: nothing waits unseen.
+    if (dynamic_cast<TScriptedPrompts*>(&Prompts())) RepairForm->show();
+    else RepairForm->exec();
+}
 void OpenSettingMailForm() { ShowSettingMailForm(Desk, &Desk->SettingMail, &Desk->RasConnectionsList); }
 
 void OpenPropertiesForm(const std::string& entryName, const TRasConnectionProperties& properties) {
@@ -136,6 +166,12 @@ void OpenAboutForm() {
     AboutForm = new TAboutForm(nullptr);
     Show(AboutForm, TShow::Modal);
 }
-void OpenPrinterSetup() { Pending("PrinterSetup", TShow::Modal, false); }
+void OpenPrinterSetup() {
+    JournalOpening("PrinterSetup", TShow::Modal, false);
+    if (dynamic_cast<TScriptedPrompts*>(&Prompts())) return;
+    QPrintDialog dialog(&ChosenPrinter(), Desk);
+    dialog.setWindowTitle("Nastavení tisku");
+    if (dialog.exec() == QDialog::Accepted) SetPrinterChosen(true);
+}
 
 }  // namespace zuv

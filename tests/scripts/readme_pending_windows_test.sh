@@ -5,8 +5,8 @@
 set -euo pipefail
 top=${1:?usage: readme_pending_windows_test.sh <source folder>}
 section=$(sed -n '/^## What Zuv does not do on Linux/,/^## /p' "$top/README.md")
-pending=$(grep -o -E 'Pending\("[A-Za-z0-9]+"' "$top/monitor/desk/desk_windows.cpp" | sed -E 's/Pending\("//; s/"//' | sort -u)
-listed=$(grep -o -E '^  - .*\(`[A-Za-z0-9]+`\)$' <<<"$section" | sed -E 's/.*\(`([A-Za-z0-9]+)`\)$/\1/' | sort -u)
+pending=$(grep -o -E 'Pending\("[A-Za-z0-9]+"' "$top/monitor/desk/desk_windows.cpp" | sed -E 's/Pending\("//; s/"//' | sort -u || true)
+listed=$(grep -o -E '^  - .*\(`[A-Za-z0-9]+`\)$' <<<"$section" | sed -E 's/.*\(`([A-Za-z0-9]+)`\)$/\1/' | sort -u || true)
 failed=0
 for name in $pending; do
   if ! grep -q -x -F "$name" <<<"$listed"; then
