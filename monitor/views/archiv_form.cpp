@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "monitor/recview/archive.h"
+#include "monitor/views/record_pages.h"
 #include "platform/base/prompts.h"
 
 namespace zuv {
@@ -79,11 +80,7 @@ TArchivForm::TArchivForm(QWidget* owner, const std::vector<std::string>& entries
     layout->addWidget(PageControl1, 1);
     layout->addWidget(BtnClose, 0, Qt::AlignRight);
 
-    try {
-        LoadFormSettings(this);
-    } catch (const std::exception& e) {
-        ShowApplicationError(e.what());
-    }
+    RestoreWindowLayout(this);
     Records->FillCombos(entries);
     if (!entries.empty()) {
         ComboBox1->addItem("Všechna připojení");
@@ -99,10 +96,7 @@ TArchivForm::TArchivForm(QWidget* owner, const std::vector<std::string>& entries
 }
 
 TArchivForm::~TArchivForm() {
-    try {
-        SaveFormSettings(this);
-    } catch (const std::exception&) {
-    }
+    KeepWindowLayout(this);
     if (ArchivForm == this) ArchivForm = nullptr;
 }
 

@@ -133,11 +133,7 @@ TDialogExportForm::TDialogExportForm(QWidget* owner, const std::vector<std::stri
     layout->addWidget(PageControl1, 1);
     layout->addLayout(buttons);
 
-    try {
-        LoadFormSettings(this);
-    } catch (const std::exception& e) {
-        ShowApplicationError(e.what());
-    }
+    RestoreWindowLayout(this);
     if (!entries.empty()) {
         ComboBox2->addItem("Všechna připojení");
         for (const auto& e : entries) ComboBox2->addItem(QString::fromStdString(e));
@@ -159,10 +155,7 @@ TDialogExportForm::TDialogExportForm(QWidget* owner, const std::vector<std::stri
 
 TDialogExportForm::~TDialogExportForm() {
     if (alive_) *alive_ = false;
-    try {
-        SaveFormSettings(this);
-    } catch (const std::exception&) {
-    }
+    KeepWindowLayout(this);
     if (DialogExportForm == this) DialogExportForm = nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "monitor/layout/form_settings.h"
+#include "monitor/views/record_pages.h"
 #include "monitor/recview/chart.h"
 #include "platform/base/prompts.h"
 
@@ -44,20 +45,13 @@ TGrafForm::TGrafForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
     layout->setSpacing(0);
     layout->addWidget(Chart, 1);
     layout->addWidget(StatusBar1);
-    try {
-        LoadFormSettings(this);
-    } catch (const std::exception& e) {
-        ShowApplicationError(e.what());
-    }
+    RestoreWindowLayout(this);
     // Centred on the screen, unless a kept layout placed it.
     if (!SaveFormsPositionOn() && owner) move(owner->screen()->geometry().center() - rect().center());
 }
 
 TGrafForm::~TGrafForm() {
-    try {
-        SaveFormSettings(this);
-    } catch (const std::exception&) {
-    }
+    KeepWindowLayout(this);
     if (GrafForm == this) GrafForm = nullptr;
 }
 

@@ -70,11 +70,7 @@ TPrehledForm::TPrehledForm(QWidget* owner, std::vector<TSuma>* sums, const std::
     layout->addWidget(Pages, 1);
     layout->addWidget(BtnClose, 0, Qt::AlignRight);
 
-    try {
-        LoadFormSettings(this);
-    } catch (const std::exception& e) {
-        ShowApplicationError(e.what());
-    }
+    RestoreWindowLayout(this);
     for (const auto& name : entries) ComboBox1->addItem(QString::fromStdString(name));
     if (ComboBox1->count() > 0) ComboBox1->setCurrentIndex(0);
     ShowSummary();
@@ -92,10 +88,7 @@ TPrehledForm::TPrehledForm(QWidget* owner, std::vector<TSuma>* sums, const std::
 }
 
 TPrehledForm::~TPrehledForm() {
-    try {
-        SaveFormSettings(this);
-    } catch (const std::exception&) {
-    }
+    KeepWindowLayout(this);
     if (PrehledForm == this) PrehledForm = nullptr;
 }
 

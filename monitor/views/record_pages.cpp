@@ -102,6 +102,21 @@ void TRecordGridsWindow::SetColumnWidth(int grid, int column, int width) {
     (grid == 0 ? Records->StrGrid1 : Records->StrGrid2)->setColumnWidth(column, width);
 }
 
+void RestoreWindowLayout(QWidget* window) {
+    try {
+        LoadFormSettings(window);
+    } catch (const std::exception& e) {
+        ShowApplicationError(e.what());
+    }
+}
+
+void KeepWindowLayout(QWidget* window) noexcept {
+    try {
+        SaveFormSettings(window);
+    } catch (const std::exception&) {
+    }
+}
+
 std::string EntryFilterOf(const QComboBox* combo) {
     return combo->currentIndex() < 1 ? "*" : combo->currentText().toStdString();
 }
@@ -213,16 +228,27 @@ void TRecordPages::FillCombos(const std::vector<std::string>& entries) {
     }
 }
 
+// Runs a loader for a list; a failure keeps the rows read before it and is shown in the
+// application's error box. False when it failed.
+template <class Load>
+bool LoadList(TGridModel* model, Load load) {
+    try {
+        load();
+    } catch (const std::exception& e) {
+        model->Reset();
+        ShowApplicationError(e.what());
+        return false;
+    }
+    model->Reset();
+    return true;
+}
+
 void TRecordPages::Button3Click() {
     TBusyCursor busy;
-    try {
-        LoadConnectionRecords(Grid1, EntryFilterOf(ComboBox3), archive_, PickerDate(FromDate), PickerDate(ToDate));
-    } catch (const std::exception& e) {
-        model1_->Reset();
-        ShowApplicationError(e.what());
+    if (!LoadList(model1_, [this] {
+            LoadConnectionRecords(Grid1, EntryFilterOf(ComboBox3), archive_, PickerDate(FromDate), PickerDate(ToDate));
+        }))
         return;
-    }
-    model1_->Reset();
     const TConnectionTotals t = ConnectionTotals(Grid1);
     Edit6->setText(QString::fromStdString(SecondsTimeText(t.Seconds)));
     Edit7->setText(QString::fromStdString(IntToStr(t.Impulses)));
@@ -231,14 +257,9 @@ void TRecordPages::Button3Click() {
 
 void TRecordPages::Button4Click() {
     TBusyCursor busy;
-    try {
+    LoadList(model2_, [this] {
         LoadStateChangeRecords(Grid2, EntryFilterOf(ComboBox4), archive_, PickerDate(DateFrom), PickerDate(DateTo));
-    } catch (const std::exception& e) {
-        model2_->Reset();
-        ShowApplicationError(e.what());
-        return;
-    }
-    model2_->Reset();
+    });
 }
 
 void TRecordPages::Button2Click() {

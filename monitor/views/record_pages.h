@@ -76,6 +76,11 @@ public:
     TRecordPages* Records = nullptr;
 };
 
+// Restores a window's layout in its create handler; a failure goes to the application's error
+// box. KeepWindowLayout saves it as the window goes away, passing a failure over.
+void RestoreWindowLayout(QWidget* window);
+void KeepWindowLayout(QWidget* window) noexcept;
+
 // The entry filter of a connection combo: "*" for nothing or "Všechna připojení" chosen.
 std::string EntryFilterOf(const QComboBox* combo);
 // A date picker's day as a date-time.

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "monitor/layout/form_settings.h"
+#include "monitor/views/record_pages.h"
 #include "monitor/recview/repair.h"
 #include "platform/base/prompts.h"
 
@@ -49,20 +50,13 @@ TRepairForm::TRepairForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
     layout->addWidget(new QLabel("Průběh:", this));
     layout->addWidget(ProgressBar1);
     layout->addLayout(buttons);
-    try {
-        LoadFormSettings(this);
-    } catch (const std::exception& e) {
-        ShowApplicationError(e.what());
-    }
+    RestoreWindowLayout(this);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TRepairForm::~TRepairForm() {
-    try {
-        SaveFormSettings(this);
-    } catch (const std::exception&) {
-    }
+    KeepWindowLayout(this);
     if (RepairForm == this) RepairForm = nullptr;
 }
 
