@@ -229,12 +229,22 @@ inline size_t Scan(const uint8_t* p, size_t avail, TScannedStateChange& r) {
 class TTextPool {
 public:
     uint32_t Index(std::string_view text) {
-        if (last_ < texts_.size() && Same(texts_[last_], text)) return last_;
+        // A text seen lately is found by its length and first byte without a search.
+        uint32_t& cached = recent_[(text.size() * 31 + (text.empty() ? 0 : static_cast<uint8_t>(text[0]))) % kRecent];
+        if (cached != 0 && Same(texts_[cached - 1], text)) return cached - 1;
+        const uint32_t i = Find(text);
+        cached = i + 1;
+        return i;
+    }
+    const std::string& Text(uint32_t index) const { return texts_[index]; }
+
+private:
+    uint32_t Find(std::string_view text) {
         if (texts_.size() <= kLinear) {
             for (uint32_t i = 0; i < texts_.size(); ++i)
-                if (Same(texts_[i], text)) return last_ = i;
+                if (Same(texts_[i], text)) return i;
         } else if (auto it = index_.find(text); it != index_.end()) {
-            return last_ = it->second;
+            return it->second;
         }
         const auto i = static_cast<uint32_t>(texts_.size());
         texts_.emplace_back(text);
@@ -244,11 +254,9 @@ public:
             else
                 index_.emplace(texts_.back(), i);
         }
-        return last_ = i;
+        return i;
     }
-    const std::string& Text(uint32_t index) const { return texts_[index]; }
 
-private:
     // Names are short: compared in two overlapping 8-byte words up to 16 bytes, without a call.
     static bool Same(const std::string& a, std::string_view b) {
         const size_t n = b.size();
@@ -273,7 +281,8 @@ private:
     static constexpr size_t kLinear = 8;
     std::vector<std::string> texts_;
     std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> index_;
-    uint32_t last_ = UINT32_MAX;
+    static constexpr size_t kRecent = 64;
+    uint32_t recent_[kRecent] = {};  // index + 1 of a text seen lately, 0 for none
 };
 
 // Rows packed into 2 MB blocks taken as huge pages where the system offers them: on a million
