@@ -1,5 +1,5 @@
 // viewshots OUT_DIR: fills a program folder with demo records, opens the overview, graph,
-// archive and repair windows over them and saves each as a PNG, for the pictures in docs/.
+// archive, repair and export windows over them and saves each as a PNG, for the pictures in docs/.
 // Run it on a display (xvfb-run works); it writes nothing else.
 #include <QApplication>
 #include <QAbstractButton>
@@ -14,6 +14,7 @@
 
 #include "monitor/records/records.h"
 #include "monitor/views/archiv_form.h"
+#include "monitor/views/export_form.h"
 #include "monitor/views/graf_form.h"
 #include "monitor/views/prehled_form.h"
 #include "monitor/views/repair_form.h"
@@ -93,5 +94,8 @@ int main(int argc, char** argv) {
     Save(archiv, out + "/archive.png");
     auto* repair = new TRepairForm(nullptr);
     Save(repair, out + "/repair.png");
+    auto* exportForm = new TDialogExportForm(nullptr, entries);
+    exportForm->SpeedButton2Click();
+    Save(exportForm, out + "/export.png");
     return 0;
 }
