@@ -1,7 +1,50 @@
-// The installer program. Installing is not available yet; it says so and ends.
-#include <cstdio>
+// The installer program. With ZUV_ANSWERS set it runs headless: every box and every wizard page
+// is answered from the answer file. Otherwise it shows its background window, the wizard and
+// the install window.
+//
+// Exit status: 0 installed, 1 failed or cancelled (everything rolled back), 2 stopped at
+// start-up (nothing was changed).
+#include <cstdlib>
+#include <exception>
 
-int main() {
-    std::fprintf(stderr, "setup: instalace zatím není k dispozici (installing is not built yet).\n");
-    return 2;
+#include "platform/base/prompts.h"
+#include "setup/install/installer.h"
+#include "setup/install/promptpages.h"
+#include "setup/install/stepmachine.h"
+#include "setup/ui/setup_windows.h"
+#include "setup/winsys/rtl.h"
+#include "setup/winsys/system.h"
+
+using namespace zuv::setup;
+
+int main(int argc, char** argv) {
+    zuv::winsys::SetCommandLineA(zuv::winsys::CommandLineFromArgs(argc, argv));
+    const char* answers = std::getenv("ZUV_ANSWERS");
+    const bool headless = answers && *answers;
+    if (!headless) InstallSetupWindowsPlatform(argc, argv);
+
+    try {
+        PrepareInstaller();
+    } catch (const EAbort&) {
+        return ExitStartupStop;
+    } catch (const std::exception& e) {
+        ShowFatalError(e.what());
+        return ExitStartupStop;
+    }
+
+    int status;
+    if (headless) {
+        TPromptPages pages;
+        TStepMachine machine(pages);
+        status = RunStepsHeadless(machine);
+    } else {
+        status = RunSetupWindows();
+    }
+    try {
+        CleanupInstaller();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        ShowFatalError(e.what());
+    }
+    return status;
 }
