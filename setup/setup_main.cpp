@@ -23,22 +23,20 @@ int main(int argc, char** argv) {
     const bool headless = answers && *answers;
     if (!headless) InstallSetupWindowsPlatform(argc, argv);
 
-    try {
-        PrepareInstaller();
-    } catch (const EAbort&) {
-        return ExitStartupStop;
-    } catch (const std::exception& e) {
-        ShowFatalError(e.what());
-        return ExitStartupStop;
-    }
+    if (!PrepareInstallerShown()) return ExitStartupStop;
 
-    int status;
-    if (headless) {
-        TPromptPages pages;
-        TStepMachine machine(pages);
-        status = RunStepsHeadless(machine);
-    } else {
-        status = RunSetupWindows();
+    int status = ExitFailed;
+    try {
+        if (headless) {
+            TPromptPages pages;
+            TStepMachine machine(pages);
+            status = RunStepsHeadless(machine);
+        } else {
+            status = RunSetupWindows();
+        }
+    } catch (const std::exception& e) {
+        // A failure outside the installation (an unanswered page in a headless run, say).
+        ShowFatalError(e.what());
     }
     try {
         CleanupInstaller();

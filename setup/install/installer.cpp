@@ -149,9 +149,17 @@ std::string ExpandPathVars(const std::string& text) {
 
 std::string ExpandPath(const std::string& text) {
     std::string expanded = ExpandPathVars(text);
+    // A file mask ("{app}\*.log"): the folder is normalised, the mask kept.
+    std::string mask;
+    size_t cut = expanded.find_last_of('\\');
+    if (cut != std::string::npos && expanded.find_first_of("*?", cut) != std::string::npos) {
+        mask = expanded.substr(cut);
+        expanded.erase(cut);
+        if (expanded.empty() || expanded.back() == ':') expanded += '\\';
+    }
     std::string full;
     if (!FullPathName(expanded, full)) throw Exception(SetupDamagedText);
-    return full;
+    return mask.empty() ? full : WithoutTrailingBackslash(full) + mask;
 }
 
 std::string SharedOrUserFolder(int commonCsidl, int userCsidl) {
@@ -240,6 +248,17 @@ void PrepareInstaller() {
         throw Exception(Format(CannotMakeFolderText, (TempFolder() + "qk-?????.tmp").c_str()));
     }
     s.TmpFolderMade = true;
+}
+
+bool PrepareInstallerShown() {
+    try {
+        PrepareInstaller();
+        return true;
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        ShowFatalError(e.what());
+    }
+    return false;
 }
 
 bool QuitConfirmed() {

@@ -49,6 +49,9 @@ extern const char* const CannotMakeFolderText;  // Setup nemohl vytvořit adres�
 // Reads the command line and the setup data and fixes the placeholders. A stop at start-up
 // shows its box and raises the silent abort; other failures raise their exception.
 void PrepareInstaller();
+// PrepareInstaller as the program runs it: a failure other than a stop is shown in the fatal
+// error box. True when the installer may go on.
+bool PrepareInstallerShown();
 
 // Replaces the placeholders of a text ("{app}", "{%NAME}", …). Raises "Vnitřní chyba C100" for
 // a folder that is unknown.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <vector>
@@ -128,6 +129,13 @@ struct Tree {
         std::string out;
         std::vector<std::string> path;
         Dump(top, path, out);
+        if (out.empty()) {
+            // An empty root keeps no file (nor an empty folder), as on a machine that never had one.
+            std::error_code ec;
+            std::filesystem::remove(RootFile(root), ec);
+            if (std::filesystem::is_empty(SetupStateFile("registry"), ec)) std::filesystem::remove(SetupStateFile("registry"), ec);
+            return ERROR_SUCCESS;
+        }
         MakeHostDirs(SetupStateFile("registry"));
         DWORD err = ReplaceHostFile(RootFile(root), out);
         return err == ERROR_SUCCESS ? ERROR_SUCCESS : static_cast<LONG>(ERROR_CANTWRITE);
