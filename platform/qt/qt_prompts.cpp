@@ -1,5 +1,6 @@
 #include "platform/qt/qt_prompts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -91,7 +92,7 @@ std::unique_ptr<QInputDialog> MakeInputDialog(const InputRequest& r, QWidget* pa
     auto dialog = std::make_unique<QInputDialog>(parent);
     dialog->setInputMode(QInputDialog::TextInput);
     dialog->setWindowTitle(Q(r.caption));
-    dialog->setLabelText(Q(r.prompt));
+    dialog->setLabelText(Q(r.prompt).replace("\r\n", "\n").replace('\r', '\n'));
     dialog->setTextEchoMode(r.password ? QLineEdit::Password : QLineEdit::Normal);
     dialog->setTextValue(r.password ? QString() : Q(r.initial));
     dialog->setOkButtonText(QString::fromUtf8(MsgResultText(MsgResult::OK)));

@@ -25,64 +25,6 @@ const QEvent::Type StepEvent = static_cast<QEvent::Type>(QEvent::User + StepMess
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The install window: status, file being placed, gauge and "Storno".
-class TInstallForm : public QDialog, public TInstallView {
-public:
-    explicit TInstallForm(QWidget* owner) : QDialog(owner) {
-        setWindowTitle("Setup");
-        setFixedSize(313, 113);
-        statusLabel_ = new QLabel(this);
-        statusLabel_->setGeometry(8, 8, 297, 16);
-        filenameLabel_ = new QLabel(this);
-        filenameLabel_->setGeometry(8, 28, 297, 16);
-        gauge_ = new QProgressBar(this);
-        gauge_->setGeometry(8, 50, 297, 21);
-        gauge_->setRange(0, 1000);
-        QFont bold = gauge_->font();
-        bold.setBold(true);
-        gauge_->setFont(bold);
-        cancel_ = new QPushButton("Storno", this);
-        cancel_->setGeometry(119, 80, 75, 25);
-        connect(cancel_, &QPushButton::clicked, this, [this] { close(); });
-    }
-
-    std::function<bool()> CloseQuery;
-
-    void Begin() override {
-        if (parentWidget()) {
-            QRect owner = parentWidget()->geometry();
-            move(std::max(0, owner.x() + (owner.width() - width()) / 2), std::max(0, owner.y() + (owner.height() - height()) / 2));
-        }
-        show();
-    }
-    void End() override { hide(); }
-    void SetStatus(const std::string& text) override {
-        statusLabel_->setText(Q(text));
-        statusLabel_->repaint();
-    }
-    void SetFilename(const std::string& text) override {
-        QFontMetrics fm(filenameLabel_->font());
-        filenameLabel_->setText(fm.elidedText(Q(text), Qt::ElideMiddle, filenameLabel_->width()));
-    }
-    void SetGauge(int64_t position, int64_t maximum) override {
-        gauge_->setValue(maximum > 0 ? static_cast<int>(position * 1000 / maximum) : 0);
-    }
-    void ProcessEvents() override { QCoreApplication::processEvents(); }
-
-protected:
-    void closeEvent(QCloseEvent* e) override {
-        e->ignore();
-        if (CloseQuery) CloseQuery();
-    }
-    void reject() override { close(); }
-
-private:
-    QLabel* statusLabel_;
-    QLabel* filenameLabel_;
-    QProgressBar* gauge_;
-    QPushButton* cancel_;
-};
-
 // The background window: the product's title on a gradient, and the step machine.
 class TMainForm : public QWidget {
 public:
@@ -168,6 +110,57 @@ private:
 };
 
 }  // namespace
+
+TInstallForm::TInstallForm(QWidget* owner) : QDialog(owner) {
+    setWindowTitle("Setup");
+    setFixedSize(313, 113);
+    statusLabel_ = new QLabel(this);
+    statusLabel_->setGeometry(8, 8, 297, 16);
+    filenameLabel_ = new QLabel(this);
+    filenameLabel_->setGeometry(8, 28, 297, 16);
+    gauge_ = new QProgressBar(this);
+    gauge_->setGeometry(8, 50, 297, 21);
+    gauge_->setRange(0, 1000);
+    QFont bold = gauge_->font();
+    bold.setBold(true);
+    gauge_->setFont(bold);
+    cancel_ = new QPushButton("Storno", this);
+    cancel_->setGeometry(119, 80, 75, 25);
+    connect(cancel_, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void TInstallForm::Begin() {
+    if (parentWidget()) {
+        QRect owner = parentWidget()->geometry();
+        move(std::max(0, owner.x() + (owner.width() - width()) / 2), std::max(0, owner.y() + (owner.height() - height()) / 2));
+    }
+    show();
+}
+
+void TInstallForm::End() { hide(); }
+
+void TInstallForm::SetStatus(const std::string& text) {
+    statusLabel_->setText(Q(text));
+    statusLabel_->repaint();
+}
+
+void TInstallForm::SetFilename(const std::string& text) {
+    QFontMetrics fm(filenameLabel_->font());
+    filenameLabel_->setText(fm.elidedText(Q(text), Qt::ElideMiddle, filenameLabel_->width()));
+}
+
+void TInstallForm::SetGauge(int64_t position, int64_t maximum) {
+    gauge_->setValue(maximum > 0 ? static_cast<int>(position * 1000 / maximum) : 0);
+}
+
+void TInstallForm::ProcessEvents() { QCoreApplication::processEvents(); }
+
+void TInstallForm::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    if (CloseQuery) CloseQuery();
+}
+
+void TInstallForm::reject() { close(); }
 
 unsigned BackdropRgb(int32_t color) {
     if (color < 0) {
