@@ -253,6 +253,53 @@ bool RemoveFolderTree(const std::string& path, bool removeFolder, bool removeFil
 
 // --- Shared-file counts ---
 
+bool ReadSharedCount(HKEY key, const std::string& file, int64_t& count, DWORD& storedType) {
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExA(key, file.c_str(), &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    std::vector<uint8_t> data(size);
+    if (RegQueryValueExA(key, file.c_str(), &type, data.data(), &size) != ERROR_SUCCESS) return false;
+    if (type == REG_SZ) {
+        std::string text(reinterpret_cast<const char*>(data.data()), size);
+        text = text.substr(0, text.find('\0'));
+        char* end = nullptr;
+        errno = 0;
+        long long v = std::strtoll(text.c_str(), &end, 10);
+        // A count is a 32-bit integer: text beyond that range is no number.
+        if (text.empty() || !end || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) return false;
+        count = v;
+        storedType = REG_SZ;
+        return true;
+    }
+    if (type == REG_BINARY && size >= 1 && size <= 4) {
+        uint32_t v = 0;
+        for (DWORD i = 0; i < size; ++i) v |= static_cast<uint32_t>(data[i]) << (8 * i);
+        count = static_cast<int32_t>(v);
+        storedType = REG_BINARY;
+        return true;
+    }
+    if (type == REG_DWORD && size == 4) {
+        uint32_t v = 0;
+        std::memcpy(&v, data.data(), 4);
+        count = static_cast<int32_t>(v);
+        storedType = REG_DWORD;
+        return true;
+    }
+    return false;
+}
+
+void WriteSharedCount(HKEY key, const std::string& file, int64_t count, DWORD storedType) {
+    if (storedType == REG_SZ) {
+        std::string text = std::to_string(count);
+        RegSetValueExA(key, file.c_str(), REG_SZ, reinterpret_cast<const uint8_t*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1));
+        return;
+    }
+    uint32_t v = static_cast<uint32_t>(count);
+    uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                        static_cast<uint8_t>(v >> 24)};
+    RegSetValueExA(key, file.c_str(), storedType, bytes, 4);
+}
+
 void AddSharedFileUse(const std::string& file, bool existedBefore) {
     HKEY key = 0;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, SharedDllsKey, KEY_SET_VALUE | KEY_QUERY_VALUE, &key, nullptr) !=
@@ -260,46 +307,14 @@ void AddSharedFileUse(const std::string& file, bool existedBefore) {
         throw Exception(Format("Chyba při otevírání registrů:\r\n%s\\%s", "HKEY_LOCAL_MACHINE", SharedDllsKey));
     int64_t count = 0;
     DWORD storedType = REG_DWORD;
-    DWORD type = 0, size = 0;
-    if (RegQueryValueExA(key, file.c_str(), &type, nullptr, &size) == ERROR_SUCCESS) {
-        std::vector<uint8_t> data(size);
-        if (RegQueryValueExA(key, file.c_str(), &type, data.data(), &size) == ERROR_SUCCESS) {
-            if (type == REG_SZ) {
-                std::string text(reinterpret_cast<const char*>(data.data()), size);
-                text = text.substr(0, text.find('\0'));
-                char* end = nullptr;
-                errno = 0;
-                long long v = std::strtoll(text.c_str(), &end, 10);
-                // A count is a 32-bit integer: text beyond that range is no number.
-                if (!text.empty() && end && *end == '\0' && errno == 0 && v >= INT32_MIN && v <= INT32_MAX) {
-                    count = v;
-                    storedType = REG_SZ;
-                }
-            } else if (type == REG_BINARY && size >= 1 && size <= 4) {
-                uint32_t v = 0;
-                for (DWORD i = 0; i < size; ++i) v |= static_cast<uint32_t>(data[i]) << (8 * i);
-                count = static_cast<int32_t>(v);
-                storedType = REG_BINARY;
-            } else if (type == REG_DWORD && size == 4) {
-                uint32_t v = 0;
-                std::memcpy(&v, data.data(), 4);
-                count = static_cast<int32_t>(v);
-            }
-        }
+    if (!ReadSharedCount(key, file, count, storedType)) {
+        count = 0;
+        storedType = REG_DWORD;
     }
     if (count < 0) count = 0;
     if (count == 0 && existedBefore) count = 1;
     ++count;
-    if (storedType == REG_SZ) {
-        std::string text = std::to_string(count);
-        RegSetValueExA(key, file.c_str(), REG_SZ, reinterpret_cast<const uint8_t*>(text.c_str()),
-                       static_cast<DWORD>(text.size() + 1));
-    } else {
-        uint32_t v = static_cast<uint32_t>(count);
-        uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                            static_cast<uint8_t>(v >> 24)};
-        RegSetValueExA(key, file.c_str(), storedType, bytes, 4);
-    }
+    WriteSharedCount(key, file, count, storedType);
     RegCloseKey(key);
 }
 

@@ -140,6 +140,10 @@ using TFolderRemover = std::function<bool(const std::string& folder, void* conte
 bool RemoveFolderTree(const std::string& path, bool removeFolder, bool removeFiles, void* context,
                       const TFolderRemover& remover, bool recurse);
 void AddSharedFileUse(const std::string& file, bool existedBefore);
+// A shared count as stored: a decimal REG_SZ, a REG_BINARY of 1 to 4 bytes or a REG_DWORD (false
+// for anything else or an unreadable value), and writing it back in its stored type.
+bool ReadSharedCount(HKEY key, const std::string& file, int64_t& count, DWORD& storedType);
+void WriteSharedCount(HKEY key, const std::string& file, int64_t count, DWORD storedType);
 bool LaunchProgram(const std::string& program, const std::string& parameters, const std::string& startFolder,
                    DWORD& errorCode, const std::function<void()>& waitCallback, bool wait);
 void WriteShortcutFile(const std::string& linkPath, const std::string& description, const std::string& target,

@@ -38,22 +38,6 @@ std::string CutUtf8(const std::string& text, size_t limit) {
     return text.substr(0, n);
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char* const digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string Unhex(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2) out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-    return out;
-}
-
 // Reads a registry value's type and data; false when it is absent.
 bool ReadRegValue(HKEY key, const std::string& name, DWORD& type, std::string& data) {
     DWORD size = 0;
@@ -63,37 +47,6 @@ bool ReadRegValue(HKEY key, const std::string& name, DWORD& type, std::string& d
         return false;
     data.resize(size);
     return true;
-}
-
-// Reads a shared count as AddSharedFileUse does; false when the value cannot be read as one.
-bool ReadSharedCount(HKEY key, const std::string& file, int64_t& count, DWORD& storedType) {
-    DWORD type = 0;
-    std::string data;
-    if (!ReadRegValue(key, file, type, data)) return false;
-    if (type == REG_SZ) {
-        std::string text = data.substr(0, data.find('\0'));
-        char* end = nullptr;
-        errno = 0;
-        long long v = std::strtoll(text.c_str(), &end, 10);
-        if (text.empty() || *end != '\0' || errno != 0 || v < INT32_MIN || v > INT32_MAX) return false;
-        count = v;
-        storedType = REG_SZ;
-        return true;
-    }
-    if (type == REG_BINARY && !data.empty() && data.size() <= 4) {
-        uint32_t v = 0;
-        for (size_t i = 0; i < data.size(); ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(data[i])) << (8 * i);
-        count = static_cast<int32_t>(v);
-        storedType = REG_BINARY;
-        return true;
-    }
-    if (type == REG_DWORD && data.size() == 4) {
-        uint32_t v = 0;
-        std::memcpy(&v, data.data(), 4);
-        count = static_cast<int32_t>(v);
-        return true;
-    }
-    return false;
 }
 
 bool RemoveFolderWithWait(const std::string& folder, void* context) {
@@ -527,16 +480,7 @@ bool DropSharedFileUse(const std::string& file) {
     --count;
     bool reachedZero = count <= 0;
     if (!reachedZero) {
-        if (storedType == REG_SZ) {
-            std::string text = std::to_string(count);
-            RegSetValueExA(key, file.c_str(), REG_SZ, reinterpret_cast<const uint8_t*>(text.c_str()),
-                           static_cast<DWORD>(text.size() + 1));
-        } else {
-            uint32_t v = static_cast<uint32_t>(count);
-            uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                                static_cast<uint8_t>(v >> 24)};
-            RegSetValueExA(key, file.c_str(), storedType, bytes, 4);
-        }
+        WriteSharedCount(key, file, count, storedType);
     } else {
         RegDeleteValueA(key, file.c_str());
     }
@@ -564,7 +508,7 @@ void CaptureKey(HKEY key, const std::string& relative, std::string& out) {
         std::string data;
         std::string valueName(name, nameSize);
         ReadRegValue(key, valueName, type, data);
-        out += "V\t" + std::to_string(type) + "\t" + Hex(data) + "\t" + EscapeField(valueName) + "\n";
+        out += "V\t" + std::to_string(type) + "\t" + HexOfBytes(data) + "\t" + EscapeField(valueName) + "\n";
     }
     for (DWORD i = 0;; ++i) {
         char name[1024];
@@ -600,7 +544,7 @@ bool RestoreRegTreeFrom(HKEY root, const std::string& keyPath, const std::string
             std::string path = f[1].empty() ? keyPath : keyPath + "\\" + f[1];
             if (RegCreateKeyExA(root, path.c_str(), KEY_SET_VALUE, &key, nullptr) != ERROR_SUCCESS) ok = false;
         } else if (f.size() == 4 && f[0] == "V" && key) {
-            std::string data = Unhex(f[2]);
+            std::string data = BytesOfHex(f[2]);
             if (RegSetValueExA(key, f[3].c_str(), static_cast<DWORD>(std::stoul(f[1])),
                                reinterpret_cast<const uint8_t*>(data.data()), static_cast<DWORD>(data.size())) !=
                 ERROR_SUCCESS)

@@ -23,5 +23,8 @@ std::vector<std::string> SplitLines(const std::string& bytes);
 // Fields of the platform's own tab-separated state files: backslash, tab, CR and LF escaped.
 std::string EscapeField(const std::string& field);
 std::vector<std::string> SplitFields(const std::string& line);
+// Bytes as lower-case hexadecimal digits, and back.
+std::string HexOfBytes(const std::string& bytes);
+std::string BytesOfHex(const std::string& text);
 
 }  // namespace zuv::winsys

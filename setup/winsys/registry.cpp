@@ -63,23 +63,6 @@ bool IsRoot(HKEY k) {
 }
 
 
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string Unhex(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-    return out;
-}
-
 std::vector<std::string> SplitPath(const char* subKey) {
     std::vector<std::string> parts;
     std::string s = subKey ? subKey : "";
@@ -113,7 +96,7 @@ struct Tree {
                     current = next ? next : current->Add(part);
                 }
             } else if (f.size() == 4 && f[0] == "V") {
-                current->values.push_back({f[3], static_cast<DWORD>(std::stoul(f[1])), Unhex(f[2])});
+                current->values.push_back({f[3], static_cast<DWORD>(std::stoul(f[1])), BytesOfHex(f[2])});
             }
         }
     }
@@ -149,7 +132,7 @@ struct Tree {
             out += "K\t" + EscapeField(joined) + "\n";
         }
         for (const auto& v : k.values)
-            out += "V\t" + std::to_string(v.type) + "\t" + Hex(v.data) + "\t" + EscapeField(v.name) + "\n";
+            out += "V\t" + std::to_string(v.type) + "\t" + HexOfBytes(v.data) + "\t" + EscapeField(v.name) + "\n";
         for (const auto& s : k.subs) {
             path.push_back(s->name);
             Dump(*s, path, out);
