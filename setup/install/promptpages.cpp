@@ -15,12 +15,6 @@ namespace {
 
 const char* const ClickText = "Další pro pokračování, Storno ukončí setup.";
 
-std::string Trim(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return text.substr(b, text.find_last_not_of(" \t") - b + 1);
-}
-
 std::string JoinForbidden(const std::string& chars) {
     std::string out;
     for (char c : chars) {
