@@ -108,4 +108,16 @@ void TComposeEngine::Clear() {
 
 void TComposeEngine::Close() { Smtp.Quit(); }
 
+// Blanks, control characters, brackets, commas and quotes have no place in one plain address.
+bool IsPlainAddress(const std::string& address) {
+    const size_t at = address.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 >= address.size()) return false;
+    if (address.find('@', at + 1) != std::string::npos) return false;
+    for (unsigned char c : address)
+        if (c <= 0x20 || c == 0x7F || std::string_view("<>()[],;:\\\"").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    const std::string domain = address.substr(at + 1);
+    return domain.front() != '.' && domain.back() != '.' && domain.find("..") == std::string::npos;
+}
+
 }  // namespace zuv

@@ -76,4 +76,8 @@ private:
     bool partOpen_ = false;
 };
 
+// True when `address` is one plain mail address (local@domain, no blanks, brackets, commas,
+// quotes or control characters).
+bool IsPlainAddress(const std::string& address);
+
 }  // namespace zuv

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QPlainTextEdit>
 
+#include "mail/compose/reply_form.h"
 #include "mail/message/message_actions.h"
 #include "mail/notice/info_message_mail_form.h"
 #include "mail/settings/setting_mail_form.h"
@@ -101,6 +102,13 @@ TMailForm::TMailForm(QWidget* owner, TRasConnectionsList* connections, TSettingM
       connections_(connections) {
     MailForm = this;
     SetSettingMailWatcherSource([]() -> TSettingMailWatcher* { return MailForm; });
+    // A message's answer opens the compose window filled.
+    SetReplyOpener([](QWidget* replyOwner, const TReplyFields& reply) {
+        TReplyFill fill{reply.Sender, reply.Recipient, reply.Subject, reply.Quoted};
+        TMailForm* form = MailForm;
+        OpenReplyForm(replyOwner, form && form->settings_ ? form->settings_->SmtpServer : std::string(),
+                      [form] { return MailForm == form && form ? form->Watcher.EnsureDialupConnection() : true; }, &fill);
+    });
     SetMailNoticeFactory([](QWidget* noticeOwner) -> TMailNoticeWindow* {
         static TNoticeWindow notice;
         notice.owner = noticeOwner;
@@ -375,7 +383,12 @@ void TMailForm::EmailKlientClick() {
     Watcher.SetTrayIcon(siOld);
 }
 
-void TMailForm::NovaZpravaClick() { Run("NewMessage", MailFormActions().NewMessage, *this); }
+void TMailForm::NovaZpravaClick() {
+    Run("NewMessage", MailFormActions().NewMessage, *this, [this] {
+        OpenReplyForm(this, settings_ ? settings_->SmtpServer : std::string(),
+                      [this] { return Watcher.EnsureDialupConnection(); });
+    });
+}
 
 void TMailForm::NastaveniClick() {
     Run("OpenSettings", MailFormActions().OpenSettings, *this, [this] { ShowSettingMailForm(this, settings_, connections_); });

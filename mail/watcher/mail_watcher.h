@@ -19,6 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "mail/compose/compose_engine.h"
 #include "monitor/settings/settings.h"
 #include "platform/base/timer.h"
 #include "platform/mail/mime.h"
@@ -229,9 +230,6 @@ private:
     bool busy_ = false;
 };
 
-// True when `address` is one plain mail address (local@domain, no blanks, brackets, commas,
-// quotes or control characters).
-bool IsPlainAddress(const std::string& address);
 
 // The subject of a forward: unchanged when "RE:" (any letter case) first occurs at one of its
 // first four characters, otherwise "Re: " + subject.

@@ -1,0 +1,215 @@
+// Composing and sending against the SMTP sink: the message as it arrives (envelope, headers,
+// charset, attachments byte for byte), the boxes of a refused sender, a refused recipient and
+// an unreachable server, and the compose window itself.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "mail/accounts/accounts.h"
+#include "mail/compose/reply_form.h"
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+#include "platform/mail/mime.h"
+#include "tests/common/test_support.h"
+#include "tests/mail_layer/mail_servers.h"
+
+using namespace zuv;
+
+namespace zuvtest {
+namespace {
+
+class ComposeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char arg0[] = "compose_tests";
+        static char* argv[] = {arg0, nullptr};
+        if (!qApp) new QApplication(argc, argv);
+    }
+    ComposeTest() {
+        SetProgramDir(program.str());
+        SetPlatformRoot(platform.str());
+        prompts = std::make_shared<TScriptedPrompts>();
+        SetPromptService(prompts);
+        Journal().setCapture(true);
+        Journal().clear();
+        haveSmtp = SmtpFromEnv(smtp);
+        if (haveSmtp) {
+            WriteFile(platform / "services", "smtp " + smtp.port + "\n");
+            TMailEntries().StoreSmtpAccount({"Odchozí", smtp.host});
+            TMailEntries().StoreSmtpAccount({"Mrtvý", "127.0.0.1"});
+        }
+    }
+    ~ComposeTest() override {
+        delete ReplyForm;
+        SetPromptService(nullptr);
+        Journal().setCapture(false);
+        Journal().clear();
+        SetPlatformRoot("");
+        SetProgramDir("");
+    }
+    void SetUp() override {
+        if (!haveSmtp) GTEST_SKIP() << "the test mail servers are not running";
+    }
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> out;
+        for (const auto& l : Journal().lines())
+            if (l.rfind("BOX\t", 0) == 0) out.push_back(l);
+        return out;
+    }
+    TempDir program, platform;
+    std::shared_ptr<TScriptedPrompts> prompts;
+    SmtpServer smtp;
+    bool haveSmtp = false;
+};
+
+TEST_F(ComposeTest, CzechMessageWithTwoAttachmentsOfOneNameArrivesWhole) {
+    TempDir a, b;
+    std::string first(3000, '\0'), second = "druhá příloha\r\n\x00\xff";
+    for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<char>(i * 7 + 3);
+    WriteFile(a / "data.bin", first);
+    WriteFile(b / "data.bin", second);
+    const std::string to = UniqueName() + "@example.net";
+
+    TComposeEngine engine;
+    engine.ChooseDefaultAccount("odchozí");
+    engine.Sender = "Jiří Černý <jiri@example.cz>";
+    engine.Recipient = to;
+    engine.Subject = "Žádost o schůzku";
+    engine.Body = {"Dobrý den,", "", "pošlete prosím podklady.", ".tečka na začátku"};
+    engine.AttachmentPaths = {(a / "data.bin").string(), (b / "data.bin").string()};
+    ASSERT_TRUE(engine.Send());
+    // The kept session is used again: the second message arrives once as well.
+    ASSERT_TRUE(engine.Send());
+    engine.Close();
+
+    const auto sent = SentTo(smtp, to);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].envelope[1], "MAIL FROM:<jiri@example.cz>");
+    EXPECT_EQ(sent[0].envelope[2], "RCPT TO:<" + to + ">");
+    TMimeDecoder mime;
+    std::vector<std::string> body, charsets;
+    std::vector<std::pair<std::string, std::shared_ptr<std::ostringstream>>> files;
+    mime.OnPartBegin = [&] {
+        if (!mime.PartFileName().empty()) {
+            files.emplace_back(mime.PartFileName(), std::make_shared<std::ostringstream>());
+            mime.DestStream = files.back().second;
+        } else {
+            charsets.push_back(mime.PartCharSet());
+        }
+    };
+    mime.OnPartLine = [&](std::string_view line) {
+        if (mime.PartFileName().empty()) body.emplace_back(line);
+    };
+    mime.OnPartEnd = [&] { mime.DestStream.reset(); };
+    std::istringstream data(sent[0].data);
+    mime.DecodeStream(data);
+    EXPECT_EQ(mime.From(), "Jiří Černý <jiri@example.cz>");
+    EXPECT_EQ(mime.To(), to);
+    EXPECT_EQ(mime.Subject(), "Žádost o schůzku");
+    EXPECT_EQ(charsets, (std::vector<std::string>{"iso-8859-2"}));
+    EXPECT_EQ(body, engine.Body);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].first, "data.bin");
+    EXPECT_EQ(files[1].first, "data.bin");
+    EXPECT_EQ(files[0].second->str(), first);
+    EXPECT_EQ(files[1].second->str(), second);
+}
+
+// The boxes of the window: a sender that is no single address is refused before anything is
+// sent; a refused recipient and an unreachable server give the error box, and a window on the
+// screen then asks whether to write another message.
+TEST_F(ComposeTest, BoxesOfARefusedSenderRecipientAndServer) {
+    const std::string to = UniqueName() + "@example.net";
+    const struct {
+        const char* name;
+        const char* account;
+        std::string sender, recipient;
+        bool visible;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"sender with two addresses", "Odchozí", "a@example.cz, b@example.cz", to, true,
+         {"BOX\tUpozornění\twarning\tOK\tOdesilatel zprávy musí být jedna e-mailová adresa\tOK"}},
+        {"recipient the server refuses", "Odchozí", "ja@example.cz", "nikdo@", false,
+         {"BOX\tChyba\terror\tOK\tNastala chyba při odesílání pošty\tOK"}},
+        {"unreachable server, window shown", "Mrtvý", "ja@example.cz", to, true,
+         {"BOX\tChyba\terror\tOK\tNastala chyba při odesílání pošty\tOK",
+          "BOX\tDotaz\tquestion\tYes,No\tChcete napsat další zprávu?\tNo"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.account == std::string("Mrtvý")) WriteFile(platform / "services", "smtp 1\n");
+        Journal().clear();
+        prompts->addAnswer("Chcete napsat", "No");
+        OpenReplyForm(nullptr, c.account, {});
+        TReplyForm* form = ReplyForm;
+        if (!c.visible) form->hide();
+        form->Edit1->setText(QString::fromStdString(c.sender));
+        form->Edit2->setText(QString::fromStdString(c.recipient));
+        form->Edit3->setText("Pokus");
+        form->Memo1->setPlainText("Text");
+        EXPECT_FALSE(form->Button1Click());
+        EXPECT_EQ(Boxes(), c.boxes);
+        delete ReplyForm;
+    }
+    EXPECT_TRUE(SentTo(smtp, to).empty());
+}
+
+// The window after Yes to another message: only the new fields and attachments are sent.
+TEST_F(ComposeTest, SecondMessageFromTheWindowCarriesOnlyItsOwnFields) {
+    TempDir dir;
+    WriteFile(dir / "prvni.txt", "jedna");
+    const std::string to1 = UniqueName() + "@example.net", to2 = UniqueName() + "@example.net";
+    OpenReplyForm(nullptr, "ODCHOZÍ", {});
+    TReplyForm* form = ReplyForm;
+    EXPECT_EQ(form->ComboBox1->currentText().toStdString(), "Odchozí");
+    form->Edit1->setText("ja@example.cz");
+    form->Edit2->setText(QString::fromStdString(to1));
+    form->Edit3->setText("První");
+    form->AddAttachment((dir / "prvni.txt").string());
+    EXPECT_EQ(form->ListView->count(), 1);
+    prompts->addAnswer("Chcete napsat", "Yes");
+    EXPECT_TRUE(form->Button1Click());
+    EXPECT_EQ(form->ListView->count(), 0);
+    EXPECT_TRUE(form->Edit2->text().isEmpty());
+    form->Edit1->setText("ja@example.cz");
+    form->Edit2->setText(QString::fromStdString(to2));
+    form->Edit3->setText("Druhá");
+    prompts->addAnswer("Chcete napsat", "No");
+    EXPECT_TRUE(form->Button1Click());
+    ASSERT_EQ(SentTo(smtp, to1).size(), 1u);
+    const auto second = SentTo(smtp, to2);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].envelope.size(), 3u);  // HELO, MAIL FROM, one RCPT TO
+    EXPECT_EQ(second[0].data.find("prvni.txt"), std::string::npos);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ReplyForm, nullptr);  // No closed the window
+}
+
+// With ZUV_SCREENSHOT_DIR set, the window with two attachments is saved as a picture.
+TEST_F(ComposeTest, WindowPicture) {
+    const char* dir = std::getenv("ZUV_SCREENSHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "no picture asked for";
+    TempDir files;
+    WriteFile(files / "faktura.pdf", "%PDF");
+    WriteFile(files / "rozpočet.xlsx", "PK");
+    OpenReplyForm(nullptr, "Odchozí", {});
+    ReplyForm->Edit1->setText("Jiří Černý <jiri@example.cz>");
+    ReplyForm->Edit2->setText("eva@example.org");
+    ReplyForm->Edit3->setText("Re: Žádost o schůzku");
+    ReplyForm->Memo1->setPlainText("Dobrý den,\n\nv příloze posílám fakturu a rozpočet.\n\nJiří");
+    ReplyForm->AddAttachment((files / "faktura.pdf").string());
+    ReplyForm->AddAttachment((files / "rozpočet.xlsx").string());
+    QApplication::processEvents();
+    ReplyForm->grab().save(QString::fromUtf8(dir) + "/compose.png");
+}
+
+}  // namespace
+}  // namespace zuvtest
