@@ -315,8 +315,12 @@ void TWizardForm::reject() { close(); }
 
 void TWizardForm::closeEvent(QCloseEvent* event) {
     toLogic();
-    if (wizard_.FormCloseQuery()) event->accept();
-    else event->ignore();
+    if (!wizard_.FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (!wizard_.Closing) emit Closed();
 }
 
 void TWizardForm::DirListChange() {

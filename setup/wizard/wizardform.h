@@ -29,6 +29,12 @@ public:
 
     void reject() override;
 
+signals:
+    // The window closed without ending its step (the user quit, or closed the finished page).
+    void Closed();
+
+public:
+
     QStackedWidget* Notebook1;
     QStackedWidget* Notebook2;
     QWidget* PicturePaintBox;

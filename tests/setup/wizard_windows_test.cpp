@@ -91,9 +91,12 @@ TEST_F(WizardWindowTest, PagesTestTheFolderAndGroupAndEndOnInstall) {
     EXPECT_EQ(form.windowTitle(), "Instalace je připravena");
     EXPECT_EQ(form.NextButton->text(), "&Instalovat");
 
+    int closed = 0;
+    QObject::connect(&form, &TWizardForm::Closed, [&] { ++closed; });
     form.NextButton->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.HiddenMark);
+    EXPECT_EQ(closed, 0);  // the step ended; the window did not quit
     EXPECT_EQ(posted_, 1);
     EXPECT_EQ(JournalLines("BOX").size(), 2u);  // no question to quit on the way out
 
@@ -112,13 +115,17 @@ TEST_F(WizardWindowTest, PagesTestTheFolderAndGroupAndEndOnInstall) {
 
 TEST_F(WizardWindowTest, ClosingAsksToQuitAndStaysOpenOnNo) {
     TWizardForm form(Context());
+    int closed = 0;
+    QObject::connect(&form, &TWizardForm::Closed, [&] { ++closed; });
     form.show();
     prompts_->addAnswer("Ukončit instalaci?", "No");
     form.CancelButton->click();
     EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(closed, 0);
     prompts_->addAnswer("Ukončit instalaci?", "Yes");
     form.CancelButton->click();
     EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(closed, 1);
     EXPECT_EQ(JournalLines("BOX").size(), 2u);
     EXPECT_EQ(posted_, 0);
 }
