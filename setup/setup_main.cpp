@@ -9,9 +9,10 @@
 
 #include "platform/base/prompts.h"
 #include "setup/install/installer.h"
-#include "setup/install/promptpages.h"
 #include "setup/install/stepmachine.h"
 #include "setup/ui/setup_windows.h"
+#include "setup/wizard/diskprompt.h"
+#include "setup/wizard/wizardpages.h"
 #include "setup/winsys/rtl.h"
 #include "setup/winsys/system.h"
 
@@ -28,8 +29,10 @@ int main(int argc, char** argv) {
     int status = ExitFailed;
     try {
         if (headless) {
-            TPromptPages pages;
+            TWizardPromptPages pages;
             TStepMachine machine(pages);
+            machine.AskForDisk = AskForDisk;
+            UseInstallerConfirmQuit();
             status = RunStepsHeadless(machine);
         } else {
             status = RunSetupWindows();

@@ -7,14 +7,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
 #include "platform/qt/qt_prompts.h"
 #include "setup/install/installer.h"
-#include "setup/install/promptpages.h"
+#include "platform/qt/qt_fonts.h"
+#include "setup/wizard/childform.h"
+#include "setup/wizard/dialogs.h"
+#include "setup/wizard/newfctrl.h"
+#include "setup/wizard/diskprompt.h"
+#include "setup/wizard/wizardpages.h"
+#include "setup/wizard/wizardwindowpages.h"
 #include "setup/install/stepmachine.h"
 
 namespace zuv::setup {
@@ -40,6 +45,10 @@ public:
             close();
         };
         machine_.ProcessEvents = [] { QCoreApplication::processEvents(); };
+        machine_.AskForDisk = AskForDisk;
+        SetBackgroundWindow(this);
+        UseInstallerConfirmQuit();
+        InstallDiskPromptWindow();
     }
 
     int ExitCode() const { return machine_.ExitCode; }
@@ -102,7 +111,7 @@ protected:
     }
 
 private:
-    TPromptPages pages_;
+    TWizardWindowPages pages_;
     TInstallForm installForm_;
     TStepMachine machine_;
     bool activated_ = false;
@@ -116,11 +125,11 @@ TInstallForm::TInstallForm(QWidget* owner) : QDialog(owner) {
     setFixedSize(313, 113);
     statusLabel_ = new QLabel(this);
     statusLabel_->setGeometry(8, 8, 297, 16);
-    filenameLabel_ = new QLabel(this);
+    filenameLabel_ = new TNewPathLabel(this);
     filenameLabel_->setGeometry(8, 28, 297, 16);
-    gauge_ = new QProgressBar(this);
+    gauge_ = new TNewGauge(this);
     gauge_->setGeometry(8, 50, 297, 21);
-    gauge_->setRange(0, 1000);
+    gauge_->SetMaxValue(1000);
     QFont bold = gauge_->font();
     bold.setBold(true);
     gauge_->setFont(bold);
@@ -144,13 +153,10 @@ void TInstallForm::SetStatus(const std::string& text) {
     statusLabel_->repaint();
 }
 
-void TInstallForm::SetFilename(const std::string& text) {
-    QFontMetrics fm(filenameLabel_->font());
-    filenameLabel_->setText(fm.elidedText(Q(text), Qt::ElideMiddle, filenameLabel_->width()));
-}
+void TInstallForm::SetFilename(const std::string& text) { filenameLabel_->SetCaption(text); }
 
 void TInstallForm::SetGauge(int64_t position, int64_t maximum) {
-    gauge_->setValue(maximum > 0 ? static_cast<int>(position * 1000 / maximum) : 0);
+    gauge_->SetProgress(maximum > 0 ? static_cast<int32_t>(position * 1000 / maximum) : 0);
 }
 
 void TInstallForm::ProcessEvents() { QCoreApplication::processEvents(); }
@@ -188,6 +194,7 @@ void InstallSetupWindowsPlatform(int& argc, char** argv) {
     QApplication::setApplicationName("Setup");
     QApplication::setApplicationDisplayName("");
     (void)app;
+    zuv::InstallFormFonts();
     InstallPromptServiceFromEnvironment();
 }
 

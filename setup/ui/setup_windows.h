@@ -9,10 +9,12 @@
 #include "setup/install/engine.h"
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 namespace zuv::setup {
+
+class TNewPathLabel;
+class TNewGauge;
 
 // The install window: status, the file being placed, the gauge and "Storno".
 class TInstallForm : public QDialog, public TInstallView {
@@ -35,8 +37,8 @@ protected:
 
 private:
     QLabel* statusLabel_;
-    QLabel* filenameLabel_;
-    QProgressBar* gauge_;
+    TNewPathLabel* filenameLabel_;
+    TNewGauge* gauge_;
     QPushButton* cancel_;
 };
 

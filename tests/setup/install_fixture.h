@@ -7,7 +7,7 @@
 #include <string>
 
 #include "setup/install/installer.h"
-#include "setup/install/promptpages.h"
+#include "setup/wizard/wizardpages.h"
 #include "setup/install/stepmachine.h"
 #include "setup/winsys/system.h"
 #include "tests/setup/setup_fixture.h"
@@ -38,7 +38,7 @@ protected:
         zuv::winsys::SetCommandLineA(commandLine);
         zuv::setup::ResetInstaller();
         if (!zuv::setup::PrepareInstallerShown()) return zuv::setup::ExitStartupStop;
-        zuv::setup::TPromptPages pages;
+        zuv::setup::TWizardPromptPages pages;
         zuv::setup::TStepMachine machine(pages);
         int status = zuv::setup::RunStepsHeadless(machine);
         zuv::setup::CleanupInstaller();

@@ -4,10 +4,10 @@
 
 #include <QFontMetrics>
 #include <QLabel>
-#include <QProgressBar>
 #include <cstdlib>
 
 #include "setup/ui/setup_windows.h"
+#include "setup/wizard/newfctrl.h"
 
 using namespace zuv::setup;
 
@@ -34,10 +34,16 @@ TEST(SetupInstallWindow, ShowsStatusFileAndProgress) {
     form.SetGauge(int64_t{3} << 33, int64_t{1} << 35);  // sizes beyond 32 bits
     form.Begin();
     const auto labels = form.findChildren<QLabel*>();
-    ASSERT_EQ(labels.size(), 2);
+    ASSERT_EQ(labels.size(), 1);
     for (QLabel* l : labels)
         EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
-    EXPECT_EQ(form.findChild<QProgressBar*>()->value(), 750);
+    // The file's path is shortened from the left to the label's width.
+    const TNewPathLabel* path = form.findChild<TNewPathLabel*>();
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(path->ShownText().startsWith("C:\\...\\") || path->ShownText().startsWith("...\\"));
+    EXPECT_TRUE(path->ShownText().endsWith("\\Zuv.exe"));
+    EXPECT_LE(QFontMetrics(path->font()).horizontalAdvance(path->ShownText()), path->width());
+    EXPECT_EQ(form.findChild<TNewGauge*>()->Values().Progress, 750);
     if (const char* dir = std::getenv("ZUV_SCREENSHOT_DIR")) form.grab().save(QString(dir) + "/setup-install.png");
     form.End();
 }
