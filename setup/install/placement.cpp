@@ -209,6 +209,7 @@ void TInstallEngine::PlaceFile(size_t index) {
                     if (existed && (item.FileFlags & FileItem::ReplaceAtReboot) &&
                         (err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION)) {
                         context = "RestartReplace selhal.";
+                        if (!IsNtPlatform()) SaveFileForRollback(WithTrailingBackslash(s.WinFolder) + "WININIT.INI");
                         RestartReplace(temp, target);
                         s.RebootNeeded = true;
                         replacedAtRestart = true;

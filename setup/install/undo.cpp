@@ -152,7 +152,11 @@ void UndoFile(TReplayContext& c, const UndoRecord& r, const std::vector<std::str
     const std::string toDelete = !rollback || temp.empty() ? file : temp;
     if (rollback && (x & WasPresent)) {
         if (x & SharedCountedBit) DropSharedFileUse(file);
-        if (!temp.empty()) c.EraseLoggedFile(temp, x & NotifyShellFile);
+        if (!temp.empty()) {
+            c.EraseLoggedFile(temp, x & NotifyShellFile);
+            // The replacement at restart would now move a file that is gone.
+            DropPendingRenames(temp);
+        }
         return;
     }
     if (x & SharedCountedBit) {

@@ -1,5 +1,8 @@
 #include "setup/winsys/dde.h"
 
+#include <cerrno>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -58,6 +61,8 @@ bool Save(const std::vector<TProgmanGroup>& groups) {
                    EscapeField(i.IconPath) + "\t" + EscapeField(i.DefaultDir) + "\t" + std::to_string(i.IconIndex) + "\t" + (i.Minimized ? "1" : "0") +
                    "\n";
     }
+    // No groups: no file, as on a machine that never had one.
+    if (out.empty()) return ::unlink(StoreFile().c_str()) == 0 || errno == ENOENT;
     MakeHostDirs(SetupStateDir());
     return ReplaceHostFile(StoreFile(), out) == ERROR_SUCCESS;
 }

@@ -29,6 +29,8 @@ std::vector<std::string> ReadLines(const std::string& hostFile) {
 bool WriteLines(const std::string& hostFile, const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines) out += l + "\n";
+    // Nothing left: no file, as on a machine that never had one.
+    if (out.empty()) return ::unlink(hostFile.c_str()) == 0 || errno == ENOENT;
     MakeHostDirs(SetupStateDir());
     return ReplaceHostFile(hostFile, out) == ERROR_SUCCESS;
 }
@@ -123,6 +125,18 @@ bool MoveFileExA(const std::string& source, const std::string& target, DWORD fla
         if (!DeleteFileA(target)) return false;
     }
     return MoveFileA(source, target);
+}
+
+void DropPendingRenames(const std::string& source) {
+    std::string full;
+    if (!FullPathName(source, full)) return;
+    auto lines = ReadLines(SetupStateFile("pending-renames.txt"));
+    std::vector<std::string> kept;
+    for (const auto& line : lines) {
+        auto f = SplitFields(line);
+        if (f.empty() || f[0] != full) kept.push_back(line);
+    }
+    if (kept.size() != lines.size()) WriteLines(SetupStateFile("pending-renames.txt"), kept);
 }
 
 std::vector<TPendingRename> PendingRenames() {

@@ -25,6 +25,9 @@ struct TPendingRename {
     std::string Source, Target;
 };
 std::vector<TPendingRename> PendingRenames();
+// Forgets the replacements at restart whose source is the file (an installation that rolled back
+// erased it).
+void DropPendingRenames(const std::string& source);
 
 constexpr unsigned EWX_REBOOT = 0x2;
 // Journals RESTART<TAB>flags; answers true.

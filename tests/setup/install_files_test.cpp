@@ -1,0 +1,206 @@
+// File placement and shortcuts: a two-disk setup, the overwrite and version rules as one table,
+// the replacement at restart of a file in use, shell links and Program Manager commands, and the
+// rollback of links and replaced files after a late failure.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <random>
+
+#include "setup/winsys/files.h"
+#include "setup/winsys/machine.h"
+#include "setup/winsys/shell.h"
+#include "tests/setup/install_fixture.h"
+
+using namespace zuv::setup;
+using namespace zuv::winsys;
+using zuvtest::ReadFile;
+using zuvtest::WriteFile;
+
+namespace {
+
+const std::string Header = R"(
+[Setup]
+ProductTitle = Zuv
+VersionedTitle = Zuv 1.0
+DefaultTargetDir = {pf}\Zuv
+DefaultMenuGroup = Zuv
+HeaderFlags = CreateTargetDir NoFolderExistsWarning
+)";
+
+std::string Versioned(int major) {
+    VS_FIXEDFILEINFO info;
+    info.dwFileVersionMS = static_cast<uint32_t>(major) << 16;
+    return BuildVersionResource(info);
+}
+
+class Files : public zuvtest::InstallMachine {};
+
+TEST_F(Files, TwoDiskSetupFindsTheSecondPartInItsDiskFolder) {
+    media_ = std::make_unique<zuvtest::TempDir>();
+    std::string big;
+    std::mt19937 random(7);
+    for (int i = 0; i < 40000; ++i) big += static_cast<char>(random());
+    auto d = zuv::mksetup::ParseDescription(Header + "[Setup]\nDiskSize = 30000\nDiskFolders = yes\n"
+                                                     "[File]\nTargetName = {app}\\a.bin\nData = x\n",
+                                            ".");
+    d.Files[0].Data = big;
+    zuv::mksetup::WriteSetup(d, (media_->path() / "DISK1").string());
+    ASSERT_TRUE(std::filesystem::exists(media_->path() / "DISK2" / "SETUP.2"));
+    Boot("[System]\nModuleFileName=D:\\DISK1\\SETUP.EXE\n[Drives]\nD=" + media_->str() + "\n");
+    AnswerPages();
+    EXPECT_EQ(RunSetup("D:\\DISK1\\SETUP.EXE"), ExitInstalled);
+    EXPECT_EQ(ReadFile(DriveC("Apps/Zuv/a.bin")), big);
+}
+
+struct OverwriteCase {
+    const char* name;
+    std::string existing;  // bytes of the file already there
+    std::string record;    // the [File] record's extra lines
+    std::vector<std::pair<std::string, std::string>> answers;
+    bool replaced;
+};
+
+class Overwrite : public zuvtest::InstallMachine, public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(Overwrite, FollowsTheRules) {
+    const OverwriteCase& c = GetParam();
+    Media(Header + "[File]\nTargetName = {app}\\a.dll\nData = \"new\"\n" + c.record);
+    std::filesystem::create_directories(DriveC("Apps/Zuv"));
+    WriteFile(DriveC("Apps/Zuv/a.dll"), c.existing);
+    if (c.record.find("ReadOnly") != std::string::npos) chmod(DriveC("Apps/Zuv/a.dll").c_str(), 0444);
+    AnswerPages();
+    for (const auto& [p, a] : c.answers) prompts_->addAnswer(p, a);
+    EXPECT_EQ(RunSetup(), ExitInstalled);
+    EXPECT_EQ(prompts_->unusedAnswers(), 0u);
+    EXPECT_EQ(ReadFile(DriveC("Apps/Zuv/a.dll")), c.replaced ? "new" : c.existing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Overwrite,
+    ::testing::Values(
+        OverwriteCase{"OlderIsReplaced", Versioned(1), "Version = 2.0.0.0\n", {}, true},
+        OverwriteCase{"NewerKeptWhenAnsweredYes", Versioned(3), "Version = 2.0.0.0\n", {{"novější", "Yes"}}, false},
+        OverwriteCase{"NewerReplacedWhenAnsweredNo", Versioned(3), "Version = 2.0.0.0\n", {{"novější", "No"}}, true},
+        OverwriteCase{"NewerKeptSilently", Versioned(3), "Version = 2.0.0.0\nOverwriteRule = KeepNewerSilently\n", {}, false},
+        OverwriteCase{"SameVersionSkipped", Versioned(2), "Version = 2.0.0.0\n", {}, false},
+        OverwriteCase{"NoVersionReplaced", "plain old", "", {}, true},
+        OverwriteCase{"OnlyIfMissingKeeps", "plain old", "OverwriteRule = OnlyIfMissing\n", {}, false},
+        OverwriteCase{"AskBeforeOverwriteNo", "plain old", "FileFlags = AskBeforeOverwrite\n", {{"Soubor již existuje", "No"}}, false},
+        OverwriteCase{"ReadOnlyRetryReplaced", "plain old", "# ReadOnly\n", {{"read-only", "Retry"}}, true},
+        OverwriteCase{"ReadOnlyIgnoreKept", "plain old", "# ReadOnly\n", {{"read-only", "Ignore"}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Files, TargetInUseIsReplacedAtRestart) {
+    Media(Header + "[File]\nTargetName = {app}\\a.dll\nData = \"new\"\nFileFlags = ReplaceAtReboot\n");
+    std::filesystem::create_directories(DriveC("Apps/Zuv"));
+    WriteFile(DriveC("Apps/Zuv/a.dll"), "old");
+    TWinFile held;
+    ASSERT_TRUE(held.Open("C:\\Apps\\Zuv\\a.dll", TWinFile::Mode::ReadDenyWrite));
+    AnswerPages();
+    prompts_->addAnswer("Instalace je dokončena", "No");  // the restart offered
+    EXPECT_EQ(RunSetup(), ExitInstalled);
+    held.Close();
+    EXPECT_EQ(ReadFile(DriveC("Apps/Zuv/a.dll")), "old");
+    const auto pending = PendingRenames();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].Target, "C:\\Apps\\Zuv\\a.dll");
+    std::string waiting = pending[0].Source.substr(3);
+    std::replace(waiting.begin(), waiting.end(), '\\', '/');
+    EXPECT_EQ(ReadFile(DriveC(waiting)), "new");  // the new file waits beside it
+    EXPECT_EQ(JournalLines("RESTARTREPLACE").size(), 1u);
+}
+
+TEST_F(Files, DamagedDataIsNotPlaced) {
+    Media(Header + "[File]\nTargetName = {app}\\a.txt\nData = \"some text that packs\"\n");
+    std::string part = ReadFile(MediaFile("SETUP.1"));
+    part[part.size() - 6] ^= 0x55;  // inside the stream
+    WriteFile(MediaFile("SETUP.1"), part);
+    AnswerPages();
+    prompts_->addAnswer("Zdrojový soubor je porušen", "Ignore");
+    EXPECT_EQ(RunSetup(), ExitInstalled);
+    EXPECT_FALSE(std::filesystem::exists(DriveC("Apps/Zuv/a.txt")));
+    EXPECT_TRUE(std::filesystem::is_empty(DriveC("Apps/Zuv")));  // no temporary file left
+}
+
+TEST_F(Files, ShellLinkCarriesItsFields) {
+    Media(Header + "[Shortcut]\nShortcutPath = {group}\\Zuv\nTargetFile = {app}\\Zuv.exe\nArguments = /min\n"
+                   "StartFolder = {app}\nIconFile = {app}\\Zuv.ico\nIconNumber = 2\nShortcutFlags = StartMinimized\n");
+    AnswerPages("C:\\Apps\\Zuv", "Zuv");
+    EXPECT_EQ(RunSetup(), ExitInstalled);
+    TShellLink link;
+    ASSERT_TRUE(LoadShellLink("C:\\WINDOWS\\Profiles\\All Users\\Start Menu\\Programs\\Zuv\\Zuv.lnk", link));
+    EXPECT_EQ(link.Target, "C:\\Apps\\Zuv\\Zuv.exe");
+    EXPECT_EQ(link.Arguments, "/min");
+    EXPECT_EQ(link.WorkingDirectory, "C:\\Apps\\Zuv");
+    EXPECT_EQ(link.IconFile, "C:\\Apps\\Zuv\\Zuv.ico");
+    EXPECT_EQ(link.IconIndex, 2);
+    EXPECT_EQ(link.ShowCommand, SW_SHOWMINNOACTIVE);
+    EXPECT_EQ(link.Description, "Zuv");
+}
+
+TEST_F(Files, ProgramManagerGetsItsCommands) {
+    Media(Header + "[Setup]\nHeaderFlags = CreateTargetDir NoFolderExistsWarning MakeUninstaller\n"
+                   "[Shortcut]\nShortcutPath = {group}\\Readme\nTargetFile = {app}\\Readme.txt\n"
+                   "[Shortcut]\nShortcutPath = {group}\\Zuv\nTargetFile = {app}\\Zuv.exe\nArguments = /x\n"
+                   "IconFile = {app}\\Zuv.ico\nIconNumber = 1\nStartFolder = {app}\nShortcutFlags = StartMinimized\n",
+          "Version=3.51\n");
+    AnswerPages("C:\\Apps\\Zuv", "Zuv");
+    EXPECT_EQ(RunSetup(), ExitInstalled);
+    std::vector<std::string> commands;
+    for (const auto& line : JournalLines("DDE")) commands.push_back(line.substr(line.find('\t', 4) + 1));
+    const std::vector<std::string> sent = {
+        "[CreateGroup(\"Zuv\")]\tok",
+        "[ShowGroup(\"Zuv\",5)]\tok",
+        "[ReplaceItem(\"Readme\")]\tfailed",
+        "[CreateGroup(\"Zuv\")][AddItem(C:\\Apps\\Zuv\\Readme.txt,\"Readme\",,,,,)]\tok",
+        "[ReplaceItem(\"Zuv\")]\tfailed",
+        "[CreateGroup(\"Zuv\")][AddItem(C:\\Apps\\Zuv\\Zuv.exe /x,\"Zuv\",\"C:\\Apps\\Zuv\\Zuv.ico\",1,,,\"C:\\Apps\\Zuv\",,1)]\tok",
+        "[ReplaceItem(\"Uninstall Zuv\")]\tfailed",
+        "[CreateGroup(\"Zuv\")][AddItem(C:\\Apps\\Zuv\\unins000.exe,\"Uninstall Zuv\",,,,,)]\tok",
+    };
+    std::vector<std::string> expected;  // as the journal escapes them
+    for (const std::string& line : sent) {
+        const size_t tab = line.find('\t');
+        expected.push_back(zuv::TJournal::escape(line.substr(0, tab)) + line.substr(tab));
+    }
+    EXPECT_EQ(commands, expected);
+}
+
+TEST_F(Files, ProgramManagerRefusesANameThatWouldChangeItsCommand) {
+    Media(Header + "[Shortcut]\nShortcutPath = {group}\\Zuv\")][DeleteGroup(\"Main\nTargetFile = {app}\\Zuv.exe\n",
+          "Version=3.51\n");
+    const auto before = Snapshot();
+    AnswerPages("C:\\Apps\\Zuv", "Zuv");
+    EXPECT_EQ(RunSetup(), ExitFailed);
+    // Only the group this run made is taken away again; nothing reached Program Manager's "Main".
+    for (const auto& line : JournalLines("DDE")) EXPECT_EQ(line.find("Main"), std::string::npos) << line;
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// A failure late in the installation, answered Abort: the files, the link, the folders and the
+// replacement at restart of this run go, and what it replaced comes back.
+TEST_F(Files, LateAbortTakesBackFilesLinksFoldersAndRestartReplacements) {
+    Media(Header + "[Folder]\nFolderPath = {app}\\Data\n"
+                   "[File]\nTargetName = {app}\\a.dll\nData = \"new\"\nFileFlags = ReplaceAtReboot\n"
+                   "[File]\nTargetName = {app}\\b.txt\nData = \"new b\"\n"
+                   "[File]\nTargetName = {app}\\Data\\c.txt\nData = \"c\"\nFileFlags = KeepOnUninstall\n"
+                   "[File]\nTargetName = {sys}\\shared.dll\nData = \"s\"\nFileFlags = SharedCounted\n"
+                   "[Shortcut]\nShortcutPath = {group}\\Zuv\nTargetFile = {app}\\b.txt\n"
+                   "[Registry]\nRootHive = 0x80000077\nKeyPath = X\n");
+    std::filesystem::create_directories(DriveC("Apps/Zuv"));
+    WriteFile(DriveC("Apps/Zuv/a.dll"), "old a");
+    WriteFile(DriveC("Apps/Zuv/b.txt"), "old b");
+    const auto before = Snapshot();
+    TWinFile held;
+    ASSERT_TRUE(held.Open("C:\\Apps\\Zuv\\a.dll", TWinFile::Mode::ReadDenyWrite));
+    AnswerPages("C:\\Apps\\Zuv", "Zuv");
+    prompts_->addAnswer("Chyba při vytváření registrů", "Abort");
+    EXPECT_EQ(RunSetup(), ExitFailed);
+    held.Close();
+    EXPECT_TRUE(PendingRenames().empty());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+}  // namespace
