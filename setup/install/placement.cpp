@@ -216,6 +216,9 @@ void TInstallEngine::PlaceFile(size_t index) {
                         DeleteFileA(backup);
                         backup.clear();
                     } else {
+                        // A replacing move that gave up the old file without placing the new
+                        // one puts the old one back, so the target is never left missing.
+                        if (!backup.empty() && !IsExistingPath(target) && MoveFileA(backup, target)) backup.clear();
                         throw Exception(SysErrorMessage(err));
                     }
                 }
