@@ -54,6 +54,25 @@ TEST_F(Files, TwoDiskSetupFindsTheSecondPartInItsDiskFolder) {
     EXPECT_EQ(ReadFile(DriveC("Apps/Zuv/a.bin")), big);
 }
 
+TEST_F(Files, DiskNotFoundIsAskedForAndTakenFromTheAnsweredFolder) {
+    media_ = std::make_unique<zuvtest::TempDir>();
+    std::string big;
+    std::mt19937 random(11);
+    for (int i = 0; i < 40000; ++i) big += static_cast<char>(random());
+    auto d = zuv::mksetup::ParseDescription(Header + "[Setup]\nDiskSize = 30000\nDiskFolders = yes\n"
+                                                     "[File]\nTargetName = {app}\\a.bin\nData = x\n",
+                                            ".");
+    d.Files[0].Data = big;
+    zuv::mksetup::WriteSetup(d, (media_->path() / "DISK1").string());
+    std::filesystem::rename(media_->path() / "DISK2", media_->path() / "Jinde");
+    Boot("[System]\nModuleFileName=D:\\DISK1\\SETUP.EXE\n[Drives]\nD=" + media_->str() + "\n");
+    AnswerPages();
+    prompts_->addAnswer("Instalace vyžaduje další disketu", "D:\\Jinde");
+    EXPECT_EQ(RunSetup("D:\\DISK1\\SETUP.EXE"), ExitInstalled);
+    EXPECT_EQ(prompts_->unusedAnswers(), 0u);
+    EXPECT_EQ(ReadFile(DriveC("Apps/Zuv/a.bin")), big);
+}
+
 struct OverwriteCase {
     const char* name;
     std::string existing;  // bytes of the file already there

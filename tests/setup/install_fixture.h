@@ -10,6 +10,7 @@
 #include "setup/wizard/wizardpages.h"
 #include "setup/install/stepmachine.h"
 #include "setup/winsys/system.h"
+#include "setup/wizard/diskprompt.h"
 #include "tests/setup/setup_fixture.h"
 #include "tools/mksetup/setupwriter.h"
 
@@ -40,6 +41,7 @@ protected:
         if (!zuv::setup::PrepareInstallerShown()) return zuv::setup::ExitStartupStop;
         zuv::setup::TWizardPromptPages pages;
         zuv::setup::TStepMachine machine(pages);
+        machine.AskForDisk = zuv::setup::AskForDisk;
         int status = zuv::setup::RunStepsHeadless(machine);
         zuv::setup::CleanupInstaller();
         return status;
