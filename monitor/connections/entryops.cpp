@@ -362,6 +362,11 @@ void TRasConnectionsList::DeleteConnection(int index) {
         TItemsInUse inUse(this);
         if (!DeleteEntry(item->EntryName())) return;
     }
+    // A call of the deleted entry that still counts is recorded as ended now.
+    if (item->Connected) {
+        TItemsInUse inUse(this);
+        item->EndConnection();
+    }
     connections_.erase(connections_.begin() + IndexOf(item));
     if (OnChangeConnections) OnChangeConnections(this);
 }

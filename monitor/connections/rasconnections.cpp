@@ -1,5 +1,7 @@
 #include "monitor/connections/rasconnections.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -163,18 +165,25 @@ void TRasConnection::SetEntryName(const std::string& name) {
     EndTime = 0;
 }
 
+// The milliseconds of a period of `count` × `unitMs`; error 14 for a negative count and for
+// one whose milliseconds no timer period (32 bits unsigned) holds.
+static uint32_t PeriodMs(int count, uint32_t unitMs) {
+    if (count < 0 || static_cast<uint64_t>(count) * unitMs > UINT32_MAX) RaiseRasConnectionError(14);
+    return static_cast<uint32_t>(count) * unitMs;
+}
+
 void TRasConnection::SetLimit(int minutes) {
     if (minutes == limit_) return;
-    if (minutes < 0) RaiseRasConnectionError(14);
+    const uint32_t ms = PeriodMs(minutes, 60'000u);
     limit_ = minutes;
-    LimitTimer.SetInterval(static_cast<uint32_t>(minutes) * 60'000u);
+    LimitTimer.SetInterval(ms);
 }
 
 void TRasConnection::SetImpulsLimit(int seconds) {
     if (seconds == impulsLimit_) return;
-    if (seconds < 0) RaiseRasConnectionError(14);
+    const uint32_t ms = PeriodMs(seconds, 1000u);
     impulsLimit_ = seconds;
-    ImpulsTimer.SetInterval(static_cast<uint32_t>(seconds) * 1000u);
+    ImpulsTimer.SetInterval(ms);
 }
 
 void TRasConnection::EndConnection() {
@@ -262,14 +271,42 @@ TRasConnection* TRasConnectionsList::FindByName(const std::string& name) const {
     return nullptr;
 }
 
-void TRasConnectionsList::BuildItems() {
+void TRasConnectionsList::BuildItems(std::vector<std::unique_ptr<TRasConnection>>* counting) {
     for (const std::string& name : ListPhonebookEntries()) {
+        if (counting) {
+            // A call that counts goes on across the rebuild in its own item: its start, its
+            // timers and its state stay, so nothing of it is lost or charged twice.
+            auto kept = std::find_if(counting->begin(), counting->end(),
+                                     [&](const auto& c) { return c && c->EntryName() == name; });
+            if (kept != counting->end()) {
+                Add(std::move(*kept));
+                counting->erase(kept);
+                continue;
+            }
+        }
         auto item = std::make_unique<TRasConnection>(this);
         item->SetEntryName(name);
         item->ConnectionsList = this;
         item->SetState(NotConnected);
         Add(std::move(item));
     }
+}
+
+void TRasConnectionsList::RebuildItems() {
+    std::vector<std::unique_ptr<TRasConnection>> counting;
+    for (auto& c : connections_)
+        if (c->Connected) counting.push_back(std::move(c));
+    Clear();
+    try {
+        BuildItems(&counting);
+    } catch (...) {
+        // An interrupted rebuild keeps the calls it did not reach; the next poll rebuilds again.
+        for (auto& c : counting) Add(std::move(c));
+        throw;
+    }
+    // The entry of a counting call left the phonebook: the call is recorded as ended now, as
+    // at the program's close, rather than freed unrecorded.
+    for (auto& c : counting) c->EndConnection();
 }
 
 void TRasConnectionsList::SetScanning(bool on) {
@@ -291,9 +328,9 @@ void TRasConnectionsList::SetScanning(bool on) {
 
 void TRasConnectionsList::SetScanningTime(int seconds) {
     if (seconds == scanningTime_) return;
-    if (seconds < 0) RaiseRasConnectionError(14);
+    const uint32_t ms = PeriodMs(seconds, 1000u);
     scanningTime_ = seconds;
-    if (seconds > 0) ScanTimer.SetInterval(static_cast<uint32_t>(seconds) * 1000u);
+    if (seconds > 0) ScanTimer.SetInterval(ms);
 }
 
 void TRasConnectionsList::ScanTimerTick() {
@@ -313,8 +350,7 @@ void TRasConnectionsList::ScanTimerTick() {
     if (EnumEntries(records, entryCount) != 0) RaiseRasConnectionError(3);
     records.clear();
     if (static_cast<int>(entryCount) != Count() && itemsInUse_ == 0) {
-        Clear();
-        BuildItems();
+        RebuildItems();
         if (OnChangeConnections) OnChangeConnections(this);
     }
 

@@ -99,6 +99,8 @@ public:
     void SetProperties(const struct TRasConnectionProperties& properties);
 
 private:
+    friend class TRasConnectionsList;
+    // Ends the count: EndTime now, timers off, the handle forgotten, OnDisconnected.
     void EndConnection();
 
     std::string entryName_;
@@ -165,7 +167,11 @@ public:
 
 private:
     // Makes one bound item per phonebook entry and appends them (scanning on and rebuilds).
-    void BuildItems();
+    // An item of `counting` whose entry is listed is taken over in place of a new one.
+    void BuildItems(std::vector<std::unique_ptr<TRasConnection>>* counting = nullptr);
+    // The poll's rebuild: calls that count keep their items; a counting call whose entry is
+    // gone is ended (OnDisconnected) instead of being freed unrecorded.
+    void RebuildItems();
 
     std::vector<std::unique_ptr<TRasConnection>> connections_;
     bool scanning_ = false;

@@ -68,6 +68,7 @@ void TDesk::FormCreate() {
     LoadBmps();
     // 3. Warning timers and sums start empty.
     ImpulsWarningTimers.clear();
+    ImpulsWarningOwners.clear();
     Sums.clear();
     // 4. Recovery of an interrupted connection record.
     const std::string tmp = ProgramFile(kTmpFile);

@@ -190,6 +190,9 @@ public:
     TRasConnectionsList RasConnectionsList;
     std::shared_ptr<TTryIcon> Tray;
     std::vector<std::unique_ptr<TTimer>> ImpulsWarningTimers;
+    // The item each warning timer was made for (same order), so that a call going on across
+    // a rebuild of the items keeps its pending warning.
+    std::vector<const TRasConnection*> ImpulsWarningOwners;
     std::vector<TSuma> Sums;
     TSetting Setting;
     TSettingMail SettingMail;

@@ -1,7 +1,10 @@
 // Connection events and charging: per-entry set-up, state changes, counting start, every
 // impulse, the impulse warning, limits and disconnection.
 #include <QTreeWidget>
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "monitor/bar/connections_form.h"
@@ -44,7 +47,15 @@ void TDesk::InitConnections() {
     if (QTreeWidgetItem* node = ConnectionsNode()) {
         while (node->childCount() > 0) delete node->takeChild(node->childCount() - 1);
     }
-    // 2. Warning timers.
+    // 2. Warning timers. A call that still counts in the same item keeps its armed timer.
+    std::vector<std::pair<const TRasConnection*, std::unique_ptr<TTimer>>> armed;
+    for (size_t i = 0; i < ImpulsWarningTimers.size() && i < ImpulsWarningOwners.size(); ++i) {
+        const TRasConnection* owner = ImpulsWarningOwners[i];
+        const int now = RasConnectionsList.IndexOf(owner);
+        if (ImpulsWarningTimers[i]->Enabled() && now >= 0 && owner->Connected)
+            armed.emplace_back(owner, std::move(ImpulsWarningTimers[i]));
+    }
+    ImpulsWarningOwners.clear();
     while (!ImpulsWarningTimers.empty()) ImpulsWarningTimers.pop_back();
     // 3. Keep what the sums gained since start: the reload below reads the file.
     if (!Sums.empty()) {
@@ -63,10 +74,16 @@ void TDesk::InitConnections() {
         c->OnConnected = [this](TRasConnection* x) { ConnConnected(x); };
         c->OnLimit = [this](TRasConnection* x) { ConnLimit(x); };
         c->OnImpulsLimit = [this](TRasConnection* x) { ConnImpulsLimit(x); };
-        auto timer = std::make_unique<TTimer>();
-        timer->SetInterval(static_cast<uint32_t>(std::max(Setting.ImpulsTime, 0)) * 1000u);
-        timer->OnTimer = [this](TTimer* t) { ImpulsWarningTimerTick(t); };
-        ImpulsWarningTimers.push_back(std::move(timer));
+        auto kept = std::find_if(armed.begin(), armed.end(), [c](const auto& a) { return a.first == c; });
+        if (kept != armed.end()) {
+            ImpulsWarningTimers.push_back(std::move(kept->second));
+        } else {
+            auto timer = std::make_unique<TTimer>();
+            timer->SetInterval(static_cast<uint32_t>(std::max(Setting.ImpulsTime, 0)) * 1000u);
+            timer->OnTimer = [this](TTimer* t) { ImpulsWarningTimerTick(t); };
+            ImpulsWarningTimers.push_back(std::move(timer));
+        }
+        ImpulsWarningOwners.push_back(c);
         Sums.emplace_back(c->EntryName(), "", 0, 0, 0, 0);
     }
     // 5. Running sums.
@@ -98,7 +115,11 @@ void TDesk::ConnConnected(TRasConnection* c) {
     int length = 0;
     double price = 0;
     GetImpulsLength(name, length, price);
-    c->SetImpulsLimit(length - Setting.TimeForConnection);
+    // The first impulse less the time the call ran before; beyond an int it is refused as a
+    // negative one is (error 14).
+    const int64_t first = int64_t{length} - Setting.TimeForConnection;
+    if (first > INT_MAX) RaiseRasConnectionError(14);
+    c->SetImpulsLimit(first < INT_MIN ? -1 : static_cast<int>(first));
     if (ConnectionsForm) ConnectionsForm->ImpulsLength = c->ImpulsLimit();
     if (TLiveGrid* grid = Grid()) {
         int row = RowOf(name);
@@ -150,7 +171,7 @@ void TDesk::ArmImpulsWarning(TRasConnection* c) {
     const int index = RasConnectionsList.IndexOf(c);
     if (index < 0 || index >= static_cast<int>(ImpulsWarningTimers.size())) return;
     const long long ms = (static_cast<long long>(c->ImpulsLimit()) - Setting.ImpulsTime) * 1000;
-    if (ms <= 0) return;
+    if (ms <= 0 || ms > UINT32_MAX) return;
     TTimer& timer = *ImpulsWarningTimers[static_cast<size_t>(index)];
     timer.SetInterval(static_cast<uint32_t>(ms));
     timer.SetEnabled(true);

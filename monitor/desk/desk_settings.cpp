@@ -13,6 +13,7 @@ void TDesk::LoadSettings() {
         for (int i = 0; i < RasConnectionsList.Count(); ++i) RasConnectionsList.Items(i)->SetLimit(limitTime);
     };
     targets.ApplyScanningTime = [this](int seconds) { RasConnectionsList.SetScanningTime(seconds); };
+    targets.RefuseValue = [](const std::string&, int) { RaiseRasConnectionError(14); };
     targets.ApplyDisplayModes = [this](bool typ1, bool typ2, bool typ3) {
         Typ11->setChecked(typ1);
         Typ21->setChecked(typ2);

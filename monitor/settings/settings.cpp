@@ -1,5 +1,7 @@
 #include "monitor/settings/settings.h"
 
+#include <stdexcept>
+
 namespace zuv {
 
 namespace {
@@ -11,6 +13,15 @@ void LoadSettingsFromIni(const TIniFile& ini, TSetting& s, TSettingMail& m, cons
     auto b = [&](const char* key, bool def) { return ini.ReadBool(kSetting, key, def); };
     auto i = [&](const char* key, int def) { return ini.ReadInteger(kSetting, key, def); };
     auto str = [&](const char* key) { return ini.ReadString(kSetting, key, ""); };
+    // Seconds that go into timer periods and date arithmetic as milliseconds.
+    auto seconds = [&](const char* key, int def) {
+        const int value = i(key, def);
+        if (value > kMaxTimerSeconds || value < -kMaxTimerSeconds) {
+            if (targets.RefuseValue) targets.RefuseValue(key, value);
+            throw std::out_of_range(std::string(key) + " out of range");
+        }
+        return value;
+    };
 
     s.GetSound = b("GetSound", true);
     s.SoundPripojeni = str("SoundPripojeni");
@@ -25,7 +36,7 @@ void LoadSettingsFromIni(const TIniFile& ini, TSetting& s, TSettingMail& m, cons
     s.CheckConnection = b("CheckConnection", true);
     s.CheckDisconnection = b("CheckDisconnection", false);
     s.CheckImpuls = b("CheckImpuls", false);
-    s.ImpulsTime = i("ImpulsTime", 5);
+    s.ImpulsTime = seconds("ImpulsTime", 5);
     s.SetLimit = b("SetLimit", false);
     s.LimitTime = i("LimitTime", 30);
 
@@ -34,7 +45,7 @@ void LoadSettingsFromIni(const TIniFile& ini, TSetting& s, TSettingMail& m, cons
     s.LimitWarning = b("LimitWarning", true);
     s.LimitWarningAndDisconnecting = b("LimitWarningAndDisconnecting", false);
     s.LimitDisconnecting = b("LimitDisconnecting", false);
-    s.TimeForConnection = i("TimeForConnection", 0);
+    s.TimeForConnection = seconds("TimeForConnection", 0);
     s.OneTarif = b("OneTarif", true);
     s.CreateAsApplication = b("CreateAsApplication", false);
     s.SaveFormsPosition = b("SaveFormsPosition", true);

@@ -67,10 +67,19 @@ struct TSettingsTargets {
     std::function<void(int scanningTime)> ApplyScanningTime;
     // Step 6: the check marks of the display modes.
     std::function<void(bool typ1, bool typ2, bool typ3)> ApplyDisplayModes;
+    // A number of seconds whose milliseconds no timer period holds (ImpulsTime,
+    // TimeForConnection): refused as the connection list refuses a negative period (error 14).
+    // Must raise; without it the load raises std::out_of_range.
+    std::function<void(const std::string& key, int value)> RefuseValue;
 };
 
+// The largest number of seconds a timer period holds in milliseconds (32 bits unsigned).
+inline constexpr int kMaxTimerSeconds = 4'294'967;
+
 // Reads both sections in the documented order and applies the three values. An error raised
-// by a target stops the load there; the fields after it keep their values.
+// by a target stops the load there; the fields after it keep their values. ImpulsTime and
+// TimeForConnection beyond ±kMaxTimerSeconds are refused through RefuseValue before they are
+// stored.
 void LoadSettingsFromIni(const TIniFile& ini, TSetting& setting, TSettingMail& mail,
                          const TSettingsTargets& targets);
 

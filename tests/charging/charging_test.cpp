@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "monitor/bar/connections_form.h"
 #include "monitor/desk/desk.h"
@@ -303,4 +304,116 @@ TEST_F(ChargingTest, AnEntryAddedWhileRunningKeepsTheSumsGainedSinceStart) {
     EXPECT_EQ(desk->Sums[1].EntryName, "Nový");
     EXPECT_EQ(desk->Sums[1].TotalImpulses, 0);
     EXPECT_EQ(desk->Sums[1].Since, "");
+}
+
+static ras::Entry NamedEntry(const std::string& name) {
+    ras::Entry e;
+    e.name = name;
+    return e;
+}
+
+// The phonebook changes under a live call (an entry added or deleted from outside): the poll
+// rebuilds the items, and the call goes on as one call.
+TEST_F(ChargingTest, ACallGoesOnWholeAcrossARebuildOfTheItems) {
+    struct Case {
+        const char* name;
+        std::function<void(ras::State&)> change;
+    } cases[] = {
+        {"entry added", [](ras::State& s) { s.entries.push_back(NamedEntry("Nový")); }},
+        {"other entry deleted",
+         [](ras::State& s) { std::erase_if(s.entries, [](const ras::Entry& e) { return e.name == "Firma"; }); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar.reset();
+        desk.reset();
+        std::filesystem::remove(program / "Entry.dat");
+        std::filesystem::remove(program / "Status.dat");
+        Journal().clear();
+        ras::Update([](ras::State& s) {
+            s.entries.resize(1);
+            s.entries.push_back(NamedEntry("Firma"));
+            return true;
+        });
+        Start("[Setting]\r\nSoundImpuls=impulse.wav\r\nSoundPripojeni=connect.wav\r\n");
+        SetState(RASCS_Connected);
+        clock.advance(1000);  // counting starts
+        const int64_t start = DateTimeToMSecs(Now());
+        ASSERT_TRUE(desk->RasConnectionsList.Items(0)->Connected);
+
+        clock.advance(50'000);
+        ras::Update([&](ras::State& s) {
+            c.change(s);
+            return true;
+        });
+        clock.advance(1000);  // the poll rebuilds the items
+        ASSERT_NE(desk->RasConnectionsList.Count(), 2);
+        // Impulses at 120 s and 180 s, each warned 5 s before; the call ends at 200 s.
+        clock.advance(start + 199'500 - DateTimeToMSecs(Now()));
+        EXPECT_EQ(Cell(1), "3");
+        Drop();
+        clock.advance(500);
+
+        const auto entries = ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat");
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(DateTimeToMSecs(entries[0].StartTime), start);
+        EXPECT_EQ(DateTimeToMSecs(entries[0].Duration), 200'000);
+        EXPECT_EQ(entries[0].Impulses, 3);
+        EXPECT_DOUBLE_EQ(entries[0].Cost, 3 * 1.5 + 2.6);
+        std::vector<std::string> texts;
+        for (const auto& s : ReadRecords<StateChangeRecord>(program.str() + "/Status.dat")) texts.push_back(s.StateText);
+        EXPECT_EQ(texts, (std::vector<std::string>{"Spojeno", "Odpojeno", "Nepřipojeno"}));
+        const auto sounds = Lines("SOUND");
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "SOUND\tconnect.wav"), 1);
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "SOUND\timpulse.wav"), 2);
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
+// The entry of a live call is deleted from outside: the call is recorded as ended at the poll
+// that no longer finds the entry, never freed unrecorded.
+TEST_F(ChargingTest, ACallWhoseEntryIsDeletedIsRecordedUpToThatPoll) {
+    ras::Update([](ras::State& s) {
+        s.entries.push_back(NamedEntry("Firma"));
+        return true;
+    });
+    Start("[Setting]\r\nGetSound=0\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(1000);
+    const int64_t start = DateTimeToMSecs(Now());
+    clock.advance(129'000);
+    ras::Update([](ras::State& s) {
+        std::erase_if(s.entries, [](const ras::Entry& e) { return e.name == kEntry; });
+        return true;
+    });
+    clock.advance(1000);
+    ASSERT_EQ(desk->RasConnectionsList.Count(), 1);
+    const auto entries = ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].EntryName, kEntry);
+    EXPECT_EQ(DateTimeToMSecs(entries[0].StartTime), start);
+    EXPECT_EQ(DateTimeToMSecs(entries[0].Duration), 130'000);
+    EXPECT_EQ(entries[0].Impulses, 2);
+    EXPECT_DOUBLE_EQ(entries[0].Cost, 2 * 1.5 + 2.6);
+    EXPECT_FALSE(std::filesystem::exists(program / "Tmp.dat"));
+    ASSERT_EQ(desk->Sums.size(), 1u);
+    EXPECT_EQ(desk->Sums[0].EntryName, "Firma");
+}
+
+// A TimeForConnection whose milliseconds no timer or date arithmetic holds is refused at the
+// start, as a negative limit is; no call is then recorded decades before it began.
+TEST_F(ChargingTest, ATimeForConnectionBeyondAnyPeriodIsRefusedAtTheStart) {
+    Start("[Setting]\r\nGetSound=0\r\nTimeForConnection=2147483647\r\n");
+    EXPECT_EQ(errors, (std::vector<std::string>{"Hodnota musí být > 0"}));
+    EXPECT_EQ(desk->Setting.TimeForConnection, 0);
+    EXPECT_FALSE(desk->SettingsLoaded);
+    SetState(RASCS_Connected);
+    clock.advance(1000);
+    clock.advance(30'000);
+    Drop();
+    clock.advance(1000);
+    for (const auto& r : ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat")) {
+        EXPECT_GE(r.StartTime, EncodeDate(2026, 12, 14));
+        EXPECT_LT(DateTimeToMSecs(r.Duration), 60'000);
+    }
 }

@@ -291,6 +291,22 @@ TEST_F(ConnectionsTest, ErrorsRaisedByTheService) {
     EXPECT_THROW(polling.Items(0)->SetLimit(-5), ERasConnectionError);
     EXPECT_THROW(polling.Items(0)->SetImpulsLimit(-5), ERasConnectionError);
     EXPECT_EQ(polling.Items(0)->Limit(), 0);
+
+    // Periods whose milliseconds no timer holds are refused the same way; the largest that
+    // fit are taken.
+    TRasConnection* item = polling.Items(0);
+    EXPECT_THROW(item->SetLimit(71583), ERasConnectionError);
+    EXPECT_THROW(item->SetLimit(2147483647), ERasConnectionError);
+    EXPECT_THROW(item->SetImpulsLimit(4294968), ERasConnectionError);
+    EXPECT_THROW(polling.SetScanningTime(2147483647), ERasConnectionError);
+    EXPECT_EQ(item->Limit(), 0);
+    EXPECT_EQ(polling.ScanningTime(), 0);
+    item->SetLimit(71582);
+    EXPECT_EQ(item->LimitTimer.Interval(), 71582u * 60'000u);
+    item->SetImpulsLimit(4294967);
+    EXPECT_EQ(item->ImpulsTimer.Interval(), 4294967000u);
+    polling.SetScanningTime(4294967);
+    EXPECT_EQ(polling.ScanTimer.Interval(), 4294967000u);
 }
 
 TEST_F(ConnectionsTest, MoreThanHundredConnectionsFailEveryPoll) {

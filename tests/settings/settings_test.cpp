@@ -135,6 +135,47 @@ TEST(Settings, NegativeLimitWithSetLimitStopsTheLoadThere) {
     EXPECT_EQ(m.CheckMail, 0);
 }
 
+// Seconds that become milliseconds of a timer period and of the call's start: a value whose
+// milliseconds no period holds is refused where it is read, and the load stops there.
+TEST(Settings, SecondsBeyondATimerPeriodAreRefusedAndStopTheLoad) {
+    struct Case {
+        const char* ini;
+        const char* refusedKey;  // nullptr: taken
+        int impulsTime, timeForConnection;
+    } cases[] = {
+        {"TimeForConnection=2147483647", "TimeForConnection", 5, 0},
+        {"TimeForConnection=-2147483648", "TimeForConnection", 5, 0},
+        {"TimeForConnection=4294968", "TimeForConnection", 5, 0},
+        {"ImpulsTime=2147483647\r\nTimeForConnection=10", "ImpulsTime", 0, 0},
+        {"ImpulsTime=-4294968", "ImpulsTime", 0, 0},
+        {"ImpulsTime=4294967\r\nTimeForConnection=-4294967", nullptr, 4294967, -4294967},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        TempDir dir;
+        WriteFile(dir / "Zuv.ini", std::string("[Setting]\r\nOneTarif=1\r\n") + c.ini + "\r\n");
+        TSetting s;
+        TSettingMail m;
+        Applied applied;
+        TSettingsTargets targets = applied.targets();
+        std::string refused;
+        targets.RefuseValue = [&](const std::string& key, int) {
+            refused = key;
+            throw std::runtime_error("Hodnota musí být > 0");
+        };
+        if (c.refusedKey) {
+            EXPECT_THROW(LoadSettingsFromIni(TIniFile((dir / "Zuv.ini").string()), s, m, targets), std::runtime_error);
+            EXPECT_EQ(refused, c.refusedKey);
+            EXPECT_FALSE(s.OneTarif);  // read after both: not reached
+        } else {
+            LoadSettingsFromIni(TIniFile((dir / "Zuv.ini").string()), s, m, targets);
+            EXPECT_TRUE(s.OneTarif);
+        }
+        EXPECT_EQ(s.ImpulsTime, c.impulsTime);
+        EXPECT_EQ(s.TimeForConnection, c.timeForConnection);
+    }
+}
+
 TEST(Settings, LimitGoesToTheEntriesOnlyWithSetLimit) {
     for (bool setLimit : {false, true}) {
         TempDir dir;
