@@ -7,7 +7,9 @@
 #include "monitor/desk/desk.h"
 #include "monitor/tapi/tapi_line_devices.h"
 #include "monitor/tray/tray_mouse.h"
+#include "platform/base/paths.h"
 #include "platform/base/prompts.h"
+#include "platform/base/replace_file.h"
 #include "platform/qt/qt_fonts.h"
 #include "platform/qt/qt_prompts.h"
 #include "platform/qt/qt_sound.h"
@@ -50,6 +52,9 @@ int main(int argc, char** argv) {
     zuv::InstallRasDialogs();
     zuv::InstallTapiLineDevices();
     zuv::SetApplicationErrorHandler([](const std::string& text) { zuv::ShowApplicationError(text); });
+
+    // Temporary files of replacements that a killed run left in the program folder.
+    zuv::RemoveStaleReplacementTemps(zuv::ProgramDir());
 
     // Module start-up: the notification icon's message.
     zuv::RegisterNotifyIconMessage();

@@ -1,9 +1,15 @@
 #include "monitor/records/filer.h"
 
+#include "platform/base/prompts.h"
+#include "platform/base/replace_file.h"
+
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <set>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,23 +59,21 @@ bool WriteProtected(const std::string& path) {
     return true;
 }
 
-// A temporary file beside `target`, with the permissions the target has (or would get).
-int CreateTempBeside(const std::string& target, std::string& tmpPath) {
-    if (WriteProtected(target)) ThrowCreateError(target);
-    tmpPath = target + ".XXXXXX";
-    const int fd = ::mkostemp(tmpPath.data(), O_CLOEXEC);
-    if (fd < 0) ThrowCreateError(target);
+// The permissions a replacement of `target` gets: the target's, or those a new file gets.
+mode_t ReplacementMode(const std::string& target) {
     struct stat st;
-    mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-    return fd;
+    if (::stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// A locked temporary file beside `target`, with the permissions the target has (or would get).
+std::unique_ptr<TReplacingFile> CreateTempBeside(const std::string& target) {
+    if (WriteProtected(target)) ThrowCreateError(target);
+    auto file = std::make_unique<TReplacingFile>(target, ReplacementMode(target));
+    if (!file->Ok()) ThrowCreateError(target);
+    return file;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
@@ -350,10 +354,12 @@ TValueWriter::TValueWriter(const std::string& path, Mode mode) : path_(path), mo
         case Mode::Overlay:
             if (WriteProtected(path)) ThrowOpenError(path);
             if (::access(path.c_str(), F_OK) == 0 && !ReadWholeFile(path, overlayTail_)) ThrowOpenError(path);
-            fd_ = CreateTempBeside(path, tmpPath_);
+            replacing_ = CreateTempBeside(path);
+            fd_ = replacing_->fd();
             break;
         case Mode::Rewrite:
-            fd_ = CreateTempBeside(path, tmpPath_);
+            replacing_ = CreateTempBeside(path);
+            fd_ = replacing_->fd();
             break;
     }
 }
@@ -361,25 +367,35 @@ TValueWriter::TValueWriter(const std::string& path, Mode mode) : path_(path), mo
 TValueWriter::~TValueWriter() { Abandon(); }
 
 void TValueWriter::Abandon() noexcept {
-    if (fd_ >= 0) {
+    if (replacing_) {
+        replacing_.reset();  // removes the temporary file
+    } else if (fd_ >= 0) {
         ::close(fd_);
-        fd_ = -1;
     }
-    if (!tmpPath_.empty()) {
-        ::unlink(tmpPath_.c_str());
-        tmpPath_.clear();
-    }
+    fd_ = -1;
+    pending_.clear();
 }
 
-void TValueWriter::Flush() {
-    if (len_ == 0) return;
+void TValueWriter::Flush(bool final) {
+    if (len_ == 0 && pending_.empty()) return;
     if (fd_ < 0) throw EWriteError("Stream write error");
-    if (!WriteAll(fd_, buf_, len_)) {
-        // A full disk must not leave a torn record at the end of a record file: whatever this
-        // writer appended is taken back.
-        if (mode_ == Mode::Append && appendStart_ >= 0) (void)::ftruncate(fd_, appendStart_);
-        throw EWriteError("Stream write error");
+    if (mode_ == Mode::Append) {
+        // An append reaches the file in one write at the end, so that a kill never leaves
+        // part of a long record behind.
+        pending_.append(reinterpret_cast<const char*>(buf_), len_);
+        len_ = 0;
+        if (!final) return;
+        const bool written = WriteAll(fd_, pending_.data(), pending_.size());
+        pending_.clear();
+        if (!written) {
+            // A full disk must not leave a torn record at the end of a record file: whatever
+            // this writer appended is taken back.
+            (void)::ftruncate(fd_, appendStart_);
+            throw EWriteError("Stream write error");
+        }
+        return;
     }
+    if (!WriteAll(fd_, buf_, len_)) throw EWriteError("Stream write error");
     if (mode_ == Mode::Overlay) {
         // The new content covers this much of the old file.
         const size_t covered = std::min(overlayTail_.size(), len_);
@@ -445,17 +461,18 @@ void TValueWriter::WriteBoolean(bool value) {
 
 void TValueWriter::Commit() {
     try {
-        Flush();
+        Flush(true);
         if (mode_ == Mode::Overlay && !overlayTail_.empty() && !WriteAll(fd_, overlayTail_.data(), overlayTail_.size()))
             throw EWriteError("Stream write error");
-        if (mode_ != Mode::Append && ::fsync(fd_) != 0) throw EWriteError("Stream write error");
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) throw EWriteError("Stream write error");
-        if (!tmpPath_.empty()) {
-            if (::rename(tmpPath_.c_str(), path_.c_str()) != 0)
-                throw EWriteError("Cannot replace file \"" + path_ + "\". " + ErrnoText());
-            tmpPath_.clear();
+        if (replacing_) {
+            if (::fsync(replacing_->fd()) != 0) throw EWriteError("Stream write error");
+            if (!replacing_->Commit()) throw EWriteError("Cannot replace file \"" + path_ + "\". " + ErrnoText());
+            replacing_.reset();
+            fd_ = -1;
+        } else {
+            const int fd = fd_;
+            fd_ = -1;
+            if (::close(fd) != 0) throw EWriteError("Stream write error");
         }
     } catch (...) {
         Abandon();
@@ -526,10 +543,9 @@ void CopyList(TValueReader& in, TValueWriter& out) {
 void CopyFileReplacing(const std::string& from, const std::string& to) {
     const int src = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (src < 0) ThrowOpenError(from);
-    std::string tmp;
-    int dst;
+    std::unique_ptr<TReplacingFile> dst;
     try {
-        dst = CreateTempBeside(to, tmp);
+        dst = CreateTempBeside(to);
     } catch (...) {
         ::close(src);
         throw;
@@ -538,20 +554,47 @@ void CopyFileReplacing(const std::string& from, const std::string& to) {
     char chunk[kFilerBufferSize];
     for (;;) {
         const ssize_t r = ReadSome(src, chunk, sizeof chunk);
-        if (r < 0 || (r > 0 && !WriteAll(dst, chunk, static_cast<size_t>(r)))) {
+        if (r < 0 || (r > 0 && !dst->Write(std::string_view(chunk, static_cast<size_t>(r))))) {
             ok = false;
             break;
         }
         if (r == 0) break;
     }
     ::close(src);
-    ok = ::fsync(dst) == 0 && ok;
-    ok = ::close(dst) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), to.c_str()) != 0) {
+    if (!ok || !dst->Commit()) {
         const std::string why = ErrnoText();
-        ::unlink(tmp.c_str());
+        dst->Discard();
         throw EWriteError("Cannot copy \"" + from + "\" to \"" + to + "\". " + why);
     }
+}
+
+// ---- damaged files kept aside ----
+
+std::string FreeSideName(const std::string& path, const std::string& suffix) {
+    std::string name = path + suffix;
+    for (int n = 2; ::access(name.c_str(), F_OK) == 0 && n < 100000; ++n) name = path + suffix + "." + std::to_string(n);
+    return name;
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string KeepDamagedFile(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || st.st_size == 0) return {};
+    using Version = std::tuple<dev_t, ino_t, off_t, time_t, long>;
+    static std::set<Version> kept;  // the user-interface thread's alone
+    const Version version{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    if (kept.count(version)) return {};
+    const std::string copy = FreeSideName(path, ".damaged");
+    CopyFileReplacing(path, copy);
+    kept.insert(version);
+    MessageBox("Soubor \"" + FileNameOf(path) + "\" je poškozený. Před jeho přepsáním byl uschován jako \"" +
+                   FileNameOf(copy) + "\".",
+               "Upozornění", MsgIcon::Warning, MsgButtons::OK);
+    return copy;
 }
 
 }  // namespace zuv

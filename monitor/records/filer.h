@@ -5,12 +5,15 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 
 namespace zuv {
+
+class TReplacingFile;
 
 enum class TValueTag : uint8_t {
     Null = 0,        // end of list
@@ -131,7 +134,8 @@ public:
     // The three ways a writer opens its file.
     enum class Mode {
         Append,   // existing file kept, writing after its last byte; a missing file is created;
-                  // a failed write takes back what this writer appended
+                  // the bytes go out in one write at Commit(), and a failed write takes back
+                  // what this writer appended
         Rewrite,  // a temporary file beside the target; Commit() renames it over the target
         Overlay,  // written from the first byte on; bytes behind the new content are kept
     };
@@ -162,12 +166,16 @@ private:
         buf_[len_++] = byte;
     }
     void PutBytes(const void* src, size_t n);
-    void Flush();
+    // Writes out the buffer; an append only collects it until the final flush, which writes
+    // everything in one write.
+    void Flush(bool final = false);
     void Abandon() noexcept;
 
-    std::string path_, tmpPath_;
+    std::string path_;
     Mode mode_;
     int fd_ = -1;
+    std::unique_ptr<TReplacingFile> replacing_;  // Rewrite and Overlay: the temporary file
+    std::string pending_;                        // Append: the bytes not yet written
     std::string overlayTail_;  // Overlay: the old bytes that stay behind the new content
     off_t appendStart_ = 0;    // Append: the file's size when opened
     size_t len_ = 0;
@@ -185,6 +193,36 @@ void CopyList(TValueReader& in, TValueWriter& out);
 
 // Copies a file whole to another path, replacing it (temporary file and rename).
 void CopyFileReplacing(const std::string& from, const std::string& to);
+
+// ---- damaged files kept aside ----
+
+// A name beside `path` that no file has: path + suffix, else with ".2", ".3", … after it.
+std::string FreeSideName(const std::string& path, const std::string& suffix);
+// The file name part of a path, as the boxes name files of the program folder.
+std::string FileNameOf(const std::string& path);
+// Before a damaged file is replaced: keeps a copy of it beside itself under a free name
+// ("<name>.damaged") and says so in a box naming both. Each version of a file (same inode,
+// size and modification time) is kept once. Returns the copy's path, or "" when none was
+// made (the file is missing or empty, or was kept before).
+std::string KeepDamagedFile(const std::string& path);
+// True when the whole file reads with `read` (a function that reads it to its end and
+// throws on damage); a missing or empty file is sound.
+template <typename ReadAll>
+bool FileReadsWhole(const std::string& path, ReadAll&& read);
+
+template <typename ReadAll>
+bool FileReadsWhole(const std::string& path, ReadAll&& read) {
+    try {
+        TValueReader in(path);
+        if (in.Size() == 0) return true;
+        read(in);
+        return in.AtEnd();
+    } catch (const EFOpenError&) {
+        return true;  // nothing there to keep
+    } catch (const EStreamError&) {
+        return false;
+    }
+}
 
 // ---- inline fast paths ----
 

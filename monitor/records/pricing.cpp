@@ -60,7 +60,10 @@ int BandLength(const TGridData& table, int row, TDateTime callMoment, const TPri
         const std::string impuls = table.Cell(col, row), pocet = table.Cell(col + 1, row);
         if (impuls.empty() || pocet.empty()) continue;
         const int length = StrToInt(impuls);
-        span += int64_t{length} * StrToInt(pocet);
+        // One pair's product fits 64 bits; a sum that does not is damage, as a cell that does
+        // not parse is.
+        if (__builtin_add_overflow(span, int64_t{length} * StrToInt(pocet), &span))
+            throw EConvertError("'" + impuls + "' x '" + pocet + "' is out of range");
         if (!context.StartTime) continue;   // no connection of that name
         if (*context.StartTime == 0) break;  // not counting: no pair applies
         // Full date-times, so a call that has run past midnight keeps counting up.

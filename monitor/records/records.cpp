@@ -1,19 +1,27 @@
 #include "monitor/records/records.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <map>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/base/clock.h"
 #include "platform/base/format.h"
 #include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+#include "platform/base/replace_file.h"
 
 namespace zuv {
 
@@ -69,11 +77,98 @@ TDateTime ConnectionDuration(TDateTime startTime, TDateTime endTime, int timeFor
 
 // ---- writers ----
 
-void AppendStateChangeRecord(const std::string& entryName, const std::string& stateText) {
-    const StateChangeRecord record{entryName, Now(), stateText};
-    TValueWriter out(ProgramFile(kStatusFile), TValueWriter::Mode::Append);
+namespace {
+
+// Moves the bytes from `boundary` to the end of the record file into a side file beside it,
+// cuts the file back to the boundary and names the side file in a box. The tail is on disk
+// in the side file before the record file is cut.
+void MoveTornTailAside(const std::string& path, int64_t boundary) {
+    std::string tail;
+    mode_t mode = 0644;
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st;
+        if (::fstat(fd, &st) == 0) mode = st.st_mode & 07777;
+        char chunk[kFilerBufferSize];
+        for (off_t at = boundary;;) {
+            const ssize_t r = ::pread(fd, chunk, sizeof chunk, at);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            tail.append(chunk, static_cast<size_t>(r));
+            at += r;
+        }
+        ::close(fd);
+    }
+    const std::string side = FreeSideName(path, ".torn");
+    if (!WriteFileReplacing(side, tail, mode) || ::truncate(path.c_str(), boundary) != 0)
+        throw EWriteError("Cannot set aside the torn end of \"" + path + "\".");
+    MessageBox("Soubor \"" + FileNameOf(path) + "\" nekončil celým záznamem (zápis do něj byl přerušen). Neúplný "
+                   "konec byl přesunut do souboru \"" + FileNameOf(side) + "\".",
+               "Upozornění", MsgIcon::Warning, MsgButtons::OK);
+}
+
+using FileVersion = std::tuple<dev_t, ino_t, off_t, time_t, long>;
+
+bool VersionOf(const std::string& path, FileVersion& version) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    version = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    return true;
+}
+
+// The record files as this process last left them (the user-interface thread's alone).
+std::map<std::string, FileVersion>& CheckedFiles() {
+    static std::map<std::string, FileVersion> files;
+    return files;
+}
+
+// Before an append: a record file whose end is not a record boundary (a write cut short) has
+// its torn tail set aside, so that the new record starts where a reader expects one. The file
+// is read through only when it is not as this process left it after its last append (same
+// inode, size and modification time).
+template <typename Record>
+void PrepareAppend(const std::string& path) {
+    FileVersion version;
+    if (!VersionOf(path, version) || std::get<2>(version) == 0) return;
+    const auto it = CheckedFiles().find(path);
+    if (it != CheckedFiles().end() && it->second == version) return;
+    int64_t boundary = 0;
+    bool torn = false;
+    try {
+        TValueReader in(path);
+        Record record;
+        while (!in.AtEnd()) {
+            ReadRecord(in, record);
+            boundary = in.Position();
+        }
+    } catch (const EReadError& e) {
+        // Only a record running past the end is a torn tail; other damage is the repair's.
+        torn = e.kind() == EReadError::Kind::PastEnd;
+    }
+    if (torn) MoveTornTailAside(path, boundary);
+}
+
+// After an append: remembers the file as this process left it.
+void AppendDone(const std::string& path) {
+    FileVersion version;
+    if (VersionOf(path, version)) CheckedFiles()[path] = version;
+}
+
+// Appends one record to a record file, in one write.
+template <typename Record>
+void AppendRecord(const std::string& path, const Record& record) {
+    PrepareAppend<Record>(path);
+    TValueWriter out(path, TValueWriter::Mode::Append);
     WriteRecord(out, record);
     out.Commit();
+    AppendDone(path);
+}
+
+}  // namespace
+
+void AppendStateChangeRecord(const std::string& entryName, const std::string& stateText) {
+    AppendRecord(ProgramFile(kStatusFile), StateChangeRecord{entryName, Now(), stateText});
 }
 
 void WriteConnectionRecord(const TConnectionTimes& connection, int impulses, bool toTmp, double cost,
@@ -85,8 +180,11 @@ void WriteConnectionRecord(const TConnectionTimes& connection, int impulses, boo
     record.Duration = ConnectionDuration(connection.StartTime, connection.EndTime, timeForConnection);
     record.Impulses = impulses;
     record.Cost = cost;
-    TValueWriter out(ProgramFile(toTmp ? kTmpFile : kEntryFile),
-                     toTmp ? TValueWriter::Mode::Overlay : TValueWriter::Mode::Append);
+    if (!toTmp) {
+        AppendRecord(ProgramFile(kEntryFile), record);
+        return;
+    }
+    TValueWriter out(ProgramFile(kTmpFile), TValueWriter::Mode::Overlay);
     WriteRecord(out, record);
     out.Commit();
 }
@@ -94,8 +192,10 @@ void WriteConnectionRecord(const TConnectionTimes& connection, int impulses, boo
 bool RecoverTmpRecord() {
     const std::string tmpPath = ProgramFile(kTmpFile);
     if (!FileExists(tmpPath)) return false;
+    const std::string entryPath = ProgramFile(kEntryFile);
+    PrepareAppend<ConnectionRecord>(entryPath);
     TValueReader in(tmpPath);
-    TValueWriter out(ProgramFile(kEntryFile), TValueWriter::Mode::Append);
+    TValueWriter out(entryPath, TValueWriter::Mode::Append);
     auto isInteger = [](TValueTag t) {
         return t == TValueTag::Int8 || t == TValueTag::Int16 || t == TValueTag::Int32;
     };
@@ -115,6 +215,7 @@ bool RecoverTmpRecord() {
     r.EndTime = std::max(r.EndTime, r.StartTime + r.Duration);
     WriteRecord(out, r);
     out.Commit();
+    AppendDone(entryPath);
     return true;
 }
 

@@ -8,34 +8,56 @@
 
 namespace zuv {
 
-void LoadSums(std::vector<TSuma>& sums) {
-    const std::string path = ProgramFile(kSumsFile);
-    if (!FileExists(path)) return;
-    TValueReader in(path);
+namespace {
+
+// Reads sums lists up to the file's end, or up to a value that does not begin one, handing
+// each to `use`.
+template <typename Use>
+void ReadSums(TValueReader& in, Use&& use) {
     while (in.Position() < in.Size()) {
         if (in.NextValue() != TValueTag::List) break;
         in.ReadListBegin();
-        const std::string name = in.ReadString();
+        std::string name = in.ReadString();
         std::string since = in.ReadString();
         const double totalTime = in.ReadFloat();
         const int32_t totalImpulses = in.ReadInteger();
         const double totalCost = in.ReadFloat();
         const double overFlatCost = in.ReadFloat();
         in.ReadListEnd();
-        for (TSuma& sum : sums) {
-            if (sum.EntryName != name) continue;
-            sum.Since = std::move(since);
-            sum.TotalTime = totalTime;
-            sum.TotalImpulses = totalImpulses;
-            sum.TotalCost = totalCost;
-            sum.OverFlatCost = overFlatCost;
-            break;
-        }
+        use(TSuma(std::move(name), std::move(since), totalTime, totalImpulses, totalCost, overFlatCost));
+    }
+}
+
+}  // namespace
+
+void LoadSums(std::vector<TSuma>& sums) {
+    const std::string path = ProgramFile(kSumsFile);
+    if (!FileExists(path)) return;
+    try {
+        TValueReader in(path);
+        ReadSums(in, [&](TSuma&& read) {
+            for (TSuma& sum : sums) {
+                if (sum.EntryName != read.EntryName) continue;
+                sum.Since = std::move(read.Since);
+                sum.TotalTime = read.TotalTime;
+                sum.TotalImpulses = read.TotalImpulses;
+                sum.TotalCost = read.TotalCost;
+                sum.OverFlatCost = read.OverFlatCost;
+                break;
+            }
+        });
+        // The sums behind the damage would be lost at the next save: the file is kept first.
+        if (!in.AtEnd()) KeepDamagedFile(path);
+    } catch (const EReadError&) {
+        KeepDamagedFile(path);
+        throw;
     }
 }
 
 void SaveSums(const std::vector<TSuma>& sums) {
-    TValueWriter out(ProgramFile(kSumsFile), TValueWriter::Mode::Rewrite);
+    const std::string path = ProgramFile(kSumsFile);
+    if (!FileReadsWhole(path, [](TValueReader& in) { ReadSums(in, [](TSuma&&) {}); })) KeepDamagedFile(path);
+    TValueWriter out(path, TValueWriter::Mode::Rewrite);
     for (const TSuma& sum : sums) {
         out.WriteListBegin();
         out.WriteString(sum.EntryName);

@@ -171,6 +171,11 @@ void SaveTarif(int listNumber, const TGridData* grid, const TarifHeader& header,
     if (listNumber > 1 && !grid) throw std::invalid_argument("A day table is saved from a grid");
     const std::string path = TarifFilePath(name);
     const std::string backup = TarifBackupPath(name);
+    // A damaged tariff is kept under a name of its own: its backup is about to be replaced.
+    if (!FileReadsWhole(path, [](TValueReader& in) {
+            for (int list = 1; list <= kTarifLists; ++list) SkipList(in);
+        }))
+        KeepDamagedFile(path);
     std::unique_ptr<TValueReader> source;
     if (FileExists(path)) {
         CopyFileReplacing(path, backup);
@@ -210,7 +215,12 @@ void LoadHolidays(std::vector<std::string>* list) {
 }
 
 void SaveHolidays(const std::vector<std::string>& list) {
-    TValueWriter out(ProgramFile(kHolidaysFile), TValueWriter::Mode::Rewrite);
+    const std::string path = ProgramFile(kHolidaysFile);
+    if (!FileReadsWhole(path, [](TValueReader& in) {
+            while (!in.AtEnd()) in.ReadString();
+        }))
+        KeepDamagedFile(path);
+    TValueWriter out(path, TValueWriter::Mode::Rewrite);
     for (const std::string& holiday : list) out.WriteString(holiday);
     out.Commit();
 }

@@ -11,6 +11,7 @@
 
 #include "platform/base/format.h"
 #include "platform/base/paths.h"
+#include "platform/base/replace_file.h"
 
 namespace zuv {
 

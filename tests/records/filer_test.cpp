@@ -1,11 +1,14 @@
 // The filer value stream: tags, payloads, the extended real, buffering and errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <filesystem>
 #include <cmath>
 #include <limits>
 
 #include "monitor/records/filer.h"
+#include "platform/base/replace_file.h"
 #include "tests/records/records_fixture.h"
 
 using namespace zuv;
@@ -303,4 +306,52 @@ TEST_F(FilerTest, CopyListKeepsKindsAndRejectsOthers) {
     }
     // The integer is written again in its narrowest tag, the long-form string in the short form.
     EXPECT_EQ(Hex(Read("v.dat")), Hex(Bytes({1, 2, 100, 9, 6, 1, 'z', 0})));
+}
+
+// A record longer than the writer's buffer reaches the file in one write when the append is
+// committed: nothing of it is in the file before, so an append cut short leaves no part behind.
+TEST_F(FilerTest, AnAppendLongerThanTheBufferIsOneWrite) {
+    Write("v.dat", "old");
+    const std::string name(3 * kFilerBufferSize + 100, 'n');
+    {
+        TValueWriter w(path(), TValueWriter::Mode::Append);
+        w.WriteString(name);
+        w.WriteInteger(7);
+        EXPECT_EQ(Read("v.dat"), "old");
+        // Not committed (an append broken off): the file is as it was.
+    }
+    EXPECT_EQ(Read("v.dat"), "old");
+    {
+        TValueWriter w(path(), TValueWriter::Mode::Append);
+        w.WriteString(name);
+        w.WriteInteger(7);
+        w.Commit();
+    }
+    const std::string n = Bytes({12}) + Bytes({0x64, 0x30, 0, 0}) + name + Bytes({2, 7});
+    EXPECT_EQ(Read("v.dat"), "old" + n);
+}
+
+// A file replaced whole is written under a recognisable temporary name that stays locked
+// while written; a start removes the ones no writer holds.
+TEST_F(FilerTest, ReplacementsUseLockedTemporaryFilesThatAStartCanTellFromLeftovers) {
+    Write("v.dat", "old");
+    Write("Suma.dat.zuvtmp.aB3xYz", "left by a killed writer");
+    Write("Zuv.ini.zuvtmp.000000", "left by a killed writer");
+    Write("notes.zuvtmp.txt", "not ours");
+    Write("Entry.dat.zuvtmp.12345", "not ours");
+    TValueWriter w(path(), TValueWriter::Mode::Rewrite);
+    w.WriteInteger(5);
+    std::vector<std::string> temps;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind("v.dat.zuvtmp.", 0) == 0) temps.push_back(e.path().filename());
+    ASSERT_EQ(temps.size(), 1u);
+
+    EXPECT_EQ(RemoveStaleReplacementTemps(dir.str()), 2);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Entry.dat.zuvtmp.12345", "notes.zuvtmp.txt", "v.dat", temps[0]}));
+    w.Commit();
+    EXPECT_EQ(Read("v.dat"), Bytes({2, 5}));
+    EXPECT_FALSE(Exists(temps[0]));
 }

@@ -122,6 +122,25 @@ TEST_F(Pricing, CellsThatDoNotParse) {
     EXPECT_THROW(GetImpulsLength(price, "Spatny", Monday(10, 0, 0), {}), EConvertError);
     SaveAllDays("Spatny", {{"0:00", "23:59", "60", "1", "x", "2"}}, 6);
     EXPECT_THROW(GetImpulsLength(price, "Spatny", Monday(10, 0, 0), {}), EConvertError);
+    // Graded pairs whose span no 64-bit number holds are damage of the same kind.
+    const std::string kMin = "-2147483648", kMax = "2147483647";
+    struct Overflow {
+        const char* what;
+        std::vector<std::string> pairs;
+        TPricingContext context;
+    } overflows[] = {
+        {"no connection: every pair is added", {kMax, kMax, kMax, kMax, kMax, kMax}, {}},
+        {"counting: spans below the elapsed time", {kMin, kMax, kMin, kMax, kMin, kMax}, {false, 0, Monday(9, 0, 0)}},
+    };
+    for (const Overflow& o : overflows) {
+        std::vector<std::string> row = {"0:00", "23:59", "60", "1"};
+        row.insert(row.end(), o.pairs.begin(), o.pairs.end());
+        SaveAllDays("Spatny", {row}, static_cast<int>(row.size()));
+        EXPECT_THROW(GetImpulsLength(price, "Spatny", Monday(10, 0, 0), o.context), EConvertError) << o.what;
+    }
+    // Two of the largest pairs still fit.
+    SaveAllDays("Spatny", {{"0:00", "23:59", "60", "1", kMax, kMax, kMax, kMax}}, 8);
+    EXPECT_EQ(GetImpulsLength(price, "Spatny", Monday(10, 0, 0), {}), 60);
     // A price that is no number: the amount parser's warning, price 0, the length stands.
     SaveAllDays("Spatny", {{"0:00", "23:59", "60", "Kč"}});
     Journal().clear();

@@ -377,3 +377,77 @@ TEST(GridData, AttachedRowsReadLikeTextRowsAndCanBeChanged) {
     EXPECT_EQ(grid.Cell(0, 0), "head");
     EXPECT_THROW(grid.SetCell(0, 1, "out"), std::out_of_range);
 }
+
+// A record file whose last record was cut short by a crash: before the next append the torn
+// end goes into a side file beside it, named in a box, and every record stays readable.
+TEST_F(RecordFiles, ATornEndIsSetAsideBeforeTheNextAppend) {
+    AppendConnection("A", 36526.5, 36527.0);
+    const std::string whole = Read("Entry.dat");
+    const std::string second = ShortString("B") + Real(k36526_5) + Real(k36527) + Real(kHalf) + Bytes({2, 1}) +
+                               Real(kOne);
+    struct Case {
+        const char* name;
+        size_t cut;  // bytes of the second record that reached the disk
+        const char* side;
+    } cases[] = {
+        {"last 5 bytes lost", second.size() - 5, "Entry.dat.torn"},
+        {"only the tag of the name", 1, "Entry.dat.torn.2"},
+        {"cut inside a date", 7, "Entry.dat.torn.3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal().clear();
+        const std::string torn = second.substr(0, c.cut);
+        Write("Entry.dat", whole + torn);
+        AppendConnection("C", 36526.5, 36527.0, 2, 3.0);
+        EXPECT_EQ(Read(c.side), torn);
+        LoadConnectionRecords(grid, "*", false, 0, 0);
+        ASSERT_EQ(grid.RowCount(), 3);
+        EXPECT_EQ(grid.Cell(1, 1), "A");
+        EXPECT_EQ(grid.Cell(1, 2), "C");
+        EXPECT_EQ(grid.Cell(6, 2), "3,00");
+        EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                               std::string("Upozornění|warning|Soubor \"Entry.dat\" nekončil celým záznamem (zápis do "
+                                           "něj byl přerušen). Neúplný konec byl přesunut do souboru \"") +
+                               c.side + "\"."}));
+    }
+
+    // The state changes the same way; a file that ends whole is left alone.
+    Journal().clear();
+    AppendStateChangeRecord("A", "Spojeno");
+    const std::string states = Read("Status.dat");
+    Write("Status.dat", states + ShortString("B") + Real(k36526_5) + Bytes({6, 9}) + "Spo");
+    AppendStateChangeRecord("B", "Odpojeno");
+    AppendStateChangeRecord("B", "Nepřipojeno");
+    EXPECT_EQ(Read("Status.dat.torn"), ShortString("B") + Real(k36526_5) + Bytes({6, 9}) + "Spo");
+    TGridData rows(4, 1);
+    LoadStateChangeRecords(rows, "*", false, 0, 0);
+    ASSERT_EQ(rows.RowCount(), 4);
+    EXPECT_EQ(rows.Cell(3, 3), "Nepřipojeno");
+    EXPECT_EQ(Boxes().size(), 1u);
+}
+
+// Damage that is not a cut end (a value of the wrong kind) is the repair's: the append leaves
+// the file's bytes as they are and sets nothing aside.
+TEST_F(RecordFiles, DamageInsideTheFileIsLeftToTheRepair) {
+    AppendConnection("A", 36526.5, 36527.0);
+    const std::string damaged = Read("Entry.dat") + ShortString("B") + ShortString("x");
+    Write("Entry.dat", damaged);
+    AppendConnection("C", 36526.5, 36527.0);
+    EXPECT_EQ(Read("Entry.dat").substr(0, damaged.size()), damaged);
+    EXPECT_FALSE(Exists("Entry.dat.torn"));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// "Tmp.dat" recovered into a torn "Entry.dat" lands on a record boundary too.
+TEST_F(RecordFiles, RecoveryAppendsAfterSettingATornEndAside) {
+    AppendConnection("A", 36526.5, 36527.0);
+    const std::string whole = Read("Entry.dat");
+    Write("Entry.dat", whole + ShortString("B") + Bytes({5, 0, 0}));
+    Write("Tmp.dat", TmpRecord("T", 36526.5, 36527.0, 0.5));
+    ASSERT_TRUE(RecoverTmpRecord());
+    EXPECT_EQ(Read("Entry.dat.torn"), ShortString("B") + Bytes({5, 0, 0}));
+    LoadConnectionRecords(grid, "*", false, 0, 0);
+    ASSERT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.Cell(1, 2), "T");
+}

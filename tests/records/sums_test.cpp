@@ -157,3 +157,48 @@ TEST(FlatRate, OverFlatCostIsRecomputedFromTheTotal) {
     EXPECT_EQ(StartedMinutesAbove(60 * 60000 + 1, 60), 1);
     EXPECT_EQ(StartedMinutesAbove(60 * 60000, 60), 0);
 }
+
+// A truncated "Suma.dat": loading takes the sums before the damage and keeps the file beside
+// itself at once (the next save would lose the sums behind the damage); the box names the copy,
+// once, and the save then replaces the file.
+TEST_F(Sums, ADamagedFileIsKeptBeforeTheNextSave) {
+    SaveSums({{"A", "1.1.2001", 1, 1, 1, 0}, {"B", "2.2.2002", 2, 2, 2, 0}});
+    const std::string whole = Read("Suma.dat");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loadThrows;
+    } cases[] = {
+        {"cut short", whole.substr(0, whole.size() - 5), true},
+        {"a value that begins no list", whole.substr(0, whole.size() / 2) + ShortString("junk"), false},
+    };
+    int copies = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal().clear();
+        Write("Suma.dat", c.bytes);
+        std::vector<TSuma> sums = {{"A", "", 0, 0, 0, 0}, {"B", "", 0, 0, 0, 0}};
+        if (c.loadThrows) EXPECT_THROW(LoadSums(sums), EReadError);
+        else EXPECT_NO_THROW(LoadSums(sums));
+        EXPECT_EQ(sums[0].TotalImpulses, 1);
+        const std::string copy = ++copies == 1 ? "Suma.dat.damaged" : "Suma.dat.damaged.2";
+        EXPECT_EQ(Read(copy), c.bytes);
+        SaveSums(sums);
+        EXPECT_EQ(Boxes(), (std::vector<std::string>{"Upozornění|warning|Soubor \"Suma.dat\" je poškozený. Před "
+                                                     "jeho přepsáním byl uschován jako \"" + copy + "\"."}));
+        EXPECT_EQ(Read(copy), c.bytes);
+    }
+    // A sound file is saved over with no copy.
+    Journal().clear();
+    SaveSums({{"A", "", 0, 0, 0, 0}});
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_FALSE(Exists("Suma.dat.damaged.3"));
+}
+
+// A damaged file that was never loaded is kept by the save that would replace it.
+TEST_F(Sums, ASaveKeepsADamagedFileItDidNotLoad) {
+    Write("Suma.dat", Bytes({1, 6, 1, 'A', 6}));
+    SaveSums({{"A", "", 0, 0, 0, 0}});
+    EXPECT_EQ(Read("Suma.dat.damaged"), Bytes({1, 6, 1, 'A', 6}));
+    EXPECT_EQ(Boxes().size(), 1u);
+}

@@ -1,6 +1,8 @@
 // Tariff files, their backups and rollback, safe file names, and the holiday list.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "monitor/records/filer.h"
 #include "monitor/records/tarif.h"
 #include "tests/records/records_fixture.h"
@@ -186,12 +188,16 @@ TEST_F(Tarifs, DamagedSourceRollsBackWithAMessage) {
     TarifHeader h;
     h.MonthlyFee = 100;
     EXPECT_NO_THROW(SaveTarif(1, nullptr, h, praha));
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Upozornění|warning|Problémy při zápisu dat"}));
+    // The damaged file is first kept under a name of its own, since its backup is replaced.
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Upozornění|warning|Soubor \"Praha.dat\" je poškozený. Před "
+                                                 "jeho přepsáním byl uschován jako \"Praha.dat.damaged\".",
+                                                 "Upozornění|warning|Problémy při zápisu dat"}));
     EXPECT_EQ(Read("Praha.dat"), damaged);
     EXPECT_EQ(Read("Praha.old"), damaged);
+    EXPECT_EQ(Read("Praha.dat.damaged"), damaged);
     int files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++files;
-    EXPECT_EQ(files, 2);  // no temporary file left behind
+    EXPECT_EQ(files, 3);  // no temporary file left behind
 
     // Reading the damaged list fails; reading lists before it does not.
     EXPECT_NO_THROW(LoadDay(3, praha));
@@ -296,4 +302,41 @@ TEST_F(Tarifs, HolidaysKeepTheirOrder) {
     list.clear();
     LoadHolidays(&list);
     EXPECT_TRUE(list.empty());
+}
+
+// Before a damaged tariff or holiday file is replaced, it is kept beside itself under a new
+// name that a box gives; a sound file is replaced with no copy and no box.
+TEST_F(Tarifs, DamagedFilesAreKeptBeforeTheyAreReplaced) {
+    const std::string tail = kEmptyList + kEmptyList + kEmptyList + kEmptyList + kEmptyList + kEmptyList;
+    const TGridData day = Table({{"0:00", "23:59", "60", "1"}});
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string bytes;
+        std::function<void()> save;
+    } cases[] = {
+        {"tariff cut short", "Praha.dat", kEmptyList + kEmptyList + Bytes({1, 6, 3, 'a'}),
+         [&] { SaveTarif(2, &day, header, praha); }},
+        {"tariff with bytes behind its lists", "Praha.dat", kEmptyList + kEmptyList + kEmptyList + tail + Bytes({9}),
+         [&] { SaveTarif(2, &day, header, praha); }},
+        {"holidays cut short", "Svatek.dat", ShortString("1.1.") + Bytes({6, 9, '2'}), [] { SaveHolidays({"1.5."}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal().clear();
+        Write(c.file, c.bytes);
+        c.save();
+        EXPECT_EQ(Read(c.file + ".damaged"), c.bytes);
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_EQ(Boxes()[0], "Upozornění|warning|Soubor \"" + c.file + "\" je poškozený. Před jeho přepsáním byl "
+                              "uschován jako \"" + c.file + ".damaged\".");
+        std::filesystem::remove(File(c.file + ".damaged"));
+    }
+    // Sound files: no copy, no box.
+    Journal().clear();
+    SaveTarif(3, &day, header, praha);
+    SaveHolidays({"24.12."});
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_FALSE(Exists("Praha.dat.damaged"));
+    EXPECT_FALSE(Exists("Svatek.dat.damaged"));
 }
