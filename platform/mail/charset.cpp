@@ -70,6 +70,72 @@ bool IsUnlabelled(const std::string& cs) {
     return cs.empty() || cs == "us-ascii" || cs == "ascii" || cs == "us_ascii" || cs == "ansi_x3.4-1968";
 }
 
+bool IsUtf8Name(const std::string& cs) { return cs == "utf-8" || cs == "utf8"; }
+
+// Sets whose bytes below 0x80 are ASCII, so that ASCII text needs no conversion. Others
+// (UTF-7, the ISO-2022 family, HZ, UTF-16, EBCDIC…) give ASCII bytes meanings of their own.
+bool IsAsciiCompatible(const std::string& cs) {
+    auto starts = [&cs](std::string_view p) { return cs.rfind(p, 0) == 0; };
+    return IsUnlabelled(cs) || IsUtf8Name(cs) || starts("iso-8859-") || starts("iso8859-") ||
+           starts("iso_8859-") || starts("windows-125") || starts("cp125") || starts("koi8-");
+}
+
+// UTF-8 with every ill-formed sequence replaced by U+FFFD: a lead byte and the continuation
+// bytes that may follow it up to the first that may not (that one starts anew), as the Unicode
+// standard's maximal subparts. Overlong forms, surrogates, code points above U+10FFFF and
+// 5- and 6-byte forms are ill-formed.
+std::string ReplaceInvalidUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 8);
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        int need = 0;
+        unsigned char lower = 0x80, upper = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            need = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            need = 2;
+            if (c == 0xE0) lower = 0xA0;
+            if (c == 0xED) upper = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            need = 3;
+            if (c == 0xF0) lower = 0x90;
+            if (c == 0xF4) upper = 0x8F;
+        } else {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        bool whole = true;
+        for (int k = 0; k < need; ++k, ++j) {
+            const auto cc = j < n ? static_cast<unsigned char>(s[j]) : 0;
+            if (j >= n || cc < lower || cc > upper) {
+                whole = false;
+                break;
+            }
+            lower = 0x80;
+            upper = 0xBF;
+        }
+        if (whole) out.append(s.substr(i, j - i));
+        else out += kReplacement;
+        i = j;
+    }
+    return out;
+}
+
+// Converted text as valid UTF-8 whatever the converter let through.
+std::string Utf8Checked(std::string text) {
+    return IsValidUtf8(text) ? text : ReplaceInvalidUtf8(text);
+}
+
 std::string Windows1250ToUtf8(std::string_view bytes) {
     std::string out;
     TConverter conv("UTF-8", "WINDOWS-1250");
@@ -130,24 +196,27 @@ std::string NormalizeCharset(std::string_view name) {
 }
 
 std::string ToUtf8(std::string_view bytes, std::string_view charset) {
-    if (IsAscii(bytes)) return std::string(bytes);
-    std::string cs = NormalizeCharset(charset);
-    if (cs == "utf-8" || cs == "utf8") {
-        if (IsValidUtf8(bytes)) return std::string(bytes);
-    } else if (IsUnlabelled(cs)) {
+    const std::string cs = NormalizeCharset(charset);
+    if (IsAscii(bytes) && IsAsciiCompatible(cs)) return std::string(bytes);
+    if (IsUtf8Name(cs)) {
+        // Checked here, not by the converter, which lets 5- and 6-byte forms and code points
+        // above U+10FFFF through.
+        return Utf8Checked(std::string(bytes));
+    }
+    if (IsUnlabelled(cs)) {
         if (IsValidUtf8(bytes)) return std::string(bytes);
         return Windows1250ToUtf8(bytes);
     }
     TConverter conv("UTF-8", cs);
     std::string out;
-    if (conv.ok() && conv.run(bytes, out, true)) return out;
+    if (conv.ok() && conv.run(bytes, out, true)) return Utf8Checked(std::move(out));
     if (IsValidUtf8(bytes)) return std::string(bytes);
     return Windows1250ToUtf8(bytes);
 }
 
 bool FromUtf8(std::string_view utf8, std::string_view charset, std::string& out) {
     std::string cs = NormalizeCharset(charset);
-    if (cs == "utf-8" || cs == "utf8") {
+    if (IsUtf8Name(cs)) {
         if (!IsValidUtf8(utf8)) return false;
         out.assign(utf8);
         return true;

@@ -116,6 +116,9 @@ TEST(HeaderWords, DecodeToUtf8) {
         {"\xC5\xBElu\xC5\xA5ou\xC4\x8Dk\xC3\xBD", "\u017elu\u0165ou\u010dk\u00fd"},
         {"\x9Elu\x9Dou\xE8k\xFD", "\u017elu\u0165ou\u010dk\u00fd"},
         {"=?x-unknown?Q?abc?=", "abc"},
+        // Sets whose words are ASCII bytes with meanings of their own are decoded.
+        {"=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=", "\u30c6\u30b9\u30c8"},
+        {"=?utf-7?Q?+AQ0-esk+AP0-?=", "\u010desk\u00fd"},
     };
     for (const HeaderCase& c : cases) EXPECT_EQ(DecodeHeaderValue(c.raw), c.decoded) << c.raw;
 }
@@ -231,6 +234,50 @@ TEST(Charsets, ConvertCzechTextBothWays) {
     EXPECT_FALSE(FromUtf8("\u20ac", "iso-8859-2", out));
     EXPECT_FALSE(FromUtf8("abc", "x-no-such-set", out));
     EXPECT_EQ(out, "kept");
+}
+
+// Text declared UTF-8 that is not: every ill-formed sequence (its lead byte and the
+// continuation bytes that may follow it) becomes one U+FFFD, and the result is valid UTF-8.
+TEST(Charsets, InvalidUtf8BecomesReplacementCharacters) {
+    const std::string r = "\uFFFD";
+    struct Case {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"5-byte form", "a\xF8\x88\x80\x80\x80z", "a" + r + r + r + r + r + "z"},
+        {"6-byte form", "\xFC\x84\x80\x80\x80\x80", r + r + r + r + r + r},
+        {"above U+10FFFF", "\xF4\x90\x80\x80!", r + r + r + r + "!"},
+        {"beyond the 4-byte leads", "\xF5\x80\x80\x80", r + r + r + r},
+        {"surrogate", "\xED\xA0\x80", r + r + r},
+        {"overlong slash", "\xC0\xAF", r + r},
+        {"overlong 3-byte", "\xE0\x80\xAF", r + r + r},
+        {"cut short before ASCII", "\xE2\x82x", r + "x"},
+        {"cut short at the end", "ok\xF0\x9F\x98", "ok" + r},
+        {"lone continuation", "\x80\xBF", r + r},
+        {"valid around damage", "\u010d\xFF\U0001F600", "\u010d" + r + "\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        const std::string got = ToUtf8(c.in, "UTF-8");
+        EXPECT_EQ(got, c.out) << c.what;
+        EXPECT_TRUE(IsValidUtf8(got)) << c.what;
+    }
+}
+
+// ASCII text skips the conversion only in sets whose ASCII bytes are ASCII.
+TEST(Charsets, AsciiInSetsThatGiveItOtherMeaningsIsDecoded) {
+    struct Case {
+        const char* charset;
+        std::string in, out;
+    } cases[] = {
+        {"utf-7", "+AQ0-esk+AP0-", "\u010desk\u00fd"},
+        {"UTF-7", "Ahoj +Jjo +-", "Ahoj \u263a +"},
+        {"iso-2022-jp", "\x1B$B%F%9%H\x1B(B", "\u30c6\u30b9\u30c8"},
+        {"iso-8859-2", "plain +AQ0-", "plain +AQ0-"},
+        {"windows-1250", "plain", "plain"},
+        {"utf-8", "plain", "plain"},
+        {"x-no-such-set", "plain", "plain"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ToUtf8(c.in, c.charset), c.out) << c.charset << ": " << c.in;
 }
 
 TEST(Charsets, Utf8Validation) {
