@@ -13,6 +13,7 @@
 #include "monitor/records/tarif.h"
 #include "platform/base/paths.h"
 #include "platform/base/profile.h"
+#include "platform/base/replace_file.h"
 #include "platform/ras/ras.h"
 #include "platform/ras/store.h"
 #include "tests/app/zuv_process.h"
@@ -275,6 +276,26 @@ TEST_F(AppTest, WindowLayoutSurvivesTwoRunsAndNothingIsRestoredWhileSavingPositi
     EXPECT_EQ(off.ReadString("ConnectionsForm", "Color", ""), "clWindow");
     EXPECT_EQ(off.ReadString("ConnectionsForm", "FontStyleBold", ""), "0");
     EXPECT_NE(off.ReadString("ConnectionsForm", "Sloupec0", ""), "120");
+}
+
+// Temporary files that killed writers left in the program folder are removed at the start;
+// one a live writer holds stays.
+TEST_F(AppTest, TheStartRemovesTemporaryFilesNoWriterHolds) {
+    AddEntry("Internet Praha");
+    WriteFile(program / "Tarif.dat", "");
+    WriteFile(program / "Suma.dat.zuvtmp.Qw3rTy", "left by a killed run");
+    WriteFile(program / "Zuv.ini.zuvtmp.a1b2c3", "left by a killed run");
+    TReplacingFile held((program / "Seznam.dat").string(), 0644);
+    ASSERT_TRUE(held.Ok());
+    ZuvProcess zuv(program.str(), platform.str(), "");
+    zuv.Start();
+    ASSERT_TRUE(zuv.WaitForJournal("STARTED"));
+    EXPECT_EQ(zuv.Stop(SIGTERM), 0);
+    EXPECT_FALSE(std::filesystem::exists(program / "Suma.dat.zuvtmp.Qw3rTy"));
+    EXPECT_FALSE(std::filesystem::exists(program / "Zuv.ini.zuvtmp.a1b2c3"));
+    EXPECT_TRUE(std::filesystem::exists(held.TempPath()));
+    for (const auto& e : std::filesystem::directory_iterator(program.path()))
+        if (e.path() != held.TempPath()) EXPECT_FALSE(IsReplacementTempName(e.path().filename().string())) << e.path();
 }
 
 namespace {
