@@ -27,21 +27,6 @@ std::string ErrnoText() { return std::strerror(errno); }
     throw EFCreateError("Cannot create file \"" + path + "\". " + ErrnoText());
 }
 
-// Writes all bytes, retrying after interruptions and short writes.
-bool WriteAll(int fd, const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 ssize_t ReadSome(int fd, void* dst, size_t n) {
     for (;;) {
         const ssize_t r = ::read(fd, dst, n);

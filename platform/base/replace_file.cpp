@@ -66,15 +66,10 @@ void TReplacingFile::Discard() noexcept {
     errno = err;
 }
 
-bool TReplacingFile::Write(std::string_view bytes) {
-    if (fd_ < 0) {
-        errno = EBADF;
-        return false;
-    }
-    const char* p = bytes.data();
-    size_t n = bytes.size();
+bool WriteAll(int fd, const void* data, size_t n) {
+    const auto* p = static_cast<const char*>(data);
     while (n > 0) {
-        const ssize_t w = ::write(fd_, p, n);
+        const ssize_t w = ::write(fd, p, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -83,6 +78,14 @@ bool TReplacingFile::Write(std::string_view bytes) {
         n -= static_cast<size_t>(w);
     }
     return true;
+}
+
+bool TReplacingFile::Write(std::string_view bytes) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return WriteAll(fd_, bytes.data(), bytes.size());
 }
 
 bool TReplacingFile::Commit() {

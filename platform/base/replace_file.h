@@ -36,6 +36,10 @@ private:
     int fd_ = -1;
 };
 
+// Writes all bytes to the descriptor, retrying after interruptions and short writes; false
+// (errno set) on failure.
+bool WriteAll(int fd, const void* data, size_t n);
+
 // Replaces `path` with `bytes` through a TReplacingFile; false (errno set) on failure.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, mode_t mode);
 
