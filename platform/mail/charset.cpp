@@ -16,7 +16,14 @@ const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 // The iconv descriptor of one pair of sets, opened once per thread and kept: opening one
 // costs more than converting a header. A name iconv does not know is remembered as such.
 iconv_t Descriptor(const std::string& to, const std::string& from) {
-    thread_local std::map<std::pair<std::string, std::string>, iconv_t> open;
+    // Closed with the thread, so that nothing of them is left unreleased.
+    struct TOpen : std::map<std::pair<std::string, std::string>, iconv_t> {
+        ~TOpen() {
+            for (auto& [pair, cd] : *this)
+                if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        }
+    };
+    thread_local TOpen open;
     auto [it, added] = open.try_emplace({to, from}, reinterpret_cast<iconv_t>(-1));
     if (added) it->second = iconv_open(to.c_str(), from.c_str());
     return it->second;
