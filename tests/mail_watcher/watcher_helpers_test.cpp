@@ -57,7 +57,7 @@ TEST(SenderMatches, AddressAnywhereInTheSenderAsciiLettersWithoutCase) {
 TEST(IsPlainAddress, OneAddressWithoutAnythingElse) {
     for (const char* good : {"ja@example.cz", "a.b+c@d-e.org"}) EXPECT_TRUE(IsPlainAddress(good)) << good;
     for (const char* bad : {"", "ja", "@example.cz", "ja@", "a@b@c", "a@x.cz, b@y.cz", "Já <ja@example.cz>",
-                            "ja@example.cz\r\nRCPT TO:<x@y>", "ja@example.cz\n", std::string("ja@ex\0ample.cz", 14).c_str(),
+                            "ja@example.cz\r\nRCPT TO:<x@y>", "ja@example.cz\n",
                             "ja @example.cz", "ja@.cz", "ja@cz.", "ja@ex..cz"})
         EXPECT_FALSE(IsPlainAddress(bad)) << bad;
     EXPECT_FALSE(IsPlainAddress(std::string("ja@ex\0ample.cz", 14)));
