@@ -314,7 +314,7 @@ void TShowMessageForm::Button2Click() {
                 for (int i : declined) f->CheckListBox->item(i)->setCheckState(Qt::Checked);
             }
         } restore{this, declined};
-        Progress->setValue(0);
+        ResetProgress(false);
         Panels[2]->setText(QString::fromUtf8("Načítání"));
         TMessageView* shown = actions_->Decoding.MessageWindow;
         actions_->Decoding.MessageWindow = this;
@@ -378,8 +378,17 @@ void TShowMessageForm::AdvanceProgress(int64_t by) {
     Progress->setValue(static_cast<int>(std::min<int64_t>(Progress->maximum(), Progress->value() + by)));
 }
 
+// The bar's range never becomes 0 to 0, which would show it as busy.
 void TShowMessageForm::AddProgressMaximum(int64_t by) {
-    Progress->setMaximum(static_cast<int>(std::min<int64_t>(INT_MAX, Progress->maximum() + by)));
+    progressMaximum_ += by;
+    Progress->setMaximum(static_cast<int>(std::clamp<int64_t>(progressMaximum_, 1, INT_MAX)));
+}
+
+void TShowMessageForm::ResetProgress(bool maximumToo) {
+    Progress->setValue(0);
+    if (!maximumToo) return;
+    progressMaximum_ = 0;
+    Progress->setMaximum(1);
 }
 
 void TShowMessageForm::SetState(const std::string& text) { Panels[2]->setText(Q(text)); }

@@ -70,6 +70,9 @@ public:
     void CheckBox1Click();
     void ZalamovatClick();
     void LinkClick(const std::string& target);
+    // Progress back to 0, and its maximum (the attachment bytes of the message) too unless an
+    // attachment save is under way.
+    void ResetProgress(bool maximumToo);
     // The folder the attachments are saved into (the folder list's choice).
     void SetSaveFolder(const std::string& folder);
     // What the rendering drew, in order (labels and rectangles).
@@ -99,6 +102,7 @@ private:
     QWidget* canvas_ = nullptr;
     QFileSystemModel* folders_ = nullptr;
     std::string folder_;
+    int64_t progressMaximum_ = 0;
 };
 
 class TShowHeaderForm : public QWidget, public THeaderView {

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <filesystem>
 
@@ -91,6 +92,9 @@ TEST_F(MessageWindowsTest, DecodedMessageFillsThePagesAndDrawsItsHtmlAsPlainLabe
     ASSERT_EQ(form->CheckListBox->count(), 1);
     EXPECT_EQ(form->CheckListBox->item(0)->text().toStdString(), "pozn.txt");
     EXPECT_EQ(form->Panels[0]->text().toStdString(), "1234 B");
+    EXPECT_EQ(form->Progress->maximum(), 10) << "the attachment's bytes";
+    form->ResetProgress(true);
+    EXPECT_EQ(form->Progress->maximum(), 1) << "never 0 to 0, which shows a busy bar";
     EXPECT_EQ(form->Panels[1]->text().toStdString(), "1 příloh");
     QLabel* link = LinkLabel();
     ASSERT_NE(link, nullptr);
