@@ -498,6 +498,9 @@ void TMailForm::Zobrazitobsahzprvy1Click() {
     RowsChanged();
     TMessageActions& a = Actions();
     if (!ShowMessageForm) new TShowMessageForm(this, &a);
+    // A window shown again starts with an empty text page and progress.
+    ShowMessageForm->ResetProgress(!a.Decoding.SaveAttachmentsMode);
+    ShowMessageForm->RichEdit->clear();
     a.Decoding.HtmlLines.clear();
     a.Decoding.MessageWindow = ShowMessageForm;
     ShowMessageForm->HtmlLines = &a.Decoding.HtmlLines;
