@@ -226,6 +226,12 @@ void TMailWatcher::RemoveRow(int index) {
 
 // Moves a filled row to its place: after every row whose caption sorts before or equal to it.
 void TMailWatcher::PlaceRow(int row) {
+    // The row was appended after a row of the same account: it is in its place already.
+    if (row == static_cast<int>(Rows.size()) - 1 && (row == 0 || Rows[static_cast<size_t>(row - 1)].Server == Rows.back().Server)) {
+        CurrentItem = row;
+        if (View) View->RowsChanged();
+        return;
+    }
     TMessageRow moving = std::move(Rows[static_cast<size_t>(row)]);
     Rows.erase(Rows.begin() + row);
     const std::string key = AnsiUpperCase(moving.Server);

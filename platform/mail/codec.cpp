@@ -211,6 +211,9 @@ std::vector<std::string> QuotedPrintableEncodeLine(std::string_view line) {
 }
 
 std::string DecodeHeaderValue(std::string_view raw) {
+    // Most values hold no encoded word and no folding: they are read as undeclared text.
+    if (raw.find("=?") == std::string_view::npos && raw.find_first_of("\r\n") == std::string_view::npos)
+        return ToUtf8(raw, "");
     std::string flat;
     flat.reserve(raw.size());
     for (char c : raw)
