@@ -52,7 +52,9 @@ TEST_F(Archive, ConnectionRuns) {
         if (!c.archive.empty()) Write("Entry_A.dat", RecordBytes(c.archive));
         EXPECT_TRUE(ArchiveRecords(c.request));
         EXPECT_EQ(Exists("Entry.dat"), c.recordFileAfter);
-        if (c.recordFileAfter) EXPECT_EQ(Hex(Read("Entry.dat")), Hex(RecordBytes(c.keptAfter)));
+        if (c.recordFileAfter) {
+            EXPECT_EQ(Hex(Read("Entry.dat")), Hex(RecordBytes(c.keptAfter)));
+        }
         EXPECT_EQ(Hex(Read("Entry_A.dat")), Hex(RecordBytes(c.archiveAfter)));
         EXPECT_EQ(Hex(Read("Entry.old")), Hex(RecordBytes(c.records)));
         EXPECT_EQ(Exists("Entry_A.old"), !c.archive.empty());
@@ -126,7 +128,9 @@ TEST_F(Archive, AFailedRunLeavesBothFilesAsTheyWere) {
             EXPECT_FALSE(ArchiveRecords(r));
             EXPECT_EQ(Read("Entry.dat"), c.records);
             EXPECT_EQ(Exists("Entry_A.dat"), c.withArchive);
-            if (c.withArchive) EXPECT_EQ(Read("Entry_A.dat"), archive);
+            if (c.withArchive) {
+                EXPECT_EQ(Read("Entry_A.dat"), archive);
+            }
             EXPECT_FALSE(Exists("Entry_A.dat.new"));
         }
         ASSERT_EQ(Boxes().size(), 2u);
