@@ -13,6 +13,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
 #include "platform/qt/qt_fonts.h"
+#include "platform/qt/window_picture.h"
 #include "platform/ras/ras.h"
 #include "platform/ras/store.h"
 #include <fstream>
@@ -23,10 +24,8 @@ using namespace zuv;
 namespace {
 
 void Save(QWidget* w, const std::string& file) {
-    w->show();
     w->adjustSize();
-    QApplication::processEvents();
-    w->grab().save(QString::fromStdString(file));
+    SaveWindowPicture(w, file);
 }
 
 }  // namespace

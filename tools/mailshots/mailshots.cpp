@@ -17,17 +17,13 @@
 #include "platform/mail/pop3.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
+#include "platform/qt/window_picture.h"
 
 using namespace zuv;
 
 namespace {
 
-void Save(QWidget* w, const std::string& path) {
-    w->show();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    w->grab().save(QString::fromStdString(path));
-    std::printf("%s\n", path.c_str());
-}
+void Save(QWidget* w, const std::string& path) { SaveWindowPicture(w, path); }
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "monitor/records/tarif.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
+#include "platform/qt/window_picture.h"
 #include "platform/qt/qt_fonts.h"
 #include "platform/ras/ras.h"
 #include "platform/ras/store.h"
@@ -26,12 +27,7 @@ using namespace zuv;
 
 namespace {
 
-void Save(QWidget* w, const std::string& path) {
-    w->show();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    w->grab().save(QString::fromStdString(path));
-    std::printf("%s\n", path.c_str());
-}
+void Save(QWidget* w, const std::string& path) { SaveWindowPicture(w, path); }
 
 void DemoTariff() {
     TGridData day(6, 4);

@@ -20,18 +20,14 @@
 #include "monitor/views/repair_form.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
+#include "platform/qt/window_picture.h"
 #include "platform/qt/qt_fonts.h"
 
 using namespace zuv;
 
 namespace {
 
-void Save(QWidget* w, const std::string& path) {
-    w->show();
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    w->grab().save(QString::fromStdString(path));
-    std::printf("%s\n", path.c_str());
-}
+void Save(QWidget* w, const std::string& path) { SaveWindowPicture(w, path); }
 
 }  // namespace
 
