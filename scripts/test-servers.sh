@@ -49,6 +49,8 @@ write_sink() {
     cat >"$ROOT/smtp-sink.py" <<'PYEOF'
 # SMTP sink: accepts every message and stores it as <n>.eml (the data as received) beside
 # <n>.env (the greeting name and the envelope), written before the server answers DATA.
+# After a message to an address whose local part ends in "+drop-session" the session is
+# ended at the next MAIL FROM with "421", as by a server whose idle time-out ran out.
 import asyncio, itertools, os, signal, sys
 from aiosmtpd.controller import Controller
 
@@ -56,6 +58,15 @@ port, spool = int(sys.argv[1]), sys.argv[2]
 counter = itertools.count(1)
 
 class Sink:
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if getattr(session, "drop_next", False):
+            # The server's idle time-out ran out just as the next message begins.
+            asyncio.get_running_loop().call_soon(server.transport.close)
+            return "421 4.4.2 idle session closed"
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
         n = "%06d-%d" % (next(counter), os.getpid())
         env = ["HELO " + (session.host_name or ""), "MAIL FROM:<%s>" % envelope.mail_from]
@@ -66,6 +77,8 @@ class Sink:
             with open(tmp, "wb") as f:
                 f.write(data)
             os.rename(tmp, os.path.join(spool, name))
+        if any(r.split("@")[0].endswith("+drop-session") for r in envelope.rcpt_tos):
+            session.drop_next = True
         return "250 OK stored " + n
 
 controller = Controller(Sink(), hostname="127.0.0.1", port=port, data_size_limit=64 << 20)

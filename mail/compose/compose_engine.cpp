@@ -88,7 +88,8 @@ bool TComposeEngine::Send() {
     Smtp.EmailFiles = AttachmentPaths;
     Smtp.ExtraHeaders = ExtraHeaders;
     if (EnsureConnection && !EnsureConnection()) return false;
-    const bool ok = Smtp.Connect() && Smtp.Send();
+    // The session of an earlier message stays open and carries this one too.
+    const bool ok = (Smtp.KeptSession() || Smtp.Connect()) && Smtp.Send();
     if (!ok) {
         Journal().write("SMTPERROR", {Smtp.ErrorMessage()});
         MessageBox("Nastala chyba při odesílání pošty", "Chyba", MsgIcon::Error, MsgButtons::OK);

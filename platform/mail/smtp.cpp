@@ -158,7 +158,10 @@ bool TSmtpClient::ConnectSession() {
         CloseConnection();
         ClearError();
     }
+    idle_ = false;
     if (!OpenConnection()) return false;
+    sessionHost_ = Host;
+    sessionPort_ = Port;
     if (!Command("", 2)) {
         CloseConnection();
         return false;
@@ -218,26 +221,45 @@ bool TSmtpClient::Send() {
         }
     }
 
-    if (!Connected() || PeerClosed()) {
-        if (!ConnectSession()) return false;
-    }
+    if (!KeptSession() && !ConnectSession()) return false;
+    // A session that has waited since its last message may have been dropped by the server
+    // meanwhile (an idle time-out). That shows at the first command; the message is then sent
+    // once more on a new session. Nothing of it had reached the server, so it arrives once.
+    const bool kept = idle_;
+    bool dropped = false;
+    if (Transaction(encoded, charset, dropped)) return true;
+    if (!kept || !dropped) return false;
+    Display("Server ukončil nečinné spojení, nové připojení");
+    CloseConnection();
+    ClearError();
+    if (!ConnectSession()) return false;
+    return Transaction(encoded, charset, dropped);
+}
+
+bool TSmtpClient::KeptSession() {
+    return Connected() && sessionHost_ == Host && sessionPort_ == Port && !PeerClosed();
+}
+
+bool TSmtpClient::Transaction(const std::vector<std::string>& encoded, const std::string& charset, bool& dropped) {
+    // Whatever happens below, the session (if it stays open) waits for the next message.
+    idle_ = true;
+    auto failAndReset = [this]() {
+        std::string why = ErrorMessage();
+        if (Connected()) Command("RSET", 2);
+        return Fail(why);
+    };
     if (!Command("MAIL FROM:<" + mail::AddressPart(FromName) + ">", 2)) {
-        std::string why = ErrorMessage();
-        if (Connected()) Command("RSET", 2);
-        return Fail(why);
-    }
-    for (const std::string& r : RcptName) {
-        if (!Command("RCPT TO:<" + mail::AddressPart(r) + ">", 2)) {
-            std::string why = ErrorMessage();
-            if (Connected()) Command("RSET", 2);
-            return Fail(why);
+        // A broken connection or "421" (the server is closing the session) at the first command.
+        dropped = !Connected() || lastResponse_.rfind("421", 0) == 0;
+        if (dropped) {
+            CloseConnection();
+            return false;
         }
+        return failAndReset();
     }
-    if (!Command("DATA", 3)) {
-        std::string why = ErrorMessage();
-        if (Connected()) Command("RSET", 2);
-        return Fail(why);
-    }
+    for (const std::string& r : RcptName)
+        if (!Command("RCPT TO:<" + mail::AddressPart(r) + ">", 2)) return failAndReset();
+    if (!Command("DATA", 3)) return failAndReset();
     if (!Transfer(encoded, charset)) {
         // Without the closing dot the server drops what it received.
         std::string why = ErrorMessage();

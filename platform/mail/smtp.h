@@ -5,7 +5,8 @@
 // From, To, Subject, Date, MIME version and content type, the body lines asked for through
 // OnGetData and every file of EmailFiles as a base64 attachment. Each operation waits for
 // the server, pumping meanwhile, and reports success as a Boolean; ErrorMessage() says why
-// it failed. The session stays open after a send, until Quit().
+// it failed. The session stays open after a send, until Quit(); a later send goes out on it,
+// and when the server dropped it meanwhile the message goes out on a new session instead.
 //
 // Text goes out in CharSet (converted from UTF-8; when some character has no place in that
 // set, the message declares and carries UTF-8 instead), quoted-printable when it is not
@@ -40,6 +41,9 @@ public:
 
     bool Connect();
     bool Send();
+    // True when a session to Host and Port is open and the server has not closed it: a send
+    // then goes out on it without a new connect.
+    bool KeptSession();
     bool Reset();  // RSET; fails when no session is open
     bool Quit();   // with no session open it does nothing and succeeds
 
@@ -51,6 +55,12 @@ private:
     bool ReadReply(int& code);
     bool Command(const std::string& line, int expectedClass);
     bool Transfer(const std::vector<std::string>& bodyLines, const std::string& bodyCharset);
+    // MAIL FROM, RCPT TO and DATA for the message on the open session. `dropped`: the server
+    // had closed the session before it took the first command.
+    bool Transaction(const std::vector<std::string>& encoded, const std::string& charset, bool& dropped);
+
+    std::string sessionHost_, sessionPort_;  // where the open session leads
+    bool idle_ = false;                     // the open session has carried a message already
 };
 
 }  // namespace zuv

@@ -3,6 +3,8 @@
 // an unreachable server, and the compose window itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -191,6 +193,40 @@ TEST_F(ComposeTest, SecondMessageFromTheWindowCarriesOnlyItsOwnFields) {
     EXPECT_EQ(second[0].data.find("prvni.txt"), std::string::npos);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ReplyForm, nullptr);  // No closed the window
+}
+
+// The window keeps its session between messages; the sink ends it after the first message
+// as an idle time-out would. The second message goes out on a new session, exactly once,
+// and no error box shows.
+TEST_F(ComposeTest, SendAfterTheServerDroppedTheIdleSessionArrivesOnce) {
+    const std::string base = UniqueName();
+    const std::string to1 = base + "+drop-session@example.net", to2 = base + "@example.net";
+    OpenReplyForm(nullptr, "Odchozí", {});
+    TReplyForm* form = ReplyForm;
+    std::vector<std::string> transcript;
+    form->Engine.Smtp.OnDisplay = [&](const std::string& line) { transcript.push_back(line); };
+    auto send = [&](const std::string& to, const char* subject) {
+        form->Edit1->setText("ja@example.cz");
+        form->Edit2->setText(QString::fromStdString(to));
+        form->Edit3->setText(subject);
+        form->Memo1->setPlainText("Dobrý den");
+        prompts->addAnswer("Chcete napsat", "Yes");
+        return form->Button1Click();
+    };
+    ASSERT_TRUE(send(to1, "První"));
+    EXPECT_TRUE(form->Engine.Smtp.Connected());  // the session stays open for the next message
+    ASSERT_TRUE(send(to2, "Druhá"));
+    EXPECT_EQ(SentTo(smtp, to1).size(), 1u);
+    const auto second = SentTo(smtp, to2);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NE(second[0].data.find("Subject: =?iso-8859-2?"), std::string::npos);
+    EXPECT_EQ(std::count(transcript.begin(), transcript.end(), "Server ukončil nečinné spojení, nové připojení"), 1);
+    // Each send: its success and the question, never the error box.
+    const auto boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 4u);
+    for (size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_NE(boxes[i].find(i % 2 ? "Chcete napsat další zprávu?" : "Zpráva byla odeslána"), std::string::npos)
+            << boxes[i];
 }
 
 // With ZUV_SCREENSHOT_DIR set, the window with two attachments is saved as a picture.

@@ -174,6 +174,71 @@ TEST_F(ScriptedSmtp, MissingAttachmentOrRecipientFailsBeforeConnecting) {
     EXPECT_EQ(script->opens, 0);
 }
 
+// A session kept from an earlier message: when the server has dropped it, the message goes
+// out once on one new session; any other failure, a fresh session, or a break after the
+// message was handed over is reported without a second attempt.
+TEST_F(ScriptedSmtp, KeptSessionDroppedByTheServerIsReopenedOnce) {
+    const std::string greet = "220 hi\r\n250 hello\r\n";
+    const std::string accepted = "250 ok\r\n250 ok\r\n354 go\r\n250 queued\r\n";
+    struct Case {
+        const char* name;
+        bool kept;              // a message went out on the session before
+        std::string reply;      // what the server says to the second message on that session
+        std::vector<std::string> later;  // what it says on new sessions
+        bool sent;
+        int opens;              // sessions opened in all
+        size_t dataCommands;    // DATA commands sent for the second message
+    };
+    const std::vector<Case> cases = {
+        {"421 at MAIL FROM", true, "421 idle time-out\r\n", {greet + accepted}, true, 2, 1},
+        {"closed without a word", true, "", {greet + accepted}, true, 2, 1},
+        {"the new session fails too", true, "421 idle\r\n", {greet + "421 busy\r\n"}, false, 2, 0},
+        {"new session refused at greeting", true, "421 idle\r\n", {"554 no\r\n"}, false, 2, 0},
+        {"sender refused", true, "550 not you\r\n250 reset\r\n", {}, false, 1, 0},
+        {"fresh session", false, "421 idle\r\n", {}, false, 1, 0},
+        {"break after the closing dot", true, "250 ok\r\n250 ok\r\n354 go\r\n", {}, false, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SetBody(smtp, {"ahoj"});
+        if (c.kept) {
+            SayWholeSend();
+            ASSERT_TRUE(smtp.Send()) << c.name;
+        } else {
+            Say(greet);
+            ASSERT_TRUE(smtp.Connect()) << c.name;
+        }
+        ASSERT_TRUE(smtp.KeptSession()) << c.name;
+        const size_t before = script->written.size();
+        Say(c.reply);
+        for (const std::string& l : c.later) script->later.push_back(l);
+        EXPECT_EQ(smtp.Send(), c.sent) << c.name;
+        if (!c.sent) {
+            EXPECT_FALSE(smtp.ErrorMessage().empty()) << c.name;
+        }
+        EXPECT_EQ(script->opens, c.opens) << c.name;
+        const std::string second = script->written.substr(before);
+        size_t data = 0;
+        for (size_t at = second.find("\r\nDATA\r\n"); at != std::string::npos; at = second.find("\r\nDATA\r\n", at + 1))
+            ++data;
+        EXPECT_EQ(data, c.dataCommands) << c.name << "\n" << second;
+    }
+}
+
+// A session to another server is never reused for the account now chosen.
+TEST_F(ScriptedSmtp, KeptSessionOnlyForTheSameServer) {
+    SayWholeSend();
+    SetBody(smtp, {"ahoj"});
+    ASSERT_TRUE(smtp.Send());
+    EXPECT_TRUE(smtp.KeptSession());
+    smtp.Host = "other";
+    EXPECT_FALSE(smtp.KeptSession());
+    Say("221 bye\r\n");
+    script->later.push_back("220 other\r\n250 hello\r\n" + std::string("250 ok\r\n250 ok\r\n354 go\r\n250 queued\r\n"));
+    ASSERT_TRUE(smtp.Send()) << smtp.ErrorMessage();
+    EXPECT_EQ(script->opens, 2);
+}
+
 // ---- against the SMTP sink ----
 
 class SinkSmtp : public ::testing::Test {
