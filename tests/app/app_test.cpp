@@ -141,7 +141,9 @@ TEST_F(AppTest, TmpDatAtStartAnsweredCancelNoOrYes) {
             EXPECT_EQ(lines[1], c.box);
         }
         EXPECT_EQ(std::filesystem::exists(program / "Tmp.dat"), c.tmpKept);
-        if (c.tmpKept) EXPECT_EQ(ReadFile(program / "Tmp.dat"), tmp);
+        if (c.tmpKept) {
+            EXPECT_EQ(ReadFile(program / "Tmp.dat"), tmp);
+        }
         const auto recovered = Connections("Entry.dat");
         ASSERT_EQ(recovered.size(), c.recovered);
         if (c.recovered) {
@@ -295,7 +297,9 @@ TEST_F(AppTest, TheStartRemovesTemporaryFilesNoWriterHolds) {
     EXPECT_FALSE(std::filesystem::exists(program / "Zuv.ini.zuvtmp.a1b2c3"));
     EXPECT_TRUE(std::filesystem::exists(held.TempPath()));
     for (const auto& e : std::filesystem::directory_iterator(program.path()))
-        if (e.path() != held.TempPath()) EXPECT_FALSE(IsReplacementTempName(e.path().filename().string())) << e.path();
+        if (e.path() != held.TempPath()) {
+            EXPECT_FALSE(IsReplacementTempName(e.path().filename().string())) << e.path();
+        }
 }
 
 namespace {

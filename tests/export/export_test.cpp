@@ -108,15 +108,17 @@ TEST_F(Export, Failures) {
     EXPECT_FALSE(path.empty());
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"Upozornění|warning|Nebyla vybrána žádná data pro export...",
                                                  "Upozornění|warning|Problémy při přenosu dat"}));
-    if (Shell("/usr/bin/python3 -c 'import openpyxl' 2>&1") == "")
+    if (Shell("/usr/bin/python3 -c 'import openpyxl' 2>&1") == "") {
         EXPECT_EQ(ReadBack(path), "Export dat z aplikace ZUV\nA1=Připojeno|s\n");
+    }
     // A window closed during the transfer: nothing more is written after it.
     int calls = 0;
     TExportRequest stopped = Sheet({"Pořadí", "Název připojení"});
     const std::string partial = RunExport(stopped, [&calls] { return ++calls < 4; });
     EXPECT_EQ(calls, 4);  // twice at the start, once per cell: the second cell was the last
-    if (Shell("/usr/bin/python3 -c 'import openpyxl' 2>&1") == "")
+    if (Shell("/usr/bin/python3 -c 'import openpyxl' 2>&1") == "") {
         EXPECT_EQ(ReadBack(partial), "Export dat z aplikace ZUV\nA1=0|s\nB1=Praha|s\n");
+    }
 }
 
 TEST(Rtf, EscapesAndCzechCharacters) {

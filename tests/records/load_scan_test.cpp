@@ -128,7 +128,7 @@ TEST_F(LoadScan, ManyDistinctNamesAndStatesKeepTheirOwnTexts) {
     std::string file;
     std::vector<StateChangeRecord> expected;
     for (int i = 0; i < 500; ++i) {
-        StateChangeRecord r{"Spoj" + std::to_string(i % 37), 40000 + i, i % 5 == 0 ? std::string(260, 'S') : "Stav " + std::to_string(i % 13)};
+        StateChangeRecord r{"Spoj" + std::to_string(i % 37), 40000.0 + i, i % 5 == 0 ? std::string(260, 'S') : "Stav " + std::to_string(i % 13)};
         expected.push_back(r);
         file += ShortString(r.EntryName);
         uint8_t b[10];
