@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "mail/accounts/accounts.h"
@@ -65,7 +66,10 @@ std::string ForwardSubject(const std::string& subject) {
 }
 
 bool SenderMatches(const std::string& sender, const std::string& address) {
-    return !address.empty() && AsciiUpper(sender).find(AsciiUpper(address)) != std::string::npos;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    const auto at = std::search(sender.begin(), sender.end(), address.begin(), address.end(),
+                                [&upper](char a, char b) { return upper(a) == upper(b); });
+    return !address.empty() && at != sender.end();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -196,7 +200,11 @@ void TMailWatcher::ComboBox1Change() {
         const TPopServer& s = Servers[static_cast<size_t>(ItemIndex)];
         Edit4 = std::to_string(s.MessageCount);
         Edit1 = std::to_string(s.TotalSize);
+        // The rows of one account come one after another: each run of a caption is compared once.
+        const std::string* compared = nullptr;
         for (size_t i = 0; i < Rows.size(); ++i) {
+            if (compared && *compared == Rows[i].Server) continue;
+            compared = &Rows[i].Server;
             if (AnsiSameText(Rows[i].Server, s.AccountName)) {
                 Selected = static_cast<int>(i);
                 break;
@@ -209,7 +217,16 @@ void TMailWatcher::ComboBox1Change() {
 // ---- rows ------------------------------------------------------------------------------------------
 
 int TMailWatcher::AddRow() {
-    Rows.push_back(TMessageRow{});
+    if (spareRows_.empty()) {
+        Rows.push_back(TMessageRow{});
+    } else {
+        // A row of the last check, emptied, keeps the memory of its texts.
+        TMessageRow& row = Rows.emplace_back(std::move(spareRows_.back()));
+        spareRows_.pop_back();
+        row.Server.clear(), row.From.clear(), row.Subject.clear(), row.Date.clear();
+        row.Image = siOld;
+        row.Item.reset();
+    }
     if (View) View->RowsChanged();
     return static_cast<int>(Rows.size()) - 1;
 }
@@ -248,12 +265,15 @@ void TMailWatcher::RememberShownRows() {
     PreviousKeys.clear();
     previousExact_.clear();
     previousUpper_.clear();
+    previousUpperMade_ = false;
     for (auto& r : Rows) {
         PreviousKeys.push_back(r.Server + r.From + r.Subject + r.Date);
         previousExact_.insert(PreviousKeys.back());
-        previousUpper_.insert(AnsiUpperCase(PreviousKeys.back()));
         r.Item.reset();
     }
+    // The rows go; their strings are filled again by the rows of this check.
+    spareRows_.clear();
+    std::move(Rows.begin(), Rows.end(), std::back_inserter(spareRows_));
     Rows.clear();
     Selected = -1;
     CurrentItem = -1;
@@ -419,11 +439,23 @@ void TMailWatcher::TimerTimer() {
 
 void TMailWatcher::Pop3MessageBegin() {
     if (!HeaderViewMode && !ContentViewMode && !ForwardFetchMode) CurrentItem = AddRow();
+    // The strings of the last answer's lines are filled again; a few short ones are enough
+    // for the headers of a check, and a long message would hold its memory for no use.
+    for (std::string& line : MessageLines)
+        if (spareLines_.size() < 64 && line.capacity() <= 1024) spareLines_.push_back(std::move(line));
     MessageLines.clear();
     MessageLinesMade = true;
 }
 
-void TMailWatcher::Pop3MessageLine() { MessageLines.push_back(Pop3.LastResponse()); }
+void TMailWatcher::Pop3MessageLine() {
+    if (spareLines_.empty()) {
+        MessageLines.push_back(Pop3.LastResponse());
+        return;
+    }
+    MessageLines.push_back(std::move(spareLines_.back()));
+    spareLines_.pop_back();
+    MessageLines.back().assign(Pop3.LastResponse());
+}
 
 void TMailWatcher::Pop3MessageEnd() {
     if (!MessageLinesMade) return;
@@ -432,8 +464,10 @@ void TMailWatcher::Pop3MessageEnd() {
     if (CurrentItem < 0 || CurrentItem >= static_cast<int>(Rows.size())) return;
 
     const std::string server = ItemIndex >= 0 ? Servers[static_cast<size_t>(ItemIndex)].AccountName : std::string();
-    const std::string key = server + Mime1.From() + Mime1.Subject() + Mime1.Date();
-    const bool isNew = previousExact_.count(key) == 0 && previousUpper_.count(AnsiUpperCase(key)) == 0;
+    std::string key;
+    key.reserve(server.size() + Mime1.From().size() + Mime1.Subject().size() + Mime1.Date().size());
+    key.append(server).append(Mime1.From()).append(Mime1.Subject()).append(Mime1.Date());
+    const bool isNew = previousExact_.count(key) == 0 && !ShownBeforeInCapitals(key);
     TMessageRow& row = Rows[static_cast<size_t>(CurrentItem)];
     row.Image = isNew ? siNew : siOld;
     row.Server = server;
@@ -443,6 +477,16 @@ void TMailWatcher::Pop3MessageEnd() {
     row.Item = TMessageItem{server, Pop3.MsgNum};
     PlaceRow(CurrentItem);
     ApplySenderRules(CurrentItem, isNew);
+}
+
+bool TMailWatcher::ShownBeforeInCapitals(const std::string& key) {
+    if (previousExact_.empty()) return false;
+    // The keys in capitals are made at the first key not found as it is, once per check.
+    if (!previousUpperMade_) {
+        for (const std::string& k : previousExact_) previousUpper_.insert(AnsiUpperCase(k));
+        previousUpperMade_ = true;
+    }
+    return previousUpper_.count(AnsiUpperCase(key)) != 0;
 }
 
 void TMailWatcher::ApplySenderRules(int row, bool isNew) {

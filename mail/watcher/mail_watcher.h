@@ -221,9 +221,15 @@ private:
     TForward ForwardMessage(int row, const std::string& forwardTo);
     void PlaceRow(int row);
 
+    // Whether the key, in capitals, is one of the keys shown before in capitals.
+    bool ShownBeforeInCapitals(const std::string& key);
+
     // PreviousKeys as they are and in capitals: a key shown before is mostly found as it is,
-    // without turning it into capitals.
+    // without turning it into capitals. The capitals are made only when a key is not found.
     std::unordered_set<std::string> previousExact_, previousUpper_;
+    bool previousUpperMade_ = false;
+    std::vector<std::string> spareLines_;  // strings of earlier MessageLines, filled again
+    std::vector<TMessageRow> spareRows_;   // rows of the last check, filled again by AddRow
     TRasConnectionsList* connections_;
     const TSettingMail* settings_;
     std::function<void()> pump_;

@@ -24,8 +24,12 @@ iconv_t Descriptor(const std::string& to, const std::string& from) {
         }
     };
     thread_local TOpen open;
+    // Headers of one message mostly use one set again and again.
+    thread_local const TOpen::value_type* last = nullptr;
+    if (last && last->first.second == from && last->first.first == to) return last->second;
     auto [it, added] = open.try_emplace({to, from}, reinterpret_cast<iconv_t>(-1));
     if (added) it->second = iconv_open(to.c_str(), from.c_str());
+    last = &*it;
     return it->second;
 }
 
@@ -39,10 +43,10 @@ public:
     TConverter& operator=(const TConverter&) = delete;
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts the whole input. An invalid or incomplete input sequence either stops the
-    // conversion (returns false) or, with `replace`, becomes U+FFFD and one byte is skipped.
+    // Converts the whole input, appended to `out`. An invalid or incomplete input sequence
+    // either stops the conversion (returns false) or, with `replace`, becomes U+FFFD and one
+    // byte is skipped.
     bool run(std::string_view in, std::string& out, bool replace) {
-        out.clear();
         char* src = const_cast<char*>(in.data());
         size_t srcLeft = in.size();
         char buffer[4096];
@@ -73,16 +77,16 @@ private:
     iconv_t cd_;
 };
 
-bool IsUnlabelled(const std::string& cs) {
+bool IsUnlabelled(std::string_view cs) {
     return cs.empty() || cs == "us-ascii" || cs == "ascii" || cs == "us_ascii" || cs == "ansi_x3.4-1968";
 }
 
-bool IsUtf8Name(const std::string& cs) { return cs == "utf-8" || cs == "utf8"; }
+bool IsUtf8Name(std::string_view cs) { return cs == "utf-8" || cs == "utf8"; }
 
 // Sets whose bytes below 0x80 are ASCII, so that ASCII text needs no conversion. Others
 // (UTF-7, the ISO-2022 family, HZ, UTF-16, EBCDIC…) give ASCII bytes meanings of their own.
-bool IsAsciiCompatible(const std::string& cs) {
-    auto starts = [&cs](std::string_view p) { return cs.rfind(p, 0) == 0; };
+bool IsAsciiCompatible(std::string_view cs) {
+    auto starts = [&cs](std::string_view p) { return cs.substr(0, p.size()) == p; };
     return IsUnlabelled(cs) || IsUtf8Name(cs) || starts("iso-8859-") || starts("iso8859-") ||
            starts("iso_8859-") || starts("windows-125") || starts("cp125") || starts("koi8-");
 }
@@ -91,9 +95,8 @@ bool IsAsciiCompatible(const std::string& cs) {
 // bytes that may follow it up to the first that may not (that one starts anew), as the Unicode
 // standard's maximal subparts. Overlong forms, surrogates, code points above U+10FFFF and
 // 5- and 6-byte forms are ill-formed.
-std::string ReplaceInvalidUtf8(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + 8);
+void AppendReplacingInvalidUtf8(std::string& out, std::string_view s) {
+    out.reserve(out.size() + s.size() + 8);
     size_t i = 0;
     const size_t n = s.size();
     while (i < n) {
@@ -135,25 +138,36 @@ std::string ReplaceInvalidUtf8(std::string_view s) {
         else out += kReplacement;
         i = j;
     }
-    return out;
 }
 
-// Converted text as valid UTF-8 whatever the converter let through.
-std::string Utf8Checked(std::string text) {
-    return IsValidUtf8(text) ? text : ReplaceInvalidUtf8(text);
+// Text as valid UTF-8, appended: valid text as it is, ill-formed sequences replaced.
+void AppendUtf8Checked(std::string& out, std::string_view text) {
+    if (IsValidUtf8(text)) out.append(text);
+    else AppendReplacingInvalidUtf8(out, text);
 }
 
-std::string Windows1250ToUtf8(std::string_view bytes) {
-    std::string out;
+void AppendWindows1250(std::string& out, std::string_view bytes) {
+    const size_t start = out.size();
     TConverter conv("UTF-8", "WINDOWS-1250");
-    if (conv.ok() && conv.run(bytes, out, true)) return out;
+    if (conv.ok() && conv.run(bytes, out, true)) return;
     // No converter at all: keep the ASCII and mark the rest.
-    out.clear();
+    out.resize(start);
     for (unsigned char c : bytes) {
         if (c < 0x80) out += static_cast<char>(c);
         else out += kReplacement;
     }
-    return out;
+}
+
+// The charset name as NormalizeCharset gives it, without a copy when it is one already.
+std::string_view NormalizedName(std::string_view name, std::string& storage) {
+    for (char c : name) {
+        if (c == ' ' || c == '\t' || c == '"' || c == '\'' || (c >= 'A' && c <= 'Z') ||
+            static_cast<unsigned char>(c) >= 0x80) {
+            storage = NormalizeCharset(name);
+            return storage;
+        }
+    }
+    return name;
 }
 
 }  // namespace
@@ -197,28 +211,52 @@ std::string NormalizeCharset(std::string_view name) {
     auto junk = [](char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; };
     while (b < e && junk(name[b])) ++b;
     while (e > b && junk(name[e - 1])) --e;
-    std::string out;
-    for (size_t i = b; i < e; ++i) out += static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    std::string out(name.substr(b, e - b));
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        else if (static_cast<unsigned char>(c) >= 0x80) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     return out;
 }
 
-std::string ToUtf8(std::string_view bytes, std::string_view charset) {
-    const std::string cs = NormalizeCharset(charset);
-    if (IsAscii(bytes) && IsAsciiCompatible(cs)) return std::string(bytes);
+void AppendUtf8(std::string& out, std::string_view bytes, std::string_view charset) {
+    std::string storage;
+    const std::string_view cs = NormalizedName(charset, storage);
+    if (IsAsciiCompatible(cs) && IsAscii(bytes)) {
+        out.append(bytes);
+        return;
+    }
     if (IsUtf8Name(cs)) {
         // Checked here, not by the converter, which lets 5- and 6-byte forms and code points
         // above U+10FFFF through.
-        return Utf8Checked(std::string(bytes));
+        AppendUtf8Checked(out, bytes);
+        return;
     }
     if (IsUnlabelled(cs)) {
-        if (IsValidUtf8(bytes)) return std::string(bytes);
-        return Windows1250ToUtf8(bytes);
+        if (IsValidUtf8(bytes)) out.append(bytes);
+        else AppendWindows1250(out, bytes);
+        return;
     }
-    TConverter conv("UTF-8", cs);
+    TConverter conv("UTF-8", std::string(cs));
+    const size_t start = out.size();
+    if (conv.ok() && conv.run(bytes, out, true)) {
+        // Whatever the converter let through must still come out as valid UTF-8.
+        if (!IsValidUtf8(std::string_view(out).substr(start))) {
+            const std::string converted = out.substr(start);
+            out.resize(start);
+            AppendReplacingInvalidUtf8(out, converted);
+        }
+        return;
+    }
+    out.resize(start);
+    if (IsValidUtf8(bytes)) out.append(bytes);
+    else AppendWindows1250(out, bytes);
+}
+
+std::string ToUtf8(std::string_view bytes, std::string_view charset) {
     std::string out;
-    if (conv.ok() && conv.run(bytes, out, true)) return Utf8Checked(std::move(out));
-    if (IsValidUtf8(bytes)) return std::string(bytes);
-    return Windows1250ToUtf8(bytes);
+    AppendUtf8(out, bytes, charset);
+    return out;
 }
 
 bool FromUtf8(std::string_view utf8, std::string_view charset, std::string& out) {

@@ -18,6 +18,8 @@ std::string NormalizeCharset(std::string_view name);
 // decoded. An empty, "us-ascii" or unknown charset keeps valid UTF-8 as it is and reads
 // anything else as windows-1250, the code page Czech mail without a declaration is written in.
 std::string ToUtf8(std::string_view bytes, std::string_view charset);
+// The same, appended to `out`.
+void AppendUtf8(std::string& out, std::string_view bytes, std::string_view charset);
 
 // UTF-8 to `charset`. False (and `out` untouched) when the charset is unknown or some
 // character has no place in it.

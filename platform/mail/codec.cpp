@@ -46,9 +46,8 @@ std::string Lower(std::string_view s) {
 // Decodes hexadecimal escapes introduced by `mark` ("%XX", "=XX"); with `underscoreBlank`,
 // "_" stands for a blank (the Q encoding of header words). A mark without two hex digits
 // after it stays as it is.
-std::string DecodeHexEscapes(std::string_view s, char mark, bool underscoreBlank = false) {
-    std::string out;
-    out.reserve(s.size());
+void AppendHexDecoded(std::string& out, std::string_view s, char mark, bool underscoreBlank) {
+    out.reserve(out.size() + s.size());
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == mark && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
             out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
@@ -57,13 +56,26 @@ std::string DecodeHexEscapes(std::string_view s, char mark, bool underscoreBlank
             out += underscoreBlank && s[i] == '_' ? ' ' : s[i];
         }
     }
+}
+
+std::string DecodeHexEscapes(std::string_view s, char mark, bool underscoreBlank = false) {
+    std::string out;
+    AppendHexDecoded(out, s, mark, underscoreBlank);
     return out;
 }
 
-struct TSegment {
-    bool encoded = false;
-    std::string charset;  // of an encoded word
-    std::string bytes;
+// One encoded word "=?charset?enc?text?=" of a header value.
+struct TWord {
+    std::string_view charset;  // as written, without a language
+    char enc = 0;              // 'B' or 'Q' in either case
+    std::string_view text;
+    size_t end = 0;  // where the word ends in the value
+
+    // Appends the decoded bytes.
+    void Decode(std::string& out) const {
+        if (enc == 'B' || enc == 'b') TBase64Decoder().Feed(text, out);
+        else AppendHexDecoded(out, text, '=', true);
+    }
 };
 
 // The first place at or after a position where `find` succeeds, for positions that mostly
@@ -93,33 +105,35 @@ class TEncodedWords {
 public:
     explicit TEncodedWords(std::string_view s) : s_(s) {}
 
-    // Parses the word at `pos` (where "=?" stands); on success fills the segment and the end.
-    bool Parse(size_t pos, TSegment& seg, size_t& end) {
+    // Parses the word at `pos` (where "=?" stands).
+    bool Parse(size_t pos, TWord& word) {
         size_t csEnd = question_(pos + 2);
         if (csEnd == std::string_view::npos || csEnd == pos + 2 || csEnd + 2 >= s_.size()) return false;
         char enc = s_[csEnd + 1];
         if (s_[csEnd + 2] != '?') return false;
+        if (enc != 'B' && enc != 'b' && enc != 'Q' && enc != 'q') return false;
         size_t textEnd = terminator_(csEnd + 3);
         if (textEnd == std::string_view::npos) return false;
         // An encoded word holds no blank: not in its charset, nor in its text.
         size_t blank = blank_(pos);
         if (blank != std::string_view::npos && blank < textEnd) return false;
         std::string_view cs = s_.substr(pos + 2, csEnd - pos - 2);
-        std::string_view text = s_.substr(csEnd + 3, textEnd - csEnd - 3);
         if (size_t star = cs.find('*'); star != std::string_view::npos) cs = cs.substr(0, star);  // language
-        seg.encoded = true;
-        seg.charset = NormalizeCharset(cs);
-        if (enc == 'B' || enc == 'b') seg.bytes = Base64Decode(text);
-        else if (enc == 'Q' || enc == 'q') seg.bytes = DecodeHexEscapes(text, '=', true);
-        else return false;
-        end = textEnd + 2;
+        word.charset = cs;
+        word.enc = enc;
+        word.text = s_.substr(csEnd + 3, textEnd - csEnd - 3);
+        word.end = textEnd + 2;
         return true;
     }
 
 private:
     static size_t FindQuestion(std::string_view s, size_t at) { return s.find('?', at); }
     static size_t FindTerminator(std::string_view s, size_t at) { return s.find("?=", at); }
-    static size_t FindBlank(std::string_view s, size_t at) { return s.find_first_of(" \t\r\n", at); }
+    static size_t FindBlank(std::string_view s, size_t at) {
+        for (size_t i = at; i < s.size(); ++i)
+            if (IsBlank(s[i])) return i;
+        return std::string_view::npos;
+    }
 
     std::string_view s_;
     TForwardSearch<size_t (*)(std::string_view, size_t)> question_{s_, FindQuestion};
@@ -153,7 +167,11 @@ std::string Base64Encode(std::string_view bytes) {
 }
 
 void TBase64Decoder::Feed(std::string_view text, std::string& out) {
-    out.reserve(out.size() + text.size() * 3 / 4);
+    // Written into room made at the end, then cut to what was written.
+    const size_t start = out.size();
+    out.resize(start + text.size() * 3 / 4 + 1);
+    char* const first = out.data() + start;
+    char* dst = first;
     for (unsigned char c : text) {
         if (c == '=') {
             // Padding ends a run; a later run (joined chunks) starts afresh.
@@ -167,10 +185,11 @@ void TBase64Decoder::Feed(std::string_view text, std::string& out) {
         count_ += 6;
         if (count_ >= 8) {
             count_ -= 8;
-            out += static_cast<char>((bits_ >> count_) & 0xFF);
+            *dst++ = static_cast<char>((bits_ >> count_) & 0xFF);
             bits_ &= (1u << count_) - 1;
         }
     }
+    out.resize(start + static_cast<size_t>(dst - first));
 }
 
 std::string Base64Decode(std::string_view text) {
@@ -211,50 +230,66 @@ std::vector<std::string> QuotedPrintableEncodeLine(std::string_view line) {
 }
 
 std::string DecodeHeaderValue(std::string_view raw) {
-    // Most values hold no encoded word and no folding: they are read as undeclared text.
-    if (raw.find("=?") == std::string_view::npos && raw.find_first_of("\r\n") == std::string_view::npos)
-        return ToUtf8(raw, "");
-    std::string flat;
-    flat.reserve(raw.size());
-    for (char c : raw)
-        if (c != '\r' && c != '\n') flat += c;
-    std::string_view s = flat;
+    std::string out;
+    DecodeHeaderValue(raw, out);
+    return out;
+}
 
-    std::vector<TSegment> segs;
-    auto addText = [&](std::string_view t) {
-        if (t.empty()) return;
-        if (segs.empty() || segs.back().encoded) segs.push_back({});
-        segs.back().bytes.append(t);
+void DecodeHeaderValue(std::string_view raw, std::string& out) {
+    out.clear();
+    const bool folded = raw.find('\r') != std::string_view::npos || raw.find('\n') != std::string_view::npos;
+    // Most values hold no encoded word and no folding: they are read as undeclared text.
+    if (!folded && raw.find("=?") == std::string_view::npos) {
+        AppendUtf8(out, raw, "");
+        return;
+    }
+    // The line ends of folding go; a value without them is read where it stands.
+    std::string flat;
+    std::string_view s = raw;
+    if (folded) {
+        flat.reserve(raw.size());
+        for (char c : raw)
+            if (c != '\r' && c != '\n') flat += c;
+        s = flat;
+    }
+
+    // Converted in order: plain text as undeclared text, a run of encoded words in their
+    // charset. Adjacent words of one charset join into one run before conversion, so that a
+    // character split between two words comes out whole.
+    std::string runCharset, wordCharset, runBytes;
+    bool inRun = false;
+    auto flushRun = [&] {
+        if (inRun) AppendUtf8(out, runBytes, runCharset);
+        inRun = false;
+        runBytes.clear();
     };
     TEncodedWords words(s);
-    size_t pos = 0;
+    TWord word;
+    size_t pos = 0, textFrom = 0;  // plain text not yet converted starts at textFrom
     while (pos < s.size()) {
         size_t k = s.find("=?", pos);
-        if (k == std::string_view::npos) {
-            addText(s.substr(pos));
-            break;
+        if (k == std::string_view::npos) break;
+        if (!words.Parse(k, word)) {
+            pos = k + 2;  // not a word: plain text
+            continue;
         }
-        TSegment word;
-        size_t end;
-        if (words.Parse(k, word, end)) {
-            addText(s.substr(pos, k - pos));
-            // Blanks between two encoded words are not part of the text.
-            if (segs.size() >= 2 && !segs.back().encoded && segs[segs.size() - 2].encoded &&
-                Trim(segs.back().bytes).empty())
-                segs.pop_back();
-            if (!segs.empty() && segs.back().encoded && segs.back().charset == word.charset)
-                segs.back().bytes += word.bytes;
-            else
-                segs.push_back(std::move(word));
-            pos = end;
-        } else {
-            addText(s.substr(pos, k + 2 - pos));
-            pos = k + 2;
+        const std::string_view text = s.substr(textFrom, k - textFrom);
+        // Blanks between two encoded words are not part of the text.
+        if (!inRun || !Trim(text).empty()) {
+            flushRun();
+            if (!text.empty()) AppendUtf8(out, text, "");
         }
+        wordCharset = NormalizeCharset(word.charset);
+        if (!inRun || runCharset != wordCharset) {
+            flushRun();
+            inRun = true;
+            runCharset.swap(wordCharset);
+        }
+        word.Decode(runBytes);
+        pos = textFrom = word.end;
     }
-    std::string out;
-    for (const TSegment& seg : segs) out += ToUtf8(seg.bytes, seg.encoded ? seg.charset : std::string());
-    return out;
+    flushRun();
+    if (textFrom < s.size()) AppendUtf8(out, s.substr(textFrom), "");
 }
 
 std::string EncodeHeaderText(std::string_view utf8, std::string_view charset) {
@@ -308,25 +343,24 @@ std::string EncodeAddressHeader(std::string_view utf8, std::string_view charset)
 }
 
 THeaderParams ParseHeaderParams(std::string_view raw) {
-    // Split at ";" outside quoted strings.
-    std::vector<std::string> pieces(1);
+    // Pieces split at ";" outside quoted strings; `at` moves past the piece taken.
     bool quoted = false;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        char c = raw[i];
-        if (quoted && c == '\\' && i + 1 < raw.size()) {
-            pieces.back() += c;
-            pieces.back() += raw[++i];
-            continue;
+    size_t at = 0;
+    auto nextPiece = [&]() {
+        const size_t start = at;
+        for (; at < raw.size(); ++at) {
+            char c = raw[at];
+            if (quoted && c == '\\' && at + 1 < raw.size()) {
+                ++at;
+                continue;
+            }
+            if (c == '"') quoted = !quoted;
+            if (c == ';' && !quoted) return raw.substr(start, at++ - start);
         }
-        if (c == '"') quoted = !quoted;
-        if (c == ';' && !quoted) {
-            pieces.emplace_back();
-            continue;
-        }
-        pieces.back() += c;
-    }
+        return raw.substr(start);
+    };
     THeaderParams result;
-    result.value = Lower(Trim(pieces[0]));
+    result.value = Lower(Trim(nextPiece()));
 
     struct TPiece {
         int index;
@@ -334,8 +368,8 @@ THeaderParams ParseHeaderParams(std::string_view raw) {
         std::string text;
     };
     std::map<std::string, std::vector<TPiece>> extended;
-    for (size_t p = 1; p < pieces.size(); ++p) {
-        std::string_view piece = Trim(pieces[p]);
+    while (at < raw.size()) {
+        std::string_view piece = Trim(nextPiece());
         size_t eq = piece.find('=');
         if (eq == std::string_view::npos) continue;
         std::string name = Lower(Trim(piece.substr(0, eq)));

@@ -36,6 +36,8 @@ std::vector<std::string> QuotedPrintableEncodeLine(std::string_view line);
 // adjacent words of one charset joined before conversion), raw 8-bit text read as
 // ToUtf8 reads undeclared text, CR and LF of folding removed.
 std::string DecodeHeaderValue(std::string_view raw);
+// The same into `out`, whose memory is used again.
+void DecodeHeaderValue(std::string_view raw, std::string& out);
 
 // A header value for sending: printable ASCII stays as it is; anything else becomes encoded
 // words in `charset` (UTF-8 when the text does not fit that set), folded so that no encoded

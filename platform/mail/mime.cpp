@@ -10,9 +10,14 @@ namespace zuv {
 
 namespace {
 
+void LowerInPlace(std::string& s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
 std::string Lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    LowerInPlace(out);
     return out;
 }
 
@@ -33,7 +38,8 @@ void TMimeDecoder::Reset() {
     partHeaders_.clear();
     boundaries_.clear();
     from_.clear(), to_.clear(), subject_.clear(), date_.clear(), returnPath_.clear();
-    contentType_.clear(), currentData_.clear();
+    contentType_.clear(), currentData_.clear(), currentLine_.clear();
+    currentConverted_ = true;
     partNumber_ = 0;
     part_ = TPartInfo();
     inPart_ = false;
@@ -71,25 +77,51 @@ void TMimeDecoder::DecodeLines(const std::vector<std::string>& lines) {
 }
 
 std::string TMimeDecoder::HeaderValue(const std::string& name) const {
-    return mail::DecodeHeaderValue(Find(messageHeaders_, Lower(name)));
+    return mail::DecodeHeaderValue(messageHeaders_.find(Lower(name)));
+}
+
+const std::string& TMimeDecoder::CurrentData() const {
+    if (!currentConverted_) {
+        currentData_ = mail::ToUtf8(currentLine_, "");
+        currentConverted_ = true;
+    }
+    return currentData_;
+}
+
+void TMimeDecoder::THeaders::add(std::string_view name, std::string_view value) {
+    TField f{text_.size(), name.size(), 0, value.size()};
+    text_.append(name);
+    for (size_t i = f.name; i < text_.size(); ++i)
+        if (text_[i] >= 'A' && text_[i] <= 'Z') text_[i] = static_cast<char>(text_[i] - 'A' + 'a');
+    f.value = text_.size();
+    text_.append(value);
+    fields_.push_back(f);
+}
+
+void TMimeDecoder::THeaders::fold(std::string_view line) {
+    if (fields_.empty()) return;
+    // The last value ends the buffer: the line goes on where it ends.
+    text_.append(line);
+    fields_.back().valueSize += line.size();
+}
+
+std::string_view TMimeDecoder::THeaders::find(std::string_view name) const {
+    for (const TField& f : fields_)
+        if (std::string_view(text_).substr(f.name, f.nameSize) == name)
+            return std::string_view(text_).substr(f.value, f.valueSize);
+    return {};
 }
 
 void TMimeDecoder::AddHeaderLine(THeaders& headers, std::string_view line) {
     if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-        if (!headers.empty()) headers.back().second.append(line);  // a folded line goes on
+        headers.fold(line);  // a folded line goes on
         return;
     }
     size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0) return;  // not a header (an mbox "From " line)
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    headers.emplace_back(Lower(TrimBlanks(line.substr(0, colon))), std::string(value));
-}
-
-std::string TMimeDecoder::Find(const THeaders& headers, const std::string& name) {
-    for (const auto& [key, value] : headers)
-        if (key == name) return value;
-    return {};
+    headers.add(TrimBlanks(line.substr(0, colon)), value);
 }
 
 int TMimeDecoder::MatchBoundary(std::string_view line, bool& closing) const {
@@ -111,7 +143,9 @@ void TMimeDecoder::Line(std::string_view line) {
             EnterEntity(messageHeaders_, true);
             return;
         }
-        currentData_ = mail::ToUtf8(line, "");
+        // The line is converted when a handler asks for it.
+        currentLine_.assign(line);
+        currentConverted_ = false;
         AddHeaderLine(messageHeaders_, line);
         if (OnHeaderLine) OnHeaderLine();
         return;
@@ -144,13 +178,13 @@ void TMimeDecoder::Line(std::string_view line) {
 }
 
 void TMimeDecoder::EnterEntity(const THeaders& headers, bool topLevel) {
-    mail::THeaderParams type = mail::ParseHeaderParams(Find(headers, "content-type"));
+    mail::THeaderParams type = mail::ParseHeaderParams(headers.find("content-type"));
     if (topLevel) {
-        from_ = mail::DecodeHeaderValue(Find(headers, "from"));
-        to_ = mail::DecodeHeaderValue(Find(headers, "to"));
-        subject_ = mail::DecodeHeaderValue(Find(headers, "subject"));
-        date_ = mail::DecodeHeaderValue(Find(headers, "date"));
-        returnPath_ = mail::DecodeHeaderValue(Find(headers, "return-path"));
+        mail::DecodeHeaderValue(headers.find("from"), from_);
+        mail::DecodeHeaderValue(headers.find("to"), to_);
+        mail::DecodeHeaderValue(headers.find("subject"), subject_);
+        mail::DecodeHeaderValue(headers.find("date"), date_);
+        mail::DecodeHeaderValue(headers.find("return-path"), returnPath_);
         contentType_ = type.value;
     }
     std::string boundary = type.get("boundary");
@@ -163,10 +197,12 @@ void TMimeDecoder::EnterEntity(const THeaders& headers, bool topLevel) {
     // A part without a type is plain text; a message without one reports it as missing.
     info.contentType = type.value.empty() && !topLevel ? "text/plain" : type.value;
     info.charset = mail::NormalizeCharset(type.get("charset"));
-    mail::THeaderParams disposition = mail::ParseHeaderParams(Find(headers, "content-disposition"));
-    info.disposition = disposition.value;
-    info.fileName = mail::SafeFileName(disposition.get("filename"));
-    info.encoding = Lower(TrimBlanks(Find(headers, "content-transfer-encoding")));
+    if (const std::string_view raw = headers.find("content-disposition"); !raw.empty()) {
+        mail::THeaderParams disposition = mail::ParseHeaderParams(raw);
+        info.disposition = disposition.value;
+        info.fileName = mail::SafeFileName(disposition.get("filename"));
+    }
+    info.encoding = Lower(TrimBlanks(headers.find("content-transfer-encoding")));
     info.text = info.contentType.empty() || info.contentType.rfind("text/", 0) == 0;
     singlePart_ = topLevel;
     BeginPart(info);

@@ -58,7 +58,7 @@ public:
     // Any header of the message, decoded; empty when missing.
     std::string HeaderValue(const std::string& name) const;
     // The header line being reported by OnHeaderLine.
-    const std::string& CurrentData() const { return currentData_; }
+    const std::string& CurrentData() const;
 
     // The part being decoded.
     int PartNumber() const { return partNumber_; }
@@ -70,7 +70,24 @@ public:
     const std::string& PartEncoding() const { return part_.encoding; }
 
 private:
-    using THeaders = std::vector<std::pair<std::string, std::string>>;
+    // The header fields of one entity in one buffer: names in lower case, values as received
+    // (folded lines joined). Cleared, it keeps its memory for the next entity.
+    class THeaders {
+    public:
+        void clear() { text_.clear(), fields_.clear(); }
+        void add(std::string_view name, std::string_view value);
+        // A folded line goes on the last value (nothing without one).
+        void fold(std::string_view line);
+        // The value of the first field of that name (lower case); empty when missing.
+        std::string_view find(std::string_view name) const;
+
+    private:
+        struct TField {
+            size_t name, nameSize, value, valueSize;
+        };
+        std::string text_;
+        std::vector<TField> fields_;
+    };
     enum class TState { MessageHeader, PartHeader, Body, Skip };
     struct TPartInfo {
         std::string contentType, disposition, fileName, charset, encoding;
@@ -81,7 +98,6 @@ private:
     void Line(std::string_view line);
     void Finish();
     static void AddHeaderLine(THeaders& headers, std::string_view line);
-    static std::string Find(const THeaders& headers, const std::string& name);
     // A header block is complete: a leaf part begins or a multipart opens its boundary.
     void EnterEntity(const THeaders& headers, bool topLevel);
     void BeginPart(const TPartInfo& info);
@@ -95,7 +111,10 @@ private:
     TState state_ = TState::MessageHeader;
     THeaders messageHeaders_, partHeaders_;
     std::vector<std::string> boundaries_;
-    std::string from_, to_, subject_, date_, returnPath_, contentType_, currentData_;
+    std::string from_, to_, subject_, date_, returnPath_, contentType_;
+    std::string currentLine_;              // the header line as received
+    mutable std::string currentData_;      // the same in UTF-8, made when asked for
+    mutable bool currentConverted_ = true;
     int partNumber_ = 0;
     TPartInfo part_;
     bool inPart_ = false;

@@ -76,18 +76,16 @@ bool TPop3Client::ReadMultiLine(bool events, TCommandGuard& guard) {
         }
     };
     fire(OnMessageBegin);
-    std::string line;
+    // Each line is read into lastResponse_, where the handlers find it.
+    const std::string& line = lastResponse_;
     bool ok = true;
     while (true) {
-        if (!ReadLine(line)) {
+        if (!ReadLine()) {
             ok = false;
             break;
         }
         if (line == ".") break;
-        if (!line.empty() && line[0] == '.') {
-            line.erase(0, 1);
-            lastResponse_ = line;
-        }
+        if (!line.empty() && line[0] == '.') lastResponse_.erase(0, 1);
         if (events) {
             fire(OnMessageLine);
         } else {

@@ -55,13 +55,18 @@ bool TMailSession::SendRaw(std::string_view data) {
 }
 
 bool TMailSession::ReadLine(std::string& line) {
+    if (!ReadLine()) return false;
+    line = lastResponse_;
+    return true;
+}
+
+bool TMailSession::ReadLine() {
     while (true) {
         size_t nl = buffer_.find('\n', scanned_);
         if (nl != std::string::npos) {
             size_t end = nl > start_ && buffer_[nl - 1] == '\r' ? nl - 1 : nl;
-            line.assign(buffer_, start_, end - start_);
+            lastResponse_.assign(buffer_, start_, end - start_);
             start_ = scanned_ = nl + 1;
-            lastResponse_ = line;
             return true;
         }
         // Lines already taken are dropped before the buffer grows.

@@ -59,7 +59,8 @@ protected:
     bool SendRaw(std::string_view data);
     // Reads one line without its line end into `line` and LastResponse.
     bool ReadLine(std::string& line);
-    bool ReadLine() { std::string line; return ReadLine(line); }
+    // The same, the line only in LastResponse.
+    bool ReadLine();
     // Records the failure text and returns false.
     bool Fail(const std::string& text);
     // A transport failure: the connection is closed and the text recorded.
