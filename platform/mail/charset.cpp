@@ -4,7 +4,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace zuv::mail {
@@ -146,7 +148,85 @@ void AppendUtf8Checked(std::string& out, std::string_view text) {
     else AppendReplacingInvalidUtf8(out, text);
 }
 
+// The UTF-8 of every byte of a set with one byte per character (U+FFFD where the set has no
+// character), made once through iconv: for the many short headers of a check a table is
+// quicker than the converter and gives the same text.
+struct TByteTable {
+    char utf8[256][4];
+    unsigned char size[256];
+};
+
+// Sets known to map each byte on its own, without state (windows-1258 composes characters).
+bool IsSingleByteFamily(std::string_view cs) {
+    auto starts = [&cs](std::string_view p) { return cs.substr(0, p.size()) == p; };
+    if (cs == "windows-1258" || cs == "cp1258") return false;
+    return starts("iso-8859-") || starts("iso8859-") || starts("iso_8859-") || starts("windows-125") ||
+           starts("cp125") || starts("koi8-");
+}
+
+std::unique_ptr<TByteTable> MakeByteTable(const std::string& cs) {
+    if (!IsSingleByteFamily(cs)) return nullptr;
+    iconv_t cd = Descriptor("UTF-8", cs);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return nullptr;
+    auto table = std::make_unique<TByteTable>();
+    for (int b = 0; b < 256; ++b) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char in = static_cast<char>(b);
+        char* src = &in;
+        size_t srcLeft = 1;
+        char buffer[16];
+        char* dst = buffer;
+        size_t dstLeft = sizeof buffer;
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        const int err = errno;
+        std::string_view text(buffer, static_cast<size_t>(dst - buffer));
+        if (r == static_cast<size_t>(-1)) {
+            // A byte the set does not have; anything else means the set is not what it seemed.
+            if (err != EILSEQ || !text.empty()) return nullptr;
+            text = kReplacement;
+        } else if (srcLeft != 0 || text.empty() || text.size() > 4 || !IsValidUtf8(text) ||
+                   iconv(cd, nullptr, nullptr, &dst, &dstLeft) != 0 || dst != buffer + text.size()) {
+            return nullptr;
+        }
+        std::memcpy(table->utf8[b], text.data(), text.size());
+        table->size[b] = static_cast<unsigned char>(text.size());
+    }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return table;
+}
+
+// The table of a set (a normalized name); nullptr for a set without one.
+const TByteTable* ByteTable(std::string_view cs) {
+    using TTables = std::map<std::string, std::unique_ptr<TByteTable>, std::less<>>;
+    thread_local TTables tables;
+    thread_local const TTables::value_type* last = nullptr;
+    if (last && last->first == cs) return last->second.get();
+    auto it = tables.find(cs);
+    if (it == tables.end()) {
+        std::string name(cs);
+        auto table = MakeByteTable(name);
+        it = tables.emplace(std::move(name), std::move(table)).first;
+    }
+    last = &*it;
+    return it->second.get();
+}
+
+void AppendThroughTable(std::string& out, std::string_view bytes, const TByteTable& table) {
+    const size_t start = out.size();
+    out.resize(start + bytes.size() * 4);
+    char* dst = out.data() + start;
+    for (unsigned char c : bytes) {
+        std::memcpy(dst, table.utf8[c], 4);
+        dst += table.size[c];
+    }
+    out.resize(static_cast<size_t>(dst - out.data()));
+}
+
 void AppendWindows1250(std::string& out, std::string_view bytes) {
+    if (const TByteTable* table = ByteTable("windows-1250")) {
+        AppendThroughTable(out, bytes, *table);
+        return;
+    }
     const size_t start = out.size();
     TConverter conv("UTF-8", "WINDOWS-1250");
     if (conv.ok() && conv.run(bytes, out, true)) return;
@@ -235,6 +315,10 @@ void AppendUtf8(std::string& out, std::string_view bytes, std::string_view chars
     if (IsUnlabelled(cs)) {
         if (IsValidUtf8(bytes)) out.append(bytes);
         else AppendWindows1250(out, bytes);
+        return;
+    }
+    if (const TByteTable* table = ByteTable(cs)) {
+        AppendThroughTable(out, bytes, *table);
         return;
     }
     TConverter conv("UTF-8", std::string(cs));

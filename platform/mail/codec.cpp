@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "platform/mail/charset.h"
 
@@ -30,6 +31,13 @@ int HexValue(unsigned char c) {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The value of a parameter already parsed, or nullptr.
+std::string* Param(THeaderParams& p, std::string_view name) {
+    for (auto& [n, v] : p.params)
+        if (n == name) return &v;
+    return nullptr;
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -342,6 +350,13 @@ std::string EncodeAddressHeader(std::string_view utf8, std::string_view charset)
     return encoded + " " + address;
 }
 
+const std::string& THeaderParams::get(std::string_view name) const {
+    static const std::string none;
+    for (const auto& [n, v] : params)
+        if (n == name) return v;
+    return none;
+}
+
 THeaderParams ParseHeaderParams(std::string_view raw) {
     // Pieces split at ";" outside quoted strings; `at` moves past the piece taken.
     bool quoted = false;
@@ -385,7 +400,8 @@ THeaderParams ParseHeaderParams(std::string_view raw) {
         }
         size_t star = name.find('*');
         if (star == std::string::npos) {
-            if (!result.params.count(name)) result.params[name] = DecodeHeaderValue(value);
+            // The first of two parameters of one name holds.
+            if (!Param(result, name)) result.params.emplace_back(std::move(name), DecodeHeaderValue(value));
             continue;
         }
         // Extended or continued parameter: name*, name*N, name*N*.
@@ -419,7 +435,9 @@ THeaderParams ParseHeaderParams(std::string_view raw) {
             }
             bytes += parts[i].extended ? DecodeHexEscapes(text, '%') : std::string(text);
         }
-        result.params[base] = ToUtf8(bytes, charset);
+        // The extended form holds over a plain parameter of the same name.
+        if (std::string* v = Param(result, base)) *v = ToUtf8(bytes, charset);
+        else result.params.emplace_back(base, ToUtf8(bytes, charset));
     }
     return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Transfer encodings and header words of Internet mail: base64, quoted-printable, encoded
 // words (RFC 2047) and header parameters (RFC 2045, with the extended form of RFC 2231).
-#include <map>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,12 +48,11 @@ std::string EncodeAddressHeader(std::string_view utf8, std::string_view charset)
 
 // A structured header such as Content-Type or Content-Disposition.
 struct THeaderParams {
-    std::string value;                          // lower case, e.g. "text/plain"
-    std::map<std::string, std::string> params;  // lower-case names, UTF-8 values
-    std::string get(const std::string& name) const {
-        auto it = params.find(name);
-        return it == params.end() ? std::string() : it->second;
-    }
+    std::string value;  // lower case, e.g. "text/plain"
+    // Lower-case names, each once, with UTF-8 values; a header has only a few of them.
+    std::vector<std::pair<std::string, std::string>> params;
+    // The value of a parameter; empty when missing.
+    const std::string& get(std::string_view name) const;
 };
 THeaderParams ParseHeaderParams(std::string_view raw);
 

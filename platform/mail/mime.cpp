@@ -187,7 +187,7 @@ void TMimeDecoder::EnterEntity(const THeaders& headers, bool topLevel) {
         mail::DecodeHeaderValue(headers.find("return-path"), returnPath_);
         contentType_ = type.value;
     }
-    std::string boundary = type.get("boundary");
+    const std::string& boundary = type.get("boundary");
     if (type.value.rfind("multipart/", 0) == 0 && !boundary.empty()) {
         boundaries_.push_back(boundary);
         state_ = TState::Skip;
@@ -205,12 +205,12 @@ void TMimeDecoder::EnterEntity(const THeaders& headers, bool topLevel) {
     info.encoding = Lower(TrimBlanks(headers.find("content-transfer-encoding")));
     info.text = info.contentType.empty() || info.contentType.rfind("text/", 0) == 0;
     singlePart_ = topLevel;
-    BeginPart(info);
+    BeginPart(std::move(info));
 }
 
-void TMimeDecoder::BeginPart(const TPartInfo& info) {
+void TMimeDecoder::BeginPart(TPartInfo&& info) {
     if (!singlePart_) ++partNumber_;
-    part_ = info;
+    part_ = std::move(info);
     inPart_ = true;
     pendingBreak_ = false;
     logical_.clear();

@@ -100,7 +100,7 @@ private:
     static void AddHeaderLine(THeaders& headers, std::string_view line);
     // A header block is complete: a leaf part begins or a multipart opens its boundary.
     void EnterEntity(const THeaders& headers, bool topLevel);
-    void BeginPart(const TPartInfo& info);
+    void BeginPart(TPartInfo&& info);
     void EndPart();
     void BodyLine(std::string_view line);
     void Write(std::string_view bytes);

@@ -236,6 +236,38 @@ TEST(Charsets, ConvertCzechTextBothWays) {
     EXPECT_EQ(out, "kept");
 }
 
+// Sets of one byte per character are converted through tables kept per set, others through
+// kept converters: sets taken in turn, an unknown one among them, all give their own text, and
+// every byte of a table set reads as the converter reads it.
+TEST(Charsets, SetsInTurnAndEveryByteOfATableSet) {
+    const std::string header = "=?iso-8859-2?Q?k=F9=F2?= =?windows-1250?Q?=9Elu=9D?= =?x-no-such-set?Q?=9Elu?= "
+                               "=?koi8-r?Q?=D0=D2?= =?iso-8859-1?Q?=E9?= =?iso-8859-2?Q?=E8?= =?utf-7?Q?+AQ0-?=";
+    const std::string expected = "k\u016f\u0148\u017elu\u0165\u017elu\u043f\u0440\u00e9\u010d\u010d";
+    for (int round = 0; round < 2; ++round) EXPECT_EQ(DecodeHeaderValue(header), expected) << round;
+    // Bytes a set lacks become U+FFFD; the bytes around them stay.
+    EXPECT_EQ(ToUtf8("a\x81\x9E", "windows-1250"), "a\uFFFD\u017e");
+    EXPECT_EQ(ToUtf8("\xA1", "iso-8859-3"), "\u0126");
+    EXPECT_EQ(ToUtf8("\xA5z", "iso-8859-3"), "\uFFFDz");
+
+    // Every byte read in a set comes back through the converter the other way; the bytes the
+    // set lacks read as U+FFFD.
+    struct SetCase {
+        const char* set;
+        std::string holes;
+    };
+    const std::vector<SetCase> sets = {
+        {"iso-8859-2", ""}, {"ISO-8859-15", ""}, {"koi8-u", ""}, {"windows-1250", "\x81\x83\x88\x90\x98"}};
+    for (const SetCase& c : sets) {
+        std::string all;
+        for (int b = 0; b < 256; ++b)
+            if (c.holes.find(static_cast<char>(b)) == std::string::npos) all += static_cast<char>(b);
+        std::string back;
+        ASSERT_TRUE(FromUtf8(ToUtf8(all, c.set), c.set, back)) << c.set;
+        EXPECT_EQ(back, all) << c.set;
+        for (char hole : c.holes) EXPECT_EQ(ToUtf8(std::string(1, hole), c.set), "\uFFFD") << c.set;
+    }
+}
+
 // Text declared UTF-8 that is not: every ill-formed sequence (its lead byte and the
 // continuation bytes that may follow it) becomes one U+FFFD, and the result is valid UTF-8.
 TEST(Charsets, InvalidUtf8BecomesReplacementCharacters) {
