@@ -266,9 +266,12 @@ void TMailWatcher::RememberShownRows() {
     previousExact_.clear();
     previousUpper_.clear();
     previousUpperMade_ = false;
+    PreviousKeys.reserve(Rows.size());
     for (auto& r : Rows) {
-        PreviousKeys.push_back(r.Server + r.From + r.Subject + r.Date);
-        previousExact_.insert(PreviousKeys.back());
+        std::string& key = PreviousKeys.emplace_back();
+        key.reserve(r.Server.size() + r.From.size() + r.Subject.size() + r.Date.size());
+        key.append(r.Server).append(r.From).append(r.Subject).append(r.Date);
+        previousExact_.insert(key);
         r.Item.reset();
     }
     // The rows go; their strings are filled again by the rows of this check.
@@ -463,9 +466,10 @@ void TMailWatcher::Pop3MessageEnd() {
     if (HeaderViewMode || ContentViewMode || ForwardFetchMode) return;
     if (CurrentItem < 0 || CurrentItem >= static_cast<int>(Rows.size())) return;
 
-    const std::string server = ItemIndex >= 0 ? Servers[static_cast<size_t>(ItemIndex)].AccountName : std::string();
-    std::string key;
-    key.reserve(server.size() + Mime1.From().size() + Mime1.Subject().size() + Mime1.Date().size());
+    static const std::string none;
+    const std::string& server = ItemIndex >= 0 ? Servers[static_cast<size_t>(ItemIndex)].AccountName : none;
+    std::string& key = rowKey_;
+    key.clear();
     key.append(server).append(Mime1.From()).append(Mime1.Subject()).append(Mime1.Date());
     const bool isNew = previousExact_.count(key) == 0 && !ShownBeforeInCapitals(key);
     TMessageRow& row = Rows[static_cast<size_t>(CurrentItem)];

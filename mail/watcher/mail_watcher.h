@@ -230,6 +230,7 @@ private:
     bool previousUpperMade_ = false;
     std::vector<std::string> spareLines_;  // strings of earlier MessageLines, filled again
     std::vector<TMessageRow> spareRows_;   // rows of the last check, filled again by AddRow
+    std::string rowKey_;                   // the key of the row being filled
     TRasConnectionsList* connections_;
     const TSettingMail* settings_;
     std::function<void()> pump_;

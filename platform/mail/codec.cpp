@@ -45,9 +45,11 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// ASCII letters in lower case; names and values of header fields are ASCII.
 std::string Lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 

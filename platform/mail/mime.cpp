@@ -91,8 +91,8 @@ const std::string& TMimeDecoder::CurrentData() const {
 void TMimeDecoder::THeaders::add(std::string_view name, std::string_view value) {
     TField f{text_.size(), name.size(), 0, value.size()};
     text_.append(name);
-    for (size_t i = f.name; i < text_.size(); ++i)
-        if (text_[i] >= 'A' && text_[i] <= 'Z') text_[i] = static_cast<char>(text_[i] - 'A' + 'a');
+    for (char* c = text_.data() + f.name; c != text_.data() + text_.size(); ++c)
+        if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
     f.value = text_.size();
     text_.append(value);
     fields_.push_back(f);
