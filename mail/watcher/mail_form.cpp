@@ -267,6 +267,7 @@ void TMailForm::Refresh() {
 
 void TMailForm::FillRows() {
     rowsDirty_ = false;
+    lastFill_.start();
     filling_ = true;
     ListView1->clear();
     QList<QTreeWidgetItem*> items;
@@ -295,10 +296,16 @@ void TMailForm::StatusChanged() { statusBar()->showMessage(Q(Watcher.Status)); }
 
 void TMailForm::RowsChanged() {
     // Rows come one by one during a check: the list is filled once the window messages run.
+    // The check lets them run after every message, and each filling makes the whole list
+    // again; meanwhile the list is filled a few times a second, not for every row (which
+    // would cost the square of the rows). The end of the check fills it (CountsChanged).
     rowsDirty_ = true;
     if (refreshQueued_) return;
     refreshQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
+    int delay = 0;
+    if (Watcher.NetworkBusy() && lastFill_.isValid() && lastFill_.elapsed() < kBusyFillMs)
+        delay = kBusyFillMs - static_cast<int>(lastFill_.elapsed());
+    QTimer::singleShot(delay, this, [this] {
         refreshQueued_ = false;
         if (rowsDirty_) FillRows();
     });

@@ -10,6 +10,7 @@
 // TSettingMailWatcher side of this window. Each command can be replaced through
 // MailFormActions(); the compose window plugs in there (until it does, "Nová zpráva" is
 // journalled as MAILACTION<TAB>NewMessage and does nothing else).
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -140,6 +141,8 @@ private:
     std::unique_ptr<TMessageActions> actions_;
     bool rowsDirty_ = false;
     bool refreshQueued_ = false;
+    QElapsedTimer lastFill_;                  // since the list was last filled
+    static constexpr int kBusyFillMs = 250;  // the least time between fillings during a check
     bool filling_ = false;
 };
 
