@@ -7,9 +7,8 @@
 // The actions on a listed message (header, content, deletion) run the message actions over
 // the watcher's POP3 client, one network operation at a time, into the header and message
 // windows; "&Nastavení" opens the mail settings window, which reaches back through the
-// TSettingMailWatcher side of this window. Each command can be replaced through
-// MailFormActions(); the compose window plugs in there (until it does, "Nová zpráva" is
-// journalled as MAILACTION<TAB>NewMessage and does nothing else).
+// TSettingMailWatcher side of this window; "Nová zpráva" opens the compose window. Each
+// command can be replaced through MailFormActions() (the tests do).
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
