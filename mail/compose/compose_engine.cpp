@@ -88,8 +88,9 @@ bool TComposeEngine::Send() {
     Smtp.EmailFiles = AttachmentPaths;
     Smtp.ExtraHeaders = ExtraHeaders;
     if (EnsureConnection && !EnsureConnection()) return false;
-    // The session of an earlier message stays open and carries this one too.
-    const bool ok = (Smtp.KeptSession() || Smtp.Connect()) && Smtp.Send();
+    // The send connects when no session is open; the session of an earlier message carries
+    // this one too.
+    const bool ok = Smtp.Send();
     if (!ok) {
         Journal().write("SMTPERROR", {Smtp.ErrorMessage()});
         MessageBox("Nastala chyba při odesílání pošty", "Chyba", MsgIcon::Error, MsgButtons::OK);

@@ -35,18 +35,26 @@ std::string Versioned(int major) {
     return BuildVersionResource(info);
 }
 
-class Files : public zuvtest::InstallMachine {};
+class Files : public zuvtest::InstallMachine {
+protected:
+    // Setup data of one 40,000-byte file split over "DISK1" and "DISK2" in a new media
+    // folder; returns the file's bytes.
+    std::string WriteTwoDiskSetup(unsigned seed) {
+        media_ = std::make_unique<zuvtest::TempDir>();
+        std::string big;
+        std::mt19937 random(seed);
+        for (int i = 0; i < 40000; ++i) big += static_cast<char>(random());
+        auto d = zuv::mksetup::ParseDescription(Header + "[Setup]\nDiskSize = 30000\nDiskFolders = yes\n"
+                                                         "[File]\nTargetName = {app}\\a.bin\nData = x\n",
+                                                ".");
+        d.Files[0].Data = big;
+        zuv::mksetup::WriteSetup(d, (media_->path() / "DISK1").string());
+        return big;
+    }
+};
 
 TEST_F(Files, TwoDiskSetupFindsTheSecondPartInItsDiskFolder) {
-    media_ = std::make_unique<zuvtest::TempDir>();
-    std::string big;
-    std::mt19937 random(7);
-    for (int i = 0; i < 40000; ++i) big += static_cast<char>(random());
-    auto d = zuv::mksetup::ParseDescription(Header + "[Setup]\nDiskSize = 30000\nDiskFolders = yes\n"
-                                                     "[File]\nTargetName = {app}\\a.bin\nData = x\n",
-                                            ".");
-    d.Files[0].Data = big;
-    zuv::mksetup::WriteSetup(d, (media_->path() / "DISK1").string());
+    const std::string big = WriteTwoDiskSetup(7);
     ASSERT_TRUE(std::filesystem::exists(media_->path() / "DISK2" / "SETUP.2"));
     Boot("[System]\nModuleFileName=D:\\DISK1\\SETUP.EXE\n[Drives]\nD=" + media_->str() + "\n");
     AnswerPages();
@@ -55,15 +63,7 @@ TEST_F(Files, TwoDiskSetupFindsTheSecondPartInItsDiskFolder) {
 }
 
 TEST_F(Files, DiskNotFoundIsAskedForAndTakenFromTheAnsweredFolder) {
-    media_ = std::make_unique<zuvtest::TempDir>();
-    std::string big;
-    std::mt19937 random(11);
-    for (int i = 0; i < 40000; ++i) big += static_cast<char>(random());
-    auto d = zuv::mksetup::ParseDescription(Header + "[Setup]\nDiskSize = 30000\nDiskFolders = yes\n"
-                                                     "[File]\nTargetName = {app}\\a.bin\nData = x\n",
-                                            ".");
-    d.Files[0].Data = big;
-    zuv::mksetup::WriteSetup(d, (media_->path() / "DISK1").string());
+    const std::string big = WriteTwoDiskSetup(11);
     std::filesystem::rename(media_->path() / "DISK2", media_->path() / "Jinde");
     Boot("[System]\nModuleFileName=D:\\DISK1\\SETUP.EXE\n[Drives]\nD=" + media_->str() + "\n");
     AnswerPages();

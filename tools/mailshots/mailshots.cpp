@@ -21,12 +21,6 @@
 
 using namespace zuv;
 
-namespace {
-
-void Save(QWidget* w, const std::string& path) { SaveWindowPicture(w, path); }
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: mailshots OUT_DIR\n");
@@ -55,15 +49,15 @@ int main(int argc, char** argv) {
     mail.EmailClient = "/usr/bin/thunderbird";
     mail.SmtpServer = "Seznam";
     auto* form = new TSettingMailForm(nullptr, &mail, nullptr);
-    Save(form, out + "/mail-settings.png");
+    SaveWindowPicture(form, out + "/mail-settings.png");
     form->PageControl1->setCurrentIndex(1);
     form->ComboBox1->setEditText("sef@firma.cz");
-    Save(form, out + "/mail-settings-rules.png");
+    SaveWindowPicture(form, out + "/mail-settings-rules.png");
     form->PageControl1->setCurrentIndex(2);
     form->ComboBox3->setEditText("Seznam");
     form->Memo1->setPlainText("+OK Dovecot ready.\nUSER jana.novakova\n+OK\nPASS ********\n+OK Logged in.\nLIST\n"
                               "+OK 2 messages:\n1 1520\n2 8311\n.\nQUIT\n+OK Logging out.");
-    Save(form, out + "/mail-settings-pop3.png");
+    SaveWindowPicture(form, out + "/mail-settings-pop3.png");
     delete form;
 
     // A message with a text part, an HTML part and an attachment.
@@ -92,11 +86,11 @@ int main(int argc, char** argv) {
                       {"Seznam", 1, "", "", "", ""});
     shown->SetState("Nečinný");
     shown->PageControl1->setCurrentIndex(1);
-    Save(shown, out + "/message-window.png");
+    SaveWindowPicture(shown, out + "/message-window.png");
     shown->PageControl1->setCurrentIndex(0);
-    Save(shown, out + "/message-window-text.png");
+    SaveWindowPicture(shown, out + "/message-window-text.png");
     shown->PageControl1->setCurrentIndex(2);
-    Save(shown, out + "/message-window-attachments.png");
+    SaveWindowPicture(shown, out + "/message-window-attachments.png");
     delete shown;
     std::filesystem::remove_all(dir);
     return 0;

@@ -27,8 +27,6 @@ using namespace zuv;
 
 namespace {
 
-void Save(QWidget* w, const std::string& path) { SaveWindowPicture(w, path); }
-
 void DemoTariff() {
     TGridData day(6, 4);
     const char* rows[3][6] = {{"0:00", "6:59", "240", "1,20", "", ""},
@@ -81,21 +79,21 @@ int main(int argc, char** argv) {
     const char* pages[4] = {"options.png", "options-forms.png", "options-events.png", "options-phone.png"};
     for (int page = 0; page < 4; ++page) {
         options->PageControl->setCurrentIndex(page);
-        Save(options, out + "/" + pages[page]);
+        SaveWindowPicture(options, out + "/" + pages[page]);
     }
     auto* barSettings = new TConnectionsSettingForm(options);
-    Save(barSettings, out + "/bar-settings.png");
+    SaveWindowPicture(barSettings, out + "/bar-settings.png");
     delete barSettings;
     auto* sounds = new TSoundForm(options);
-    Save(sounds, out + "/sound-settings.png");
+    SaveWindowPicture(sounds, out + "/sound-settings.png");
     delete sounds;
     delete options;
 
     auto* tarif = new TTarifForm(desk);
     tarif->StrGrid->setCurrentCell(1, 4);
-    Save(tarif, out + "/tarif-editor.png");
+    SaveWindowPicture(tarif, out + "/tarif-editor.png");
     tarif->PageControl1->setCurrentIndex(2);
-    Save(tarif, out + "/tarif-editor-flat-rate.png");
+    SaveWindowPicture(tarif, out + "/tarif-editor-flat-rate.png");
     delete tarif;
     delete bar;
     delete desk;

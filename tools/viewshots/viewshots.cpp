@@ -25,12 +25,6 @@
 
 using namespace zuv;
 
-namespace {
-
-void Save(QWidget* w, const std::string& path) { SaveWindowPicture(w, path); }
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: viewshots OUT_DIR\n");
@@ -68,30 +62,30 @@ int main(int argc, char** argv) {
     prehled->Records->FromDate->setDate(QDate(2026, 12, 1));
     prehled->Records->ToDate->setDate(QDate(2026, 12, 14));
     prehled->Records->Button3Click();
-    Save(prehled, out + "/overview-sums.png");
+    SaveWindowPicture(prehled, out + "/overview-sums.png");
     prehled->Pages->setCurrentIndex(1);
-    Save(prehled, out + "/overview.png");
+    SaveWindowPicture(prehled, out + "/overview.png");
 
     prehled->Records->FromRecord->setDate(QDate(2026, 12, 1));
     prehled->Records->ToRecord->setDate(QDate(2026, 12, 14));
     prehled->Records->GrafGroup->button(2)->setChecked(true);
     prehled->Records->Button2Click();
-    Save(GrafForm, out + "/graph-hours.png");
+    SaveWindowPicture(GrafForm, out + "/graph-hours.png");
     GrafForm->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     prehled->Records->GrafGroup->button(0)->setChecked(true);
     prehled->Records->Button2Click();
-    Save(GrafForm, out + "/graph.png");
+    SaveWindowPicture(GrafForm, out + "/graph.png");
     GrafForm->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     auto* archiv = new TArchivForm(nullptr, entries);
     archiv->PageControl1->setCurrentIndex(3);
-    Save(archiv, out + "/archive.png");
+    SaveWindowPicture(archiv, out + "/archive.png");
     auto* repair = new TRepairForm(nullptr);
-    Save(repair, out + "/repair.png");
+    SaveWindowPicture(repair, out + "/repair.png");
     auto* exportForm = new TDialogExportForm(nullptr, entries);
     exportForm->SpeedButton2Click();
-    Save(exportForm, out + "/export.png");
+    SaveWindowPicture(exportForm, out + "/export.png");
     return 0;
 }
