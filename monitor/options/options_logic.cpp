@@ -14,11 +14,11 @@ std::string OwnProgramPath() {
     return ec ? std::string() : exe.string();
 }
 
-std::optional<bool> ReadStartWithSession(const std::string& ownPath) {
+std::optional<bool> ReadStartWithSession() {
     TRegistry registry;
     registry.RootKey = TRootKey::LocalMachine;
     if (!registry.OpenKey(kRunKey, false)) return std::nullopt;
-    return registry.ValueExists(kRunValueName) && registry.ReadString(kRunValueName) == ownPath;
+    return registry.ValueExists(kRunValueName);
 }
 
 bool ApplyStartWithSession(bool on, const std::string& ownPath) {
@@ -27,9 +27,8 @@ bool ApplyStartWithSession(bool on, const std::string& ownPath) {
     if (!registry.OpenKey(kRunKey, false)) return false;
     bool ok = true;
     if (on) {
-        if (!registry.ValueExists(kRunValueName) || registry.ReadString(kRunValueName) != ownPath)
-            ok = registry.WriteString(kRunValueName, ownPath);
-        if (ok) ok = WriteAutostartEntry(kRunValueName, ownPath);
+        if (!registry.ValueExists(kRunValueName)) ok = registry.WriteString(kRunValueName, ownPath);
+        if (!AutostartEntryExists(kRunValueName) && !WriteAutostartEntry(kRunValueName, ownPath)) ok = false;
     } else {
         if (registry.ValueExists(kRunValueName)) ok = registry.DeleteValue(kRunValueName);
         if (!RemoveAutostartEntry(kRunValueName)) ok = false;

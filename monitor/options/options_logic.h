@@ -12,13 +12,14 @@ inline constexpr const char* kRegistryProblem = "Problémy s registrem!";
 // The full path of the running executable.
 std::string OwnProgramPath();
 
-// Whether the program starts with the session: the Run value names exactly `ownPath`. None
-// when the Run key cannot be opened.
-std::optional<bool> ReadStartWithSession(const std::string& ownPath);
-// Makes the Run value and the desktop's autostart entry follow the choice: on, a value that is
-// missing or names another path is written with `ownPath`, and the entry written; off, both
-// are removed. False when the key cannot be opened or a write or removal fails (what could be
-// done is done).
+// Whether the program starts with the session: the Run value exists, whatever path it names
+// (another installation's value counts too). None when the Run key cannot be opened.
+std::optional<bool> ReadStartWithSession();
+// Makes the Run value and the desktop's autostart entry follow the choice, each on its own:
+// on, one that is missing is written with `ownPath`; off, one that exists is removed. An
+// existing value or entry is never rewritten, so another installation's stays as it is while
+// the choice stays on. False when the key cannot be opened or a write or removal fails (what
+// could be done is done).
 bool ApplyStartWithSession(bool on, const std::string& ownPath);
 
 // The longest time limit the connection timers can hold, in minutes.

@@ -267,7 +267,7 @@ TSettingsForm::~TSettingsForm() {
 
 void TSettingsForm::FormCreate() {
     RestoreLayout(this);
-    if (const auto start = ReadStartWithSession(OwnProgramPath())) CheckStart->setChecked(*start);
+    if (const auto start = ReadStartWithSession()) CheckStart->setChecked(*start);
     else RegistryProblem();
 
     if (Desk) {

@@ -135,21 +135,36 @@ TEST_F(OptionsTest, ALimitTheTimersCannotHoldRefusesTheApplyBeforeAnythingChange
 }
 
 TEST_F(OptionsTest, StartWithTheSessionFollowsTheCheckBox) {
+    // The Run value and the autostart entry before opening (both naming `stored`, or neither),
+    // what the check box shows, what is done to it, and what both name after "Použít".
+    enum class Touch { Untouched, Ticked, Unticked };
     struct Case {
         const char* what;
-        std::string stored;  // "<none>" for no value
+        std::string stored;  // "<none>" for no value and no entry
         bool shown;
-        bool check;
+        Touch touch;
         std::string after;
-        bool entry;
     };
     const std::string own = OwnProgramPath();
+    const std::string other = "/opt/jina/zuv";
     const Case cases[] = {
-        {"no value, checked: written", "<none>", false, true, own, true},
-        {"own path, kept", own, true, true, own, true},
-        {"another path is not shown as on and is rewritten", "/opt/jina/zuv", false, true, own, true},
-        {"own path, unchecked: removed", own, true, false, "<none>", false},
-        {"no value, unchecked: nothing", "<none>", false, false, "<none>", false},
+        {"another path, untouched: kept", other, true, Touch::Untouched, other},
+        {"another path, ticked: kept", other, true, Touch::Ticked, other},
+        {"another path, unticked: removed", other, true, Touch::Unticked, "<none>"},
+        {"own path, untouched: kept", own, true, Touch::Untouched, own},
+        {"own path, ticked: kept", own, true, Touch::Ticked, own},
+        {"own path, unticked: removed", own, true, Touch::Unticked, "<none>"},
+        {"absent, untouched: nothing", "<none>", false, Touch::Untouched, "<none>"},
+        {"absent, ticked: written with the own path", "<none>", false, Touch::Ticked, own},
+        {"absent, unticked: nothing", "<none>", false, Touch::Unticked, "<none>"},
+    };
+    // The path the autostart entry starts, "<none>" without an entry.
+    const auto entryPath = [&](const std::string& stored) -> std::string {
+        if (!AutostartEntryExists("Zuv")) return "<none>";
+        const std::string text = zuvtest::ReadFile(AutostartFile("Zuv"));
+        for (const std::string& path : {own, other})
+            if (text.find("\nExec=" + AutostartExec(path) + "\n") != std::string::npos) return path;
+        return "<other: " + text + ">";
     };
     AddEntries({"Praha"});
     Start(kIni);
@@ -157,16 +172,31 @@ TEST_F(OptionsTest, StartWithTheSessionFollowsTheCheckBox) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(TRegistry::StoreFile());
         RemoveAutostartEntry("Zuv");
-        if (c.stored != "<none>") SetRunValue(c.stored);
+        if (c.stored != "<none>") {
+            SetRunValue(c.stored);
+            ASSERT_TRUE(WriteAutostartEntry("Zuv", c.stored));
+        }
         auto* f = new TSettingsForm(desk.get());
         EXPECT_EQ(f->CheckStart->isChecked(), c.shown);
-        f->CheckStart->setChecked(c.check);
+        if (c.touch != Touch::Untouched) f->CheckStart->setChecked(c.touch == Touch::Ticked);
         ASSERT_TRUE(f->Button1Click());
         Settle();
         EXPECT_EQ(RunValue(), c.after);
-        EXPECT_EQ(AutostartEntryExists("Zuv"), c.entry);
+        EXPECT_EQ(entryPath(c.stored), c.after);
     }
     EXPECT_TRUE(Lines("BOX").empty());
+}
+
+TEST_F(OptionsTest, AMissingAutostartEntryIsWrittenBesideAnExistingRunValue) {
+    AddEntries({"Praha"});
+    Start(kIni);
+    SetRunValue("/opt/jina/zuv");
+    auto* f = new TSettingsForm(desk.get());
+    ASSERT_TRUE(f->Button1Click());
+    Settle();
+    EXPECT_EQ(RunValue(), "/opt/jina/zuv");
+    const std::string entry = zuvtest::ReadFile(AutostartFile("Zuv"));
+    EXPECT_NE(entry.find("\nExec=" + AutostartExec(OwnProgramPath()) + "\n"), std::string::npos) << entry;
 }
 
 TEST_F(OptionsTest, ARegistryThatCannotBeReadIsReportedAndTheRestApplies) {
