@@ -11,8 +11,6 @@ namespace zuv {
 namespace {
 
 constexpr int64_t kHourMs = 3'600'000;
-// A span longer than this is no call but a damaged record: its value stays on its end day.
-constexpr int64_t kLongestSplitMs = 31 * MSecsPerDay;
 
 struct TCall {
     int64_t start = 0, end = 0;  // milliseconds since the epoch of date-times, whole seconds
@@ -65,29 +63,18 @@ std::string DayLabel(int64_t day) {
     return std::to_string(d) + "." + std::to_string(m) + ".";
 }
 
-// Cost or impulses per day, bars in the order of the records.
+// Cost or impulses per day: each record whole on its end day, bars in the order of the
+// records; a record ending on the day of the record before it adds to that bar.
 TChart DayChart(const std::vector<TCall>& calls, bool cost) {
     TChart chart;
     chart.Title = cost ? "Náklady na spojení za zvolené období v Kč" : "Počet impulsů za zvolené období";
     int64_t lastDay = INT64_MIN;
-    auto add = [&](int64_t day, double value) {
-        if (day == lastDay && !chart.Bars.empty()) {
-            chart.Bars.back().Value += value;
-        } else {
-            chart.Bars.push_back({DayLabel(day), value});
-            lastDay = day;
-        }
-    };
     for (const TCall& c : calls) {
         const double value = cost ? c.amount : static_cast<double>(c.impulses);
-        const int64_t span = c.end - c.start;
-        if (span <= 0 || span > kLongestSplitMs || DayOf(c.start) == DayOf(c.end)) {
-            add(DayOf(c.end), value);
-            continue;
-        }
-        SplitByDays(c.start, c.end, [&](int64_t day, int64_t ms) {
-            add(day, value * static_cast<double>(ms) / static_cast<double>(span));
-        });
+        const int64_t day = DayOf(c.end);
+        if (day == lastDay) chart.Bars.back().Value += value;
+        else chart.Bars.push_back({DayLabel(day), value});
+        lastDay = day;
     }
     return chart;
 }

@@ -22,8 +22,8 @@ struct TChart {
 // The chart of `kind` over rows 1 to the last of a grid filled by LoadConnectionRecords
 // (another kind gives an empty chart with no title). Times count at whole seconds and
 // durations whole, days included:
-//  - cost and impulses per day: consecutive records on the same day share a bar labelled
-//    "d.m."; a call spanning midnight gives each day it touches its share, by time;
+//  - cost and impulses per day: each record goes whole to the bar of its end day, labelled
+//    "d.m."; consecutive records ending on the same day share a bar;
 //  - minutes per hour of the day ("1.hod" … "23.hod", then "24.hod" for the hour from 0:00),
 //    each call spread over the hours it spans;
 //  - minutes per weekday ("Po" … "Ne"), each call spread over the days it spans.
