@@ -129,6 +129,23 @@ TChart WeekdayChart(const std::vector<TCall>& calls) {
 
 }  // namespace
 
+std::vector<double> AxisTicks(double top) {
+    if (!std::isfinite(top) || top <= 0) top = 1;
+    const double wanted = top * 1.08;  // room for the mark above the highest bar
+    const double raw = wanted / 8;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = 10 * magnitude;
+    for (double m : {1.0, 2.0, 5.0})
+        if (raw <= m * magnitude) {
+            step = m * magnitude;
+            break;
+        }
+    step = std::max(step, 0.01);
+    std::vector<double> ticks;
+    for (int i = 0; ticks.empty() || ticks.back() < wanted; ++i) ticks.push_back(i * step);
+    return ticks;
+}
+
 TChart BuildChart(int kind, const TGridData& grid) {
     switch (kind) {
         case ckCost: return DayChart(Calls(grid), true);

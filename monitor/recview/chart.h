@@ -29,4 +29,13 @@ struct TChart {
 //  - minutes per weekday ("Po" … "Ne"), each call spread over the days it spans.
 TChart BuildChart(int kind, const TGridData& grid);
 
+// The figures of a chart (axis labels, bar marks, legend values): thousands grouped, at most
+// two decimals, with the decimal separator of the format settings.
+inline constexpr const char* kChartFigureFormat = "#,##0.##";
+
+// The value axis of a chart whose highest bar is `top`: ticks from 0 in even steps of 1, 2 or
+// 5 times a power of ten (at least 0.01, the finest a figure shows), the last one high enough
+// to leave room above the highest bar for its mark.
+std::vector<double> AxisTicks(double top);
+
 }  // namespace zuv

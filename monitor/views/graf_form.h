@@ -2,15 +2,46 @@
 // The graph window: one bar chart of the connection records its caller loaded into
 // RecordGrid, of the kind ChartKind names (monitor/recview/chart.h), built anew at every
 // activation.
+#include <QChartView>
 #include <QDialog>
+#include <vector>
 
 #include "monitor/records/grid.h"
 
 class QStatusBar;
-class QChart;
-class QChartView;
 
 namespace zuv {
+
+// The chart panel. Qt Charts draws the bars, the axes and the title; the panel draws what it
+// cannot: the figure above each bar, the legend listing every bar's label with its figure to
+// the right, and the red italic foot.
+class TChartPanel : public QChartView {
+public:
+    struct TMark {
+        QString Label;  // of the bar
+        QString Value;  // its figure
+    };
+    TChartPanel(QChart* chart, QWidget* parent);
+
+    // One mark per bar of the chart's first series, in bar order.
+    void SetMarks(std::vector<TMark> marks);
+    const std::vector<TMark>& Marks() const { return marks_; }
+    // The foot's text; the window's chart has none, so no foot is drawn.
+    void SetFoot(const QString& text);
+    const QString& Foot() const { return foot_; }
+    QFont FootFont() const;
+
+protected:
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
+private:
+    void ReserveRoom();
+    QRectF LegendRect() const;
+
+    std::vector<TMark> marks_;
+    QString foot_;
+    int labelWidth_ = 0, valueWidth_ = 0;
+};
 
 class TGrafForm : public QDialog {
     Q_OBJECT
@@ -26,7 +57,7 @@ public:
 
     TGridData RecordGrid{7, 1};
     int ChartKind = 0;
-    QChartView* Chart;
+    TChartPanel* Chart;
     QStatusBar* StatusBar1;
 
 protected:

@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -14,11 +15,14 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QListWidget>
 #include <QTableView>
 #include <QTimer>
 #include <cstdio>
 
+#include "monitor/layout/form_settings.h"
+#include "monitor/recview/chart.h"
 #include "monitor/views/archiv_form.h"
 #include "monitor/views/export_form.h"
 #include "monitor/views/graf_form.h"
@@ -171,6 +175,54 @@ TEST_F(Views, GraphWindowBuildsItsChartAtEveryActivation) {
     EXPECT_EQ(set->at(12), 30);
     EXPECT_EQ(set->at(13), 60);
     EXPECT_EQ(set->at(14), 30);
+}
+
+TEST_F(Views, GraphFiguresAreCzechWithAtMostTwoDecimalsAndTheWindowIsCentred) {
+    // A kept layout places the window elsewhere; it still opens centred, at the kept size.
+    Write("Zuv.ini", "[GrafForm]\r\nPX=3\r\nPY=4\r\nDX=700\r\nDY=400\r\n");
+    SetSaveFormsPositionSource([] { return true; });
+    const TDateTime start = EncodeDateTime(2024, 3, 6, 8, 0, 0);
+    const TDateTime duration = 649 / 86400.0;  // 10.8166… minutes
+    Write("Entry.dat", RecordBytes(std::vector{Call("Praha", 2024, 3, 5, 8, 0, 10, 1, 9.46),
+                                               ConnectionRecord{"Praha", start, start + duration, duration, 7, 1234.5}}));
+    PrehledForm = new TPrehledForm(nullptr, &sums, entries);
+    TRecordPages* r = PrehledForm->Records;
+    SetDates(r->FromRecord, r->ToRecord);
+    r->GrafGroup->button(0)->setChecked(true);
+    r->Button2Click();
+    SetSaveFormsPositionSource(nullptr);
+    ASSERT_NE(GrafForm, nullptr);
+    EXPECT_EQ(GrafForm->size(), QSize(700, 400));
+    const QRect screen = GrafForm->screen()->availableGeometry();
+    EXPECT_LE((GrafForm->frameGeometry().center() - screen.center()).manhattanLength(), 6) << GrafForm->x() << "," << GrafForm->y();
+
+    struct Case {
+        int kind;
+        std::vector<std::pair<QString, QString>> legend;  // each bar's label and the figure right of it
+        QString topLabel;                                  // of the value axis
+    };
+    const Case cases[] = {
+        {ckCost, {{"5.3.", "9,46"}, {"6.3.", "1 234,5"}}, "1 400"},
+        {ckImpulses, {{"5.3.", "1"}, {"6.3.", "7"}}, "8"},
+        {ckWeekdays, {{"Po", "0"}, {"Út", "10"}, {"St", "10,82"}, {"Čt", "0"}, {"Pá", "0"}, {"So", "0"}, {"Ne", "0"}}, "12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        GrafForm->ChartKind = c.kind;
+        GrafForm->FormActivate();
+        std::vector<std::pair<QString, QString>> legend;
+        for (const auto& m : GrafForm->Chart->Marks()) legend.emplace_back(m.Label, m.Value);
+        EXPECT_EQ(legend, c.legend);
+        QChart* chart = GrafForm->Chart->chart();
+        EXPECT_FALSE(chart->legend()->isVisible());
+        const auto axes = chart->axes(Qt::Vertical);
+        ASSERT_EQ(axes.size(), 1);
+        const QStringList labels = static_cast<QCategoryAxis*>(axes[0])->categoriesLabels();
+        ASSERT_FALSE(labels.isEmpty());
+        EXPECT_EQ(labels.front(), "0");
+        EXPECT_EQ(labels.back(), c.topLabel);
+        for (const QString& label : labels) EXPECT_FALSE(label.contains('.')) << label.toStdString();
+    }
 }
 
 TEST_F(Views, ArchiveAndRepairWindows) {
