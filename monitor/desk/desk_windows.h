@@ -4,9 +4,10 @@
 // window) only when its reference is empty, and the existing one is shown otherwise; a window
 // opened with `newWindow` is created anew by the application at every command.
 //
-// Openings are journalled as WINDOW<TAB>name<TAB>open<TAB>shown|modal<TAB>new|ref (the options
-// dialog adds its page). Windows that do not exist yet only journal and show nothing; their
-// own code replaces the body of their function.
+// Every function opens its real window. The openings other than those of the tariff editor,
+// the mail watcher and the mail settings are also journalled, before the window shows, as
+// WINDOW<TAB>name<TAB>open<TAB>shown|modal<TAB>new|ref (the options dialog and the entry
+// properties add the page or the entry).
 #include <string>
 
 #include "monitor/connections/entryops.h"
