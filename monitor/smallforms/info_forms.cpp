@@ -167,16 +167,23 @@ TSupportForm::TSupportForm(QWidget* owner) : QWidget(owner, Qt::Tool) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Podpora");
     auto* top = new QVBoxLayout(this);
+    // One row per contact: its caption, its picture and its link, each in a column of its own so
+    // that every row starts its parts at the same indents; separator lines between the rows.
+    auto* rows = new QGridLayout();
+    rows->setHorizontalSpacing(10);
+    rows->setColumnStretch(2, 1);
     static const QStyle::StandardPixmap kPictures[3] = {QStyle::SP_DriveNetIcon, QStyle::SP_FileDialogContentsView,
                                                         QStyle::SP_MessageBoxQuestion};
     for (int i = 0; i < 3; ++i) {
-        if (i > 0) top->addWidget(Separator(this));
-        auto* row = new QHBoxLayout();
+        const int row = 2 * i;
+        if (i > 0) rows->addWidget(Separator(this), row - 1, 0, 1, 3);
+        auto* caption = new QLabel(kSupportContacts[i].Caption, this);
+        caption->setObjectName(QString("Caption%1").arg(i));
+        rows->addWidget(caption, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
         auto* picture = new QLabel(this);
+        picture->setObjectName(QString("Picture%1").arg(i));
         picture->setPixmap(style()->standardIcon(kPictures[i]).pixmap(24, 24));
-        row->addWidget(picture);
-        auto* column = new QVBoxLayout();
-        column->addWidget(new QLabel(kSupportContacts[i].Caption, this));
+        rows->addWidget(picture, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
         QString shown = kSupportContacts[i].Link;
         if (shown.startsWith("mailto:")) shown = shown.mid(7);
         auto* link = new QLabel("<a href=\"#\">" + shown.toHtmlEscaped() + "</a>", this);
@@ -184,10 +191,9 @@ TSupportForm::TSupportForm(QWidget* owner) : QWidget(owner, Qt::Tool) {
         link->setCursor(Qt::PointingHandCursor);
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
         connect(link, &QLabel::linkActivated, this, [this, i] { LinkClick(i); });
-        column->addWidget(link);
-        row->addLayout(column, 1);
-        top->addLayout(row);
+        rows->addWidget(link, row, 2, Qt::AlignLeft | Qt::AlignVCenter);
     }
+    top->addLayout(rows);
     CloseButton(this, top);
     ReportErrors([this] { LoadFormSettings(this); });
 }

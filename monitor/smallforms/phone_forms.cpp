@@ -206,6 +206,9 @@ TSeznamForm::TSeznamForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     connect(Button4, &QPushButton::clicked, this, [this] { ReportErrors([this] { SmazatPolozku1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { close(); });
 
+    // The designed size, kept where no layout is restored: room for the list and for a name
+    // and a number typed beside their captions.
+    resize(400, 300);
     ReportErrors([this] { LoadFormSettings(this); });
     Nazev->clear();
     TelCislo->clear();

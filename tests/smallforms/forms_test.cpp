@@ -289,3 +289,42 @@ TEST_F(FormsTest, InformationAboutAndSupportWindows) {
     SupportForm->LinkClick(2);
     EXPECT_EQ(Lines("SHELLOPEN"), std::vector<std::string>{std::string("SHELLOPEN\t") + kSupportContacts[2].Link});
 }
+
+TEST_F(FormsTest, PhoneListOpensWhereItsFieldsCanBeReadAndTypedIn) {
+    Start();
+    OpenSeznamForm();
+    Settle();
+    ASSERT_NE(SeznamForm, nullptr);
+    // Each label shows its whole caption, and each edit holds a name or number of a usual length.
+    for (QLabel* label : SeznamForm->findChildren<QLabel*>())
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    for (QLineEdit* edit : {SeznamForm->Nazev, SeznamForm->TelCislo})
+        EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance("Internet Praha – 0971 101 101")) << edit->width();
+    EXPECT_GE(SeznamForm->Seznam->height(), 5 * SeznamForm->Seznam->fontMetrics().height());
+}
+
+TEST_F(FormsTest, SupportWindowPutsEachContactOnOneRowAtEqualIndents) {
+    Start();
+    OpenSupportForm(false);
+    Settle();
+    ASSERT_NE(SupportForm, nullptr);
+    // The caption, the picture and the link of one contact side by side, in that order; the
+    // same part of every contact at the same indent.
+    std::vector<int> lefts[3];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<QRect> parts;
+        for (const char* name : {"Caption", "Picture", "Link"}) {
+            auto* part = SupportForm->findChild<QLabel*>(QString("%1%2").arg(name).arg(i));
+            ASSERT_NE(part, nullptr) << name;
+            parts.push_back(part->geometry());
+        }
+        for (size_t k = 0; k < parts.size(); ++k) {
+            lefts[k].push_back(parts[k].left());
+            EXPECT_LE(std::abs(parts[k].center().y() - parts[0].center().y()), 2) << k;
+            if (k > 0) EXPECT_GT(parts[k].left(), parts[k - 1].right()) << k;
+        }
+    }
+    for (const auto& column : lefts) EXPECT_EQ(column, std::vector<int>(3, column.front()));
+    EXPECT_EQ(SupportForm->findChild<QLabel*>("Caption1")->text(), "E-mail: prodej a distribuce");
+}

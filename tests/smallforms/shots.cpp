@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     auto* list = new TSeznamForm(nullptr);
     list->FormActivate();
     list->Seznam->setCurrentRow(0);
-    Save(list, out + "/phone-list.png");
+    SaveWindowPicture(list, out + "/phone-list.png");  // at the size it opens at
     Save(new TInformationForm(nullptr), out + "/information.png");
     Save(new TAboutForm(nullptr), out + "/about.png");
     Save(new TSupportForm(nullptr), out + "/support.png");
