@@ -29,9 +29,12 @@ public:
 void InstallQtTranslations() {
     auto* app = QCoreApplication::instance();
     if (!app) return;
+    const QLocale czech(QLocale::Czech, QLocale::Czechia);
+    // Sizes, dates and month names in Qt's dialogs and calendars as the Czech desktop writes them.
+    QLocale::setDefault(czech);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto* qtbase = new QTranslator(app);
-    if (qtbase->load(QLocale(QLocale::Czech, QLocale::Czechia), QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+    if (qtbase->load(czech, QStringLiteral("qtbase"), QStringLiteral("_"), folder))
         QCoreApplication::installTranslator(qtbase);
     else
         delete qtbase;

@@ -5,7 +5,9 @@
 namespace zuv {
 
 // Loads Qt's Czech translations (qt6-translations-l10n) into the application, with the button
-// texts the Czech desktop the program was designed for uses ("Storno" for Cancel). Call once
+// texts the Czech desktop the program was designed for uses ("Storno" for Cancel), and makes
+// Czech the locale of Qt's own figures and dates (sizes and dates in the file dialog, month
+// names in calendars; the program's own texts follow its format settings). Call once
 // after the application object exists; without the translation files Qt's texts stay English.
 void InstallQtTranslations();
 
