@@ -6,7 +6,7 @@ PKGS=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   dovecot-pop3d python3-aiosmtpd
-  xvfb xauth alsa-utils fonts-liberation
+  xvfb xauth openbox x11-utils alsa-utils fonts-liberation qt6-translations-l10n
   libxlsxwriter-dev python3-openpyxl poppler-utils libreoffice-calc-nogui libreoffice-writer-nogui
 )
 missing=()

@@ -3,9 +3,12 @@
 # on free loopback ports, with their state in one temporary folder.
 #   eval "$(scripts/test-servers.sh start)"   ...   scripts/test-servers.sh stop
 # `start` prints the export lines the tests read; diagnostics go to standard error.
+# ZUV_TEST_SERVERS_DIR names the folder; without it each start makes a new one of its own (so
+# two runs side by side never stop each other's servers) and exports its name, which `stop`
+# then reads from the environment.
 set -euo pipefail
 
-ROOT="${ZUV_TEST_SERVERS_DIR:-${TMPDIR:-/tmp}/zuv-test-servers}"
+ROOT="${ZUV_TEST_SERVERS_DIR:-}"
 PY=/usr/bin/python3            # Debian's Python, which carries aiosmtpd
 DOVECOT="${DOVECOT:-$(command -v dovecot || echo /usr/sbin/dovecot)}"
 POP3_USER=zuvtest
@@ -182,6 +185,7 @@ start_servers() {
     mkdir -p "$ROOT/mail/$POP3_USER/Maildir/"{cur,new,tmp}
     if [ "$(id -u)" = 0 ]; then chown -R nobody "$ROOT/mail"; fi
     cat <<OUT
+export ZUV_TEST_SERVERS_DIR=$ROOT
 export ZUV_TEST_POP3_HOST=127.0.0.1
 export ZUV_TEST_POP3_PORT=$pop3_port
 export ZUV_TEST_POP3_USER=$POP3_USER
@@ -196,7 +200,20 @@ OUT
 }
 
 case "${1:-}" in
-    start) start_servers ;;
-    stop) stop_servers; say "stopped" ;;
+    start)
+        if [ -z "$ROOT" ]; then
+            ROOT=$(mktemp -d "${TMPDIR:-/tmp}/zuv-test-servers.XXXXXX")
+            touch "$ROOT/.made-by-start"
+        fi
+        start_servers ;;
+    stop)
+        if [ -z "$ROOT" ]; then
+            say "ZUV_TEST_SERVERS_DIR is not set: nothing to stop (start exports it)"
+            exit 0
+        fi
+        stop_servers
+        # A folder that start made for itself goes with its servers.
+        if [ -f "$ROOT/.made-by-start" ]; then rm -rf "$ROOT"; fi
+        say "stopped" ;;
     *) echo "usage: $0 start|stop" >&2; exit 2 ;;
 esac

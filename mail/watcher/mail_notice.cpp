@@ -37,6 +37,7 @@ TMailNoticeFactory& Factory() {
 void Shown(TMailNoticeWindow& notice) {
     notice.Show();
     Journal().write("MAILNOTICE", {notice.Text()});
+    Prompts().notice("Informace", notice.Text());
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include "platform/base/prompts.h"
 #include "platform/base/replace_file.h"
 #include "platform/qt/qt_fonts.h"
+#include "platform/qt/qt_messages.h"
 #include "platform/qt/qt_prompts.h"
 #include "platform/qt/qt_sound.h"
 #include "platform/qt/qt_timer_driver.h"
+#include "platform/qt/qt_translations.h"
 #include "platform/qt/ras_dialogs.h"
 #include "platform/qt/shell_open.h"
 #include "platform/qt/unix_signals.h"
@@ -37,12 +39,14 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    zuv::InstallQuietQtMessages();
     TApplication app(argc, argv);
     // The title "Zuv" is the application's name only: a display name would be appended to
     // every window and box caption, which must read exactly as given.
     app.setApplicationName("Zuv");
     app.setQuitOnLastWindowClosed(false);
     zuv::InstallFormFonts();
+    zuv::InstallQtTranslations();
 
     zuv::InstallQtTimerDriver();
     zuv::InstallPromptServiceFromEnvironment();

@@ -115,8 +115,16 @@ void TDesk::FormActivate() {
 bool TDesk::FormCloseQuery() {
     const int n = RasConnectionsList.ActiveCount;
     if (n <= 0) return true;
-    const MsgResult answer = MessageBox("Máte aktivní připojení(" + std::to_string(n) + ")\rOpravdu chcete skončit?",
-                                        "Dotaz", MsgIcon::Question, MsgButtons::YesNo);
+    MsgResult answer = MsgResult::None;
+    try {
+        answer = MessageBox("Máte aktivní připojení(" + std::to_string(n) + ")\rOpravdu chcete skončit?", "Dotaz",
+                            MsgIcon::Question, MsgButtons::YesNo);
+    } catch (const EUnansweredPrompt&) {
+        // A scripted run whose answers lack the question must still be stoppable (by a test
+        // harness or a service manager): the box's default button, Yes, ends the program.
+        Journal().write("DEFAULTANSWER", {"Dotaz", "Yes"});
+        answer = MsgResult::Yes;
+    }
     if (answer != MsgResult::Yes) return false;
     // Record every counted connection as ended now; nothing is hung up.
     TRasConnectionsList::TItemsInUse inUse(&RasConnectionsList);

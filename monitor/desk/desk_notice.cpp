@@ -21,6 +21,9 @@ void TDesk::ShowInfoMessage(TRasConnection* connection, const std::string& text,
     notice.AutoHangUp = autoHangUp;
     Journal().write("NOTICE", {notice.EntryName, text, hangUpButton ? "1" : "0", closeButton ? "1" : "0",
                                FormatFloat("0.00", price), autoHangUp ? "1" : "0"});
+    // Where the window cannot be seen (a headless run) the prompt service shows it its way.
+    Prompts().notice("Informace", notice.EntryName.empty() || text.empty() ? notice.EntryName + text
+                                                                           : notice.EntryName + ": " + text);
 
     QCoreApplication::processEvents();
     if (!InfoMessageForm) {

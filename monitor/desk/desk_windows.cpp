@@ -169,6 +169,7 @@ void OpenAboutForm() {
 void OpenPrinterSetup() {
     JournalOpening("PrinterSetup", TShow::Modal, false);
     if (dynamic_cast<TScriptedPrompts*>(&Prompts())) return;
+    PreparePrinterSetup();
     QPrintDialog dialog(&ChosenPrinter(), Desk);
     dialog.setWindowTitle("Nastavení tisku");
     if (dialog.exec() == QDialog::Accepted) SetPrinterChosen(true);

@@ -16,6 +16,16 @@ QPrinter& ChosenPrinter() {
     return printer;
 }
 
+void PreparePrinterSetup() {
+    if (chosen) return;
+    // Until the user chose, the set-up offers what a print does without it: a PDF file in the
+    // program folder.
+    QPrinter& printer = ChosenPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(ProgramFile("Tisk.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+}
+
 bool PrinterChosen() { return chosen; }
 void SetPrinterChosen(bool on) { chosen = on; }
 
@@ -23,7 +33,14 @@ std::unique_ptr<QPrinter> PrinterForJob() {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (chosen) {
         const QPrinter& set = ChosenPrinter();
-        printer->setPrinterName(set.printerName());
+        if (set.outputFormat() == QPrinter::PdfFormat) {
+            // The set-up chose a file: the print goes there.
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(set.outputFileName());
+            Journal().write("PRINT", {"pdf", set.outputFileName().toStdString()});
+        } else {
+            printer->setPrinterName(set.printerName());
+        }
         printer->setPageLayout(set.pageLayout());
         printer->setCopyCount(set.copyCount());
         return printer;

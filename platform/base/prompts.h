@@ -84,6 +84,10 @@ public:
     // Answers the innermost box that waits for the user with this button, when it has it.
     // False when no box waits (the scripted service never waits).
     virtual bool answerWaitingBox(MsgResult) { return false; }
+    // A notice the program shows as a window of its own (a call being counted, a limit, new
+    // mail). Where no window can be seen, the service shows it its own way; by default the
+    // window is all there is.
+    virtual void notice(const std::string& /*caption*/, const std::string& /*text*/) {}
 };
 
 // The installed service. Default: the scripted service, configured from the environment

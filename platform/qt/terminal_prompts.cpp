@@ -57,6 +57,8 @@ private:
     bool active_ = false;
 };
 
+constexpr const char* kNoTerminal = "Bez terminálu nelze odpovědět: platí výchozí tlačítko.\n";
+
 }  // namespace
 
 TTerminalPrompts::TTerminalPrompts(int in, int out) : in_(in), out_(out) {}
@@ -114,13 +116,13 @@ MsgResult TTerminalPrompts::messageBox(const MsgBoxRequest& r) {
     const MsgResult def = DefaultButtonOf(r);
     std::string buttons;
     for (MsgResult b : wait.buttons) buttons += std::string(buttons.empty() ? "" : " / ") + MsgResultText(b);
-    print("\n[" + r.caption + "]\n" + Lines(r.text) + "\nButtons: " + buttons + " (default: " + MsgResultText(def) + ")\n");
+    print("\n[" + r.caption + "]\n" + Lines(r.text) + "\nTlačítka: " + buttons + " (výchozí: " + MsgResultText(def) + ")\n");
 
     MsgResult answer = def;
     if (wait.buttons.size() > 1 && interactive()) {
         waits_.push_back(&wait);
         for (;;) {
-            print("Answer (Enter: " + std::string(MsgResultText(def)) + "): ");
+            print("Odpověď (Enter: " + std::string(MsgResultText(def)) + "): ");
             const std::optional<std::string> line = readLine(wait, false);
             if (wait.answer) {
                 answer = *wait.answer;
@@ -136,11 +138,11 @@ MsgResult TTerminalPrompts::messageBox(const MsgBoxRequest& r) {
                 answer = *named;
                 break;
             }
-            print("Type one of: " + buttons + "\n");
+            print("Napište jedno z: " + buttons + "\n");
         }
         waits_.pop_back();
     } else if (wait.buttons.size() > 1) {
-        print("No terminal to answer on: the default button is taken.\n");
+        print(kNoTerminal);
     }
     print("-> " + std::string(MsgResultText(answer)) + "\n");
     Journal().write("BOX", {r.caption, MsgIconName(r.icon), MsgButtonsName(r.buttons), r.text, MsgResultName(answer)});
@@ -158,17 +160,27 @@ bool TTerminalPrompts::answerWaitingBox(MsgResult result) {
     return true;
 }
 
+void TTerminalPrompts::notice(const std::string& caption, const std::string& text) {
+    std::string line;
+    for (char c : Lines(text)) {
+        if (c != '\n') line += c;
+        else if (!line.empty() && line.back() != ' ') line += ' ';
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    print("[" + caption + "] " + line + "\n");
+}
+
 bool TTerminalPrompts::inputBox(const InputRequest& r, std::string& value) {
     const std::string initial = r.password ? "" : r.initial;
-    print("\n[" + r.caption + "]\n" + Lines(r.prompt) + "\nButtons: OK / Storno (default: OK)\n");
+    print("\n[" + r.caption + "]\n" + Lines(r.prompt) + "\nTlačítka: OK / Storno (výchozí: OK)\n");
     bool ok = true;
     std::string typed = initial;
     if (interactive()) {
         Wait wait;
         wait.buttons = {MsgResult::OK, MsgResult::Cancel};
         waits_.push_back(&wait);
-        print(initial.empty() ? std::string("Text (end of input: Storno): ")
-                              : "Text (Enter keeps \"" + initial + "\", end of input: Storno): ");
+        print(initial.empty() ? std::string("Text (konec vstupu: Storno): ")
+                              : "Text (Enter ponechá \"" + initial + "\", konec vstupu: Storno): ");
         const std::optional<std::string> line = readLine(wait, r.password);
         waits_.pop_back();
         if (wait.answer) ok = *wait.answer == MsgResult::OK;
@@ -176,7 +188,7 @@ bool TTerminalPrompts::inputBox(const InputRequest& r, std::string& value) {
         else if (!line->empty()) typed = *line;
         if (!line) print("\n");
     } else {
-        print("No terminal to answer on: the default button is taken.\n");
+        print(kNoTerminal);
     }
     print(std::string("-> ") + (ok ? "OK" : "Storno") + "\n");
     if (ok) value = typed;
@@ -185,18 +197,18 @@ bool TTerminalPrompts::inputBox(const InputRequest& r, std::string& value) {
 }
 
 bool TTerminalPrompts::fileDialog(const FileDialogRequest& r, std::string& path) {
-    print("\n[" + r.caption + "]\nFile types: " + r.filter + "\n");
+    print("\n[" + r.caption + "]\nTypy souborů: " + r.filter + "\n");
     std::optional<std::string> line;
     if (interactive()) {
         Wait wait;
         wait.buttons = {MsgResult::OK, MsgResult::Cancel};
         waits_.push_back(&wait);
-        print("File name (empty: Storno): ");
+        print("Název souboru (prázdný: Storno): ");
         line = readLine(wait, false);
         waits_.pop_back();
         if (wait.answer) line.reset();
     } else {
-        print("No terminal to answer on: no file is chosen.\n");
+        print("Bez terminálu nelze odpovědět: soubor se nevybírá.\n");
     }
     const bool ok = line && !line->empty();
     if (ok) path = *line;

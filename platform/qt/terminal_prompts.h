@@ -24,6 +24,8 @@ public:
     bool inputBox(const InputRequest& request, std::string& value) override;
     bool fileDialog(const FileDialogRequest& request, std::string& path) override;
     bool answerWaitingBox(MsgResult result) override;
+    // One line on the terminal: the caption and the text with its lines joined.
+    void notice(const std::string& caption, const std::string& text) override;
 
 private:
     struct Wait {

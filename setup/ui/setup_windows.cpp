@@ -14,6 +14,8 @@
 #include "platform/qt/qt_prompts.h"
 #include "setup/install/installer.h"
 #include "platform/qt/qt_fonts.h"
+#include "platform/qt/qt_messages.h"
+#include "platform/qt/qt_translations.h"
 #include "setup/wizard/childform.h"
 #include "setup/wizard/dialogs.h"
 #include "setup/wizard/newfctrl.h"
@@ -190,11 +192,13 @@ unsigned DimColor(unsigned rgb, int factor) {
 }
 
 void InstallSetupWindowsPlatform(int& argc, char** argv) {
+    zuv::InstallQuietQtMessages();
     static QApplication* app = new QApplication(argc, argv);
     QApplication::setApplicationName("Setup");
     QApplication::setApplicationDisplayName("");
     (void)app;
     zuv::InstallFormFonts();
+    zuv::InstallQtTranslations();
     InstallPromptServiceFromEnvironment();
 }
 

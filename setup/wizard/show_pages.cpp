@@ -9,6 +9,7 @@
 
 #include "platform/base/paths.h"
 #include "platform/qt/qt_fonts.h"
+#include "platform/qt/qt_translations.h"
 #include "setup/wizard/dialogs.h"
 #include "setup/wizard/wizardform.h"
 #include "setup/winsys/system.h"
@@ -51,6 +52,7 @@ TSetupData SampleData() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     zuv::InstallFormFonts();
+    zuv::InstallQtTranslations();
     if (argc < 2) {
         std::fprintf(stderr, "usage: setup-pages OUTDIR\n");
         return 2;

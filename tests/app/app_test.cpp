@@ -207,17 +207,17 @@ TEST_F(AppTest, WithoutADisplayBoxesAreAnsweredOnTheTerminal) {
         ZuvProcess zuv(program.str(), platform.str(), "");
         zuv.WithoutAnswers(c.input);
         zuv.Start();
-        ASSERT_TRUE(zuv.WaitForOutput("Buttons: Ano / Ne / Storno (default: Ano)")) << zuv.Output();
+        ASSERT_TRUE(zuv.WaitForOutput("Tlačítka: Ano / Ne / Storno (výchozí: Ano)")) << zuv.Output();
         if (c.typed) zuv.Type(c.typed);
         ASSERT_TRUE(zuv.WaitForJournal("STARTED")) << zuv.Output();
         const std::string out = zuv.Output();
         EXPECT_NE(out.find("[Upozornění]\n" + question), std::string::npos) << out;
         EXPECT_NE(out.find(c.chosen), std::string::npos) << out;
         if (c.input == ZuvProcess::Input::Pipe) {
-            EXPECT_NE(out.find("No terminal to answer on"), std::string::npos);
+            EXPECT_NE(out.find("Bez terminálu nelze odpovědět: platí výchozí tlačítko."), std::string::npos);
         }
         if (std::string(c.name) == "UnknownAnswerIsAskedAgain") {
-            EXPECT_NE(out.find("Type one of: Ano / Ne / Storno"), std::string::npos) << out;
+            EXPECT_NE(out.find("Napište jedno z: Ano / Ne / Storno"), std::string::npos) << out;
         }
         EXPECT_EQ(zuv.Stop(SIGTERM), 0);
         EXPECT_EQ(Connections("Entry.dat").size(), c.recovered);
@@ -234,12 +234,44 @@ TEST_F(AppTest, ASecondSignalAnswersTheCloseQuestionYes) {
     zuv.Start();
     ASSERT_TRUE(zuv.WaitForJournal("SOUND")) << zuv.Output();
     zuv.Signal(SIGINT);
-    ASSERT_TRUE(zuv.WaitForOutput("Opravdu chcete skončit?\nButtons: Ano / Ne (default: Ano)")) << zuv.Output();
+    ASSERT_TRUE(zuv.WaitForOutput("Opravdu chcete skončit?\nTlačítka: Ano / Ne (výchozí: Ano)")) << zuv.Output();
     EXPECT_EQ(zuv.Stop(SIGTERM), 0) << zuv.Output();
     EXPECT_NE(zuv.Journal().find("BOX\tDotaz\tquestion\tYes,No\tMáte aktivní připojení(1)\\rOpravdu chcete skončit?\tYes"),
               std::string::npos);
     ASSERT_EQ(Connections("Entry.dat").size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(program / "Tmp.dat"));
+}
+
+// A scripted run whose answers lack the close question can still be stopped: SIGTERM closes it
+// as the question's default button (Yes) would, and the journal says the default was taken.
+TEST_F(AppTest, AnUnansweredCloseQuestionInAScriptedRunEndsAsItsDefaultAnswer) {
+    AddEntry("Internet Praha", RASCS_Connected);
+    ZuvProcess zuv(program.str(), platform.str(), "");
+    zuv.Start();
+    ASSERT_TRUE(zuv.WaitForJournal("SOUND"));
+    EXPECT_EQ(zuv.Stop(SIGTERM), 0);
+    const std::string journal = zuv.Journal();
+    EXPECT_NE(journal.find("BOX\tDotaz\tquestion\tYes,No\tMáte aktivní připojení(1)\\rOpravdu chcete skončit?\t!UNANSWERED"),
+              std::string::npos) << journal;
+    EXPECT_NE(journal.find("DEFAULTANSWER\tDotaz\tYes"), std::string::npos) << journal;
+    ASSERT_EQ(Connections("Entry.dat").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(program / "Tmp.dat"));
+}
+
+// Without a display a notice that would be a window of its own is one line on the terminal,
+// so a headless user sees the call being counted.
+TEST_F(AppTest, WithoutADisplayANoticeIsPrintedAsOneLine) {
+    AddEntry("Internet Praha", RASCS_Connected);
+    WriteFile(program / "Zuv.ini", "[Setting]\r\nGetMessage=1\r\nMessagePripojeni=Začíná se počítat\r\n");
+    ZuvProcess zuv(program.str(), platform.str(), "");
+    zuv.WithoutAnswers(ZuvProcess::Input::Pipe);
+    zuv.Start();
+    ASSERT_TRUE(zuv.WaitForOutput("[Informace] Internet Praha: Začíná se počítat\n")) << zuv.Output();
+    EXPECT_EQ(zuv.Stop(SIGTERM), 0) << zuv.Output();
+    // Qt's notes for its own developers stay off the user's terminal.
+    const std::string out = zuv.Output();
+    EXPECT_EQ(out.find("This plugin does not support"), std::string::npos) << out;
+    EXPECT_EQ(out.find("XDG_RUNTIME_DIR"), std::string::npos) << out;
 }
 
 TEST_F(AppTest, WindowLayoutSurvivesTwoRunsAndNothingIsRestoredWhileSavingPositionsIsOff) {

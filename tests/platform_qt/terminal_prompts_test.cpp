@@ -72,7 +72,7 @@ TEST(TerminalPrompts, TypedAnswersChooseTheButton) {
         {"STORNO\n", MsgResult::Cancel, "-> Storno"},
         {"Yes\n", MsgResult::Yes, "-> Ano"},
         {"\n", MsgResult::Yes, "-> Ano"},               // Enter: the default button
-        {"možná\nNe\n", MsgResult::No, "Type one of: Ano / Ne / Storno"},
+        {"možná\nNe\n", MsgResult::No, "Napište jedno z: Ano / Ne / Storno"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -82,7 +82,7 @@ TEST(TerminalPrompts, TypedAnswersChooseTheButton) {
         EXPECT_EQ(prompts.messageBox(kRecovery), c.answer);
         const std::string printed = t.Printed();
         EXPECT_NE(printed.find("[Upozornění]\nPravděpodobně se neuložily\nChcete je uložit nyní?\n"
-                               "Buttons: Ano / Ne / Storno (default: Ano)\n"),
+                               "Tlačítka: Ano / Ne / Storno (výchozí: Ano)\n"),
                   std::string::npos)
             << printed;
         EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
@@ -97,7 +97,7 @@ TEST(TerminalPrompts, WithoutATerminalTheDefaultButtonIsTakenAndPrinted) {
     EXPECT_EQ(prompts.messageBox(question), MsgResult::No);
     EXPECT_EQ(prompts.messageBox(kRecovery), MsgResult::Yes);
     const std::string printed = t.Printed();
-    EXPECT_NE(printed.find("Buttons: Ano / Ne (default: Ne)\nNo terminal to answer on: the default button is taken.\n-> Ne\n"),
+    EXPECT_NE(printed.find("Tlačítka: Ano / Ne (výchozí: Ne)\nBez terminálu nelze odpovědět: platí výchozí tlačítko.\n-> Ne\n"),
               std::string::npos)
         << printed;
     std::string value = "x";
@@ -128,7 +128,22 @@ TEST(TerminalPrompts, InputBoxesReadATextOrKeepTheInitialOne) {
     EXPECT_EQ(value, "Firma Brno");
     EXPECT_TRUE(prompts.inputBox({"Přejmenovat připojení", "Zadejte nové jméno", "Firma", false}, value));
     EXPECT_EQ(value, "Firma");
-    EXPECT_NE(t.Printed().find("Buttons: OK / Storno"), std::string::npos);
+    EXPECT_NE(t.Printed().find("Tlačítka: OK / Storno"), std::string::npos);
+}
+
+// A notice is one line: its caption, then its text with the text's lines joined.
+TEST(TerminalPrompts, ANoticeIsOneLine) {
+    Terminal t(false);
+    TTerminalPrompts prompts(t.in(), t.out());
+    const std::pair<const char*, const char*> cases[] = {
+        {"Internet Praha: Začíná se počítat", "[Informace] Internet Praha: Začíná se počítat\n"},
+        {"Máte 2 nové zprávy\rSeznam: 1\r\nFirma: 1\r", "[Informace] Máte 2 nové zprávy Seznam: 1 Firma: 1\n"},
+        {"", "[Informace] \n"},
+    };
+    for (const auto& [text, line] : cases) {
+        prompts.notice("Informace", text);
+        EXPECT_EQ(t.Printed(), line) << text;
+    }
 }
 
 // While a box waits, the event loop runs (timers fire) and the box can be answered from

@@ -245,4 +245,27 @@ TEST_F(Print, PdfFilesAreNeverOverwritten) {
     EXPECT_EQ(Lines(PdfPages(LastPdf()).at(0)), std::vector<std::string>{"Dvě"});
 }
 
+// The printer set-up opens on what a print without it uses: a PDF file in the program folder
+// (not a file in the home folder); the file it was left with is where the next print goes.
+TEST_F(Print, PrinterSetUpOffersAPdfInTheProgramFolderAndThePrintGoesThere) {
+    SetPrinterChosen(false);
+    PreparePrinterSetup();
+    EXPECT_EQ(ChosenPrinter().outputFormat(), QPrinter::PdfFormat);
+    EXPECT_EQ(ChosenPrinter().outputFileName().toStdString(), File("Tisk.pdf").string());
+
+    ChosenPrinter().setOutputFileName(QString::fromStdString(File("Výpis.pdf").string()));
+    SetPrinterChosen(true);
+    TTisk t;
+    t.Header = "Zvolený soubor";
+    ASSERT_TRUE(t.Print());
+    SetPrinterChosen(false);
+    EXPECT_EQ(LastPdf(), File("Výpis.pdf").string());
+    EXPECT_EQ(Lines(PdfPages(LastPdf()).at(0)), std::vector<std::string>{"Zvolený soubor"});
+    // Once chosen, the set-up keeps what the user chose.
+    SetPrinterChosen(true);
+    PreparePrinterSetup();
+    EXPECT_EQ(ChosenPrinter().outputFileName().toStdString(), File("Výpis.pdf").string());
+    SetPrinterChosen(false);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
 #include "platform/qt/qt_fonts.h"
+#include "platform/qt/qt_translations.h"
 #include "platform/qt/window_picture.h"
 #include "platform/ras/ras.h"
 #include "platform/ras/store.h"
@@ -33,6 +34,7 @@ void Save(QWidget* w, const std::string& file) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InstallFormFonts();
+    InstallQtTranslations();
     if (argc < 2) return 2;
     const std::string out = argv[1];
     char programTemplate[] = "/tmp/zuv-shots-XXXXXX";

@@ -20,6 +20,7 @@
 #include "platform/base/prompts.h"
 #include "platform/qt/window_picture.h"
 #include "platform/qt/qt_fonts.h"
+#include "platform/qt/qt_translations.h"
 #include "platform/ras/ras.h"
 #include "platform/ras/store.h"
 
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName("Zuv");
     InstallFormFonts();
+    InstallQtTranslations();
     const std::string out = argv[1];
     const std::string dir = (std::filesystem::temp_directory_path() / "zuv-monitorshots").string();
     std::filesystem::remove_all(dir);

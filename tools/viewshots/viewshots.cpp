@@ -22,6 +22,7 @@
 #include "platform/base/prompts.h"
 #include "platform/qt/window_picture.h"
 #include "platform/qt/qt_fonts.h"
+#include "platform/qt/qt_translations.h"
 
 using namespace zuv;
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     InstallFormFonts();
+    InstallQtTranslations();
     const std::string out = argv[1];
     const std::string dir = (std::filesystem::temp_directory_path() / "zuv-viewshots").string();
     std::filesystem::remove_all(dir);
