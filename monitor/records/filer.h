@@ -82,6 +82,8 @@ public:
     int64_t Size() const { return size_; }
     int64_t Position() const { return bufStart_ + static_cast<int64_t>(pos_); }
     bool AtEnd() const { return Position() >= size_; }
+    // Goes on reading at the given offset; bytes still in the buffer are not read again.
+    void Seek(int64_t offset);
 
     // The next tag, not consumed (EReadError at the end of the file).
     TValueTag NextValue();
