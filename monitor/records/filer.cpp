@@ -596,4 +596,11 @@ std::string KeepDamagedFile(const std::string& path) {
     return copy;
 }
 
+void CheckWritable(const std::string& path, bool createAnew) {
+    if (!WriteProtected(path) && (::access(path.c_str(), F_OK) != 0 || ::access(path.c_str(), W_OK) == 0)) return;
+    errno = EACCES;
+    if (createAnew) ThrowCreateError(path);
+    ThrowOpenError(path);
+}
+
 }  // namespace zuv

@@ -193,6 +193,11 @@ void SkipList(TValueReader& in);
 // Copies one list, value by value.
 void CopyList(TValueReader& in, TValueWriter& out);
 
+// Refuses, before anything is changed, an existing file that may not be written: one without
+// any write permission (refused so also for the superuser) or one the user may not write. The
+// error is EFCreateError when the file is to be created anew, otherwise EFOpenError.
+void CheckWritable(const std::string& path, bool createAnew);
+
 // Copies a file whole to another path, replacing it (temporary file and rename).
 void CopyFileReplacing(const std::string& from, const std::string& to);
 
