@@ -210,6 +210,10 @@ void TValueReader::ReadBytes(void* dst, size_t n, int64_t valueStart) {
     pos_ += have;
     out += have;
     n -= have;
+    if (n > 0) {  // the buffer is used up: it starts afresh at the file's read offset
+        bufStart_ += static_cast<int64_t>(len_);
+        pos_ = len_ = 0;
+    }
     while (n > 0) {  // the rest goes straight from the file, in buffer-sized reads
         const ssize_t r = ReadSome(fd_, out, std::min(n, kFilerBufferSize));
         if (r <= 0) Fail(EReadError::Kind::PastEnd, valueStart);
@@ -217,6 +221,16 @@ void TValueReader::ReadBytes(void* dst, size_t n, int64_t valueStart) {
         out += r;
         n -= static_cast<size_t>(r);
     }
+}
+
+void TValueReader::Seek(int64_t offset) {
+    if (offset >= bufStart_ && offset <= bufStart_ + static_cast<int64_t>(len_)) {
+        pos_ = static_cast<size_t>(offset - bufStart_);
+        return;
+    }
+    if (::lseek(fd_, offset, SEEK_SET) < 0) Fail(EReadError::Kind::PastEnd, offset);
+    bufStart_ = offset;
+    pos_ = len_ = 0;
 }
 
 const uint8_t* TValueReader::Peek(size_t want, size_t& avail) {
@@ -580,6 +594,13 @@ std::string KeepDamagedFile(const std::string& path) {
                    FileNameOf(copy) + "\".",
                "Upozornění", MsgIcon::Warning, MsgButtons::OK);
     return copy;
+}
+
+void CheckWritable(const std::string& path, bool createAnew) {
+    if (!WriteProtected(path) && (::access(path.c_str(), F_OK) != 0 || ::access(path.c_str(), W_OK) == 0)) return;
+    errno = EACCES;
+    if (createAnew) ThrowCreateError(path);
+    ThrowOpenError(path);
 }
 
 }  // namespace zuv

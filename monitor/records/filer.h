@@ -82,6 +82,8 @@ public:
     int64_t Size() const { return size_; }
     int64_t Position() const { return bufStart_ + static_cast<int64_t>(pos_); }
     bool AtEnd() const { return Position() >= size_; }
+    // Goes on reading at the given offset; bytes still in the buffer are not read again.
+    void Seek(int64_t offset);
 
     // The next tag, not consumed (EReadError at the end of the file).
     TValueTag NextValue();
@@ -190,6 +192,11 @@ void CopyValue(TValueReader& in, TValueWriter& out);
 void SkipList(TValueReader& in);
 // Copies one list, value by value.
 void CopyList(TValueReader& in, TValueWriter& out);
+
+// Refuses, before anything is changed, an existing file that may not be written: one without
+// any write permission (refused so also for the superuser) or one the user may not write. The
+// error is EFCreateError when the file is to be created anew, otherwise EFOpenError.
+void CheckWritable(const std::string& path, bool createAnew);
 
 // Copies a file whole to another path, replacing it (temporary file and rename).
 void CopyFileReplacing(const std::string& from, const std::string& to);

@@ -1,5 +1,7 @@
 #include "monitor/records/sums.h"
 
+#include <cmath>
+
 #include "monitor/records/filer.h"
 #include "monitor/records/tarif.h"
 #include "platform/base/format.h"
@@ -10,6 +12,18 @@ namespace zuv {
 
 namespace {
 
+// More connection time than any sum of calls reaches (over two million years).
+constexpr double kMaxTotalDays = 1e9;
+
+// A total read as a real. One no connection can reach (not a number, infinite, or beyond
+// `limit` either way) is damage, as a value of the wrong kind is.
+double ReadReachable(TValueReader& in, double limit) {
+    const int64_t at = in.Position();
+    const double value = in.ReadFloat();
+    if (!(std::fabs(value) <= limit) || !std::isfinite(value)) throw EReadError(EReadError::Kind::InvalidValue, at);
+    return value;
+}
+
 // Reads sums lists up to the file's end, or up to a value that does not begin one, handing
 // each to `use`.
 template <typename Use>
@@ -19,10 +33,10 @@ void ReadSums(TValueReader& in, Use&& use) {
         in.ReadListBegin();
         std::string name = in.ReadString();
         std::string since = in.ReadString();
-        const double totalTime = in.ReadFloat();
+        const double totalTime = ReadReachable(in, kMaxTotalDays);
         const int32_t totalImpulses = in.ReadInteger();
-        const double totalCost = in.ReadFloat();
-        const double overFlatCost = in.ReadFloat();
+        const double totalCost = ReadReachable(in, HUGE_VAL);
+        const double overFlatCost = ReadReachable(in, HUGE_VAL);
         in.ReadListEnd();
         use(TSuma(std::move(name), std::move(since), totalTime, totalImpulses, totalCost, overFlatCost));
     }

@@ -39,7 +39,8 @@ public:
 // other names are passed over, a later list of a name overwrites an earlier one. A missing file
 // leaves the objects as they are; reading stops at a value that does not begin a list. A list
 // cut short or holding a value of the wrong kind raises EReadError (objects set before keep
-// their new values).
+// their new values). Totals no connection can reach (a time of more than a billion days, an
+// amount that is no finite number) are such a wrong value.
 void LoadSums(std::vector<TSuma>& sums);
 // Writes every object to "Suma.dat", replacing the file whole.
 void SaveSums(const std::vector<TSuma>& sums);

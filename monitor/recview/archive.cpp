@@ -46,6 +46,10 @@ bool ArchiveRecords(const TArchiveRequest& request) {
     }
     // Only a backup made by this run may ever be copied back over the archive.
     const bool hadArchive = FileExists(archiveFile);
+    // The record file is created anew and the archive written in place: when either may not
+    // be written, the run stops with the open error before any file (backups included) changes.
+    CheckWritable(recordFile, true);
+    if (hadArchive) CheckWritable(archiveFile, false);
     try {
         CopyFileReplacing(recordFile, recordBackup);
         if (hadArchive) CopyFileReplacing(archiveFile, archiveBackup);

@@ -27,6 +27,8 @@ struct TArchiveRequest {
 // record was read: a run that fails leaves them exactly as they were, with no record in both.
 // Messages (warning boxes "Upozornění"): no record file, a failed backup, and an error while
 // copying ("Při archivaci se vyskytla chyba: <error>\rVracím data"). True when it archived.
+// A record file or archive that may not be written (CheckWritable) throws EFCreateError or
+// EFOpenError before anything changes; the caller shows it as an application error.
 bool ArchiveRecords(const TArchiveRequest& request);
 
 }  // namespace zuv

@@ -37,7 +37,8 @@ std::vector<TCall> Calls(const TGridData& grid) {
         c.end = WholeSecondsMs(v.EndTime);
         c.duration = std::max<int64_t>(0, WholeSecondsMs(v.Duration));
         c.impulses = v.Impulses;
-        c.amount = static_cast<double>(ListedCents(v.Cost)) / 100.0;
+        int64_t cents = 0;
+        c.amount = ListedCents(v.Cost, cents) ? static_cast<double>(cents) / 100.0 : v.Cost;
         calls.push_back(c);
     }
     return calls;

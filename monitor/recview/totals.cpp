@@ -1,5 +1,6 @@
 #include "monitor/recview/totals.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -40,18 +41,38 @@ int64_t TimeTextSeconds(const std::string& text) {
 
 }  // namespace
 
-int64_t ListedCents(double amount) {
-    if (!std::isfinite(amount)) return 0;
+bool ListedCents(double amount, int64_t& cents) {
+    cents = 0;
+    if (!std::isfinite(amount)) return true;
     const double x = amount * 100;
+    if (!(std::fabs(x) < 0x1p63)) return false;
     const double frac = std::fabs(x) - std::floor(std::fabs(x));
-    if (std::fabs(x) < 1e12 && std::fabs(frac - 0.5) > 1e-6) return std::llround(x);
+    if (std::fabs(x) < 1e12 && std::fabs(frac - 0.5) > 1e-6) {
+        cents = std::llround(x);
+        return true;
+    }
     // Close to a half cent: the listed text decides.
     std::string text = FormatFloat("0.00", amount);
     std::string digits;
     for (char c : text)
         if ((c >= '0' && c <= '9') || c == '-') digits += c;
-    return std::strtoll(digits.c_str(), nullptr, 10);
+    errno = 0;
+    cents = std::strtoll(digits.c_str(), nullptr, 10);
+    if (errno != ERANGE) return true;
+    cents = 0;
+    return false;
 }
+
+namespace {
+
+void AddAmount(TConnectionTotals& t, double amount) {
+    int64_t cents = 0;
+    const bool fits = ListedCents(amount, cents);
+    t.Amount += fits ? static_cast<double>(cents) / 100.0 : amount;
+    if (!fits || __builtin_add_overflow(t.Cents, cents, &t.Cents)) t.CentsOverflow = true;
+}
+
+}  // namespace
 
 TConnectionTotals ConnectionTotals(const TGridData& grid) {
     TConnectionTotals t;
@@ -62,13 +83,13 @@ TConnectionTotals ConnectionTotals(const TGridData& grid) {
             const TConnectionValues v = rows->Values(static_cast<size_t>(row - first));
             t.Seconds += ListedSeconds(v.Duration);
             t.Impulses += v.Impulses;
-            t.Cents += ListedCents(v.Cost);
+            AddAmount(t, v.Cost);
             continue;
         }
         // Texts of a list filled some other way; empty cells are passed over.
         if (const std::string d = grid.Cell(4, row); !d.empty()) t.Seconds += TimeTextSeconds(d);
         if (const std::string i = grid.Cell(5, row); !i.empty()) t.Impulses += StrToIntDef(i, 0);
-        if (const std::string c = grid.Cell(6, row); !c.empty()) t.Cents += ListedCents(StrToAmount(c));
+        if (const std::string c = grid.Cell(6, row); !c.empty()) AddAmount(t, StrToAmount(c));
     }
     return t;
 }
@@ -84,5 +105,9 @@ std::string SecondsTimeText(int64_t seconds) {
 }
 
 std::string CentsText(int64_t cents) { return FormatAmount(static_cast<double>(cents) / 100.0); }
+
+std::string MoneyText(const TConnectionTotals& totals) {
+    return totals.CentsOverflow ? FormatAmount(totals.Amount) : CentsText(totals.Cents);
+}
 
 }  // namespace zuv

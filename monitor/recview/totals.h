@@ -11,6 +11,10 @@ struct TConnectionTotals {
     int64_t Seconds = 0;   // whole durations, days included
     int64_t Impulses = 0;
     int64_t Cents = 0;     // each amount as the list shows it, to the cent
+    // An amount whose cents, or a sum whose cents, do not fit 64 bits (no call costs that
+    // much): the money total is then `Amount`, the amounts added as reals, in Kč.
+    bool CentsOverflow = false;
+    double Amount = 0;
 };
 
 // Totals over rows 1 to the last of a grid filled by LoadConnectionRecords. Durations count
@@ -19,8 +23,9 @@ struct TConnectionTotals {
 TConnectionTotals ConnectionTotals(const TGridData& grid);
 
 // The amount in cents as the pattern "#0.00" shows it (halves away from zero, on the value's
-// 15 significant digits); 0 for a value that is no number.
-int64_t ListedCents(double amount);
+// 15 significant digits); 0 for a value that is no number. False when the cents do not fit
+// 64 bits.
+bool ListedCents(double amount, int64_t& cents);
 
 // Whole days, " dní ", the rest of the day in the long time format, " hodin":
 // "3 dní 4:05:06 hodin".
@@ -28,5 +33,7 @@ std::string DaysTimeText(double days);
 std::string SecondsTimeText(int64_t seconds);
 // Cents in the amount pattern "0.00".
 std::string CentsText(int64_t cents);
+// The money total in the amount pattern.
+std::string MoneyText(const TConnectionTotals& totals);
 
 }  // namespace zuv

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "monitor/records/filer.h"
+#include "monitor/records/pricing.h"
 #include "monitor/records/sums.h"
 #include "platform/base/datetime.h"
 #include "platform/base/format.h"
@@ -92,6 +93,27 @@ void TTarifEditor::SaveDay(int list) {
     TarifHeader unused;
     SaveTarif(list, &Grid, unused, name_);
     gridChanged_ = false;
+}
+
+bool TTarifEditor::EditCell(int column, int row, std::string text) {
+    if (column == ColOd || column == ColDo) {
+        // The mask leaves its separator in a cell the user emptied: that cell is empty.
+        if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) text.clear();
+        // Only times the pricing can read are kept; any other would stop every call priced by
+        // this table.
+        if (!text.empty()) {
+            try {
+                ParseBandTime(text, false);
+            } catch (const EConvertError&) {
+                MessageBox("Špatně zadaný čas " + text, kWarning, MsgIcon::Warning, MsgButtons::OK);
+                return false;
+            }
+        }
+    }
+    if (Grid.Cell(column, row) == text) return true;
+    Grid.SetCell(column, row, text);
+    gridChanged_ = true;
+    return true;
 }
 
 void TTarifEditor::DeriveDay(int fromList) {

@@ -59,6 +59,11 @@ public:
     void DeriveDay(int fromList);
     // The user changed a cell.
     void CellEdited() { gridChanged_ = true; }
+    // The user left the cell of `column` in data row `row` (1 and on) with `text`. An "Od" or
+    // "Do" time the pricing cannot read is refused with the warning "Špatně zadaný čas <text>"
+    // (false; the cell keeps its text); such a cell left without digits (the mask's separator
+    // alone) becomes empty.
+    bool EditCell(int column, int row, std::string text);
     bool GridChanged() const { return gridChanged_; }
     bool GridRepresentable() const { return representable_; }
 

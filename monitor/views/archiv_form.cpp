@@ -1,5 +1,7 @@
 #include "monitor/views/archiv_form.h"
 
+#include <exception>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -120,7 +122,11 @@ void TArchivForm::Button1Click() {
     request.Progress = [this](int64_t position, int64_t size) {
         ProgressBar1->setValue(size > 0 ? static_cast<int>(position * 1000 / size) : 0);
     };
-    ArchiveRecords(request);
+    try {
+        ArchiveRecords(request);
+    } catch (const std::exception& e) {
+        ShowApplicationError(e.what());
+    }
 }
 
 }  // namespace zuv

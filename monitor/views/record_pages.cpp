@@ -252,7 +252,7 @@ void TRecordPages::Button3Click() {
     const TConnectionTotals t = ConnectionTotals(Grid1);
     Edit6->setText(QString::fromStdString(SecondsTimeText(t.Seconds)));
     Edit7->setText(QString::fromStdString(IntToStr(t.Impulses)));
-    Edit8->setText(QString::fromStdString(CentsText(t.Cents)));
+    Edit8->setText(QString::fromStdString(MoneyText(t)));
 }
 
 void TRecordPages::Button4Click() {

@@ -293,6 +293,8 @@ bool TryStrToInt(const std::string& text, int& out) {
         // Hexadecimal text covers the full 32-bit pattern ($FFFFFFFF is -1).
         const auto u = static_cast<uint32_t>(v);
         int32_t r = static_cast<int32_t>(u);
+        // The negated smallest integer ("-$80000000") is out of range.
+        if (neg && r == INT32_MIN) return false;
         out = neg ? -r : r;
         return true;
     }

@@ -45,6 +45,8 @@ TEST(Format, TextToNumbers) {
         {"42", true, 42},    {" -7 ", true, -7},   {"0x1F", true, 31},  {"0X10", true, 16},
         {"$ff", true, 255},  {"$FFFFFFFF", true, -1}, {"abc", false, 0}, {"", false, 0},
         {"12a", false, 0},   {"2147483648", false, 0}, {"-2147483648", true, INT32_MIN}, {"0x", false, 0},
+        {"-$1", true, -1},   {"-$80000000", false, 0},  {"-0x80000000", false, 0},   {"$80000000", true, INT32_MIN},
+        {"-$7FFFFFFF", true, -INT32_MAX},
     };
     for (const auto& c : cases) {
         int v = 0;

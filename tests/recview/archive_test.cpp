@@ -139,6 +139,56 @@ TEST_F(Archive, AFailedRunLeavesBothFilesAsTheyWere) {
     }
 }
 
+TEST_F(Archive, AWriteProtectedFileStopsTheRunBeforeAnythingChanges) {
+    struct Case {
+        const char* name;
+        const char* protectedFile;
+        bool createError;  // the record file is created anew; the archive is opened
+    };
+    const Case cases[] = {
+        {"read-only archive", "Entry_A.dat", false},
+        {"read-only record file", "Entry.dat", true},
+    };
+    const char* files[] = {"Entry.dat", "Entry_A.dat", "Entry.old", "Entry_A.old"};
+    using std::filesystem::perms;
+    for (const Case& c : cases) {
+        for (bool filtered : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (filtered ? ", filtered" : ", full"));
+            Journal().clear();
+            for (const char* f : files) {
+                std::filesystem::remove(File(f));
+                Write(f, std::string(f) + " as it was");
+            }
+            Write("Entry.dat", RecordBytes(std::vector{a, b}));
+            Write("Entry_A.dat", RecordBytes(std::vector{later}));
+            std::filesystem::permissions(File(c.protectedFile), perms::owner_read | perms::group_read | perms::others_read);
+            std::vector<std::pair<std::string, perms>> before;
+            for (const char* f : files) before.emplace_back(Read(f), std::filesystem::status(File(f)).permissions());
+
+            TArchiveRequest r = filtered ? Filter(0, 0, "*") : TArchiveRequest{};
+            try {
+                ArchiveRecords(r);
+                ADD_FAILURE() << "the run went on";
+            } catch (const EFCreateError& e) {
+                EXPECT_TRUE(c.createError) << e.what();
+                EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"", 0), 0u) << e.what();
+            } catch (const EFOpenError& e) {
+                EXPECT_FALSE(c.createError) << e.what();
+                EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"", 0), 0u) << e.what();
+            }
+            for (size_t i = 0; i < std::size(files); ++i) {
+                SCOPED_TRACE(files[i]);
+                ASSERT_TRUE(Exists(files[i]));
+                EXPECT_EQ(Read(files[i]), before[i].first);
+                EXPECT_EQ(std::filesystem::status(File(files[i])).permissions(), before[i].second);
+            }
+            EXPECT_FALSE(Exists("Entry_A.dat.new"));
+            EXPECT_TRUE(Boxes().empty());  // the caller shows the error
+            std::filesystem::permissions(File(c.protectedFile), perms::owner_write, std::filesystem::perm_options::add);
+        }
+    }
+}
+
 TEST_F(Archive, ABackupThatCannotBeMadeStopsTheRun) {
     Write("Entry.dat", RecordBytes(std::vector{a}));
     std::filesystem::create_directory(File("Entry.old"));  // no file can take its place

@@ -1,6 +1,8 @@
 // The repair of damaged record files, case by case.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include "monitor/recview/repair.h"
 #include "tests/recview/recview_fixture.h"
 
@@ -21,6 +23,8 @@ TEST_F(Repair, Cases) {
     const std::string a = Conn({kA}), b = Conn({kB});
     // kA cut right after its EndTime: name (2 + 5) and two reals.
     const std::string cutAfterEnd = a.substr(0, 7 + 22);
+    std::string many;  // records over more than one read buffer
+    for (int i = 0; i < 100; ++i) many += (i % 2 ? a : b);
     const std::string oneState = RecordBytes(std::vector<StateChangeRecord>{{"Praha", 40000.5, "Připojeno"}});
     const std::string longState =
         RecordBytes(std::vector<StateChangeRecord>{{"Praha", 40000.5, std::string(400, 's')}});
@@ -38,7 +42,22 @@ TEST_F(Repair, Cases) {
          {static_cast<int64_t>(cutAfterEnd.size())}},
         {"names in the long form are kept", TRepairFile::Entry, a + Conn({kLong}) + b, a + Conn({kLong}) + b, {0}},
         {"the copy ends inside the last cost", TRepairFile::Entry, a + b.substr(0, b.size() - 4), a,
-         {static_cast<int64_t>(b.size() - 4), static_cast<int64_t>(b.size() - 4)}},
+         {static_cast<int64_t>(b.size() - 4), 0}},
+        {"a stray byte, then the copy ends inside a name", TRepairFile::Entry, a + "\xF0" + b.substr(0, 4), a,
+         {4, 1}},
+        {"a long string claiming 2^31 bytes between records", TRepairFile::Entry,
+         a + Bytes({12, 0, 0, 0, 0x80}) + b, a + b, {5}},
+        {"a name claiming more bytes than follow, between records", TRepairFile::EntryArchive,
+         a + Bytes({6, 0xFF}) + b + a, a + b + a, {2}},
+        {"a long string claiming 2^31 bytes before a long name", TRepairFile::Entry,
+         a + Bytes({12, 0, 0, 0, 0x80}) + Conn({kLong}) + b, a + Conn({kLong}) + b, {5}},
+        {"long strings claiming 2^31 bytes amid buffers of records", TRepairFile::Entry,
+         many + Bytes({12, 0, 0, 0, 0x80}) + many + Bytes({12, 0xFF, 0xFF, 0xFF, 0x7F}) + many, many + many + many,
+         {10}},
+        {"a long string claiming 2^31 bytes at the end", TRepairFile::Entry, a + Bytes({12, 0, 0, 0, 0x80}), a,
+         {5, 0}},
+        {"a state text running past the end, then whole records", TRepairFile::Status,
+         oneState.substr(0, 18) + Bytes({6, 0xF0}) + oneState + oneState, oneState + oneState, {18 + 2}},
         {"state texts in the long form are kept", TRepairFile::Status, oneState + longState + oneState,
          oneState + longState + oneState, {0}},
         {"a state record with a number for its text", TRepairFile::StatusArchive,
@@ -52,7 +71,8 @@ TEST_F(Repair, Cases) {
         std::filesystem::remove(File(copies[i]));
         Journal().clear();
         Write(names[i], c.before);
-        EXPECT_EQ(RepairRecordFile(c.file), c.lost.back());
+        // The boxes of a copy that ends inside a value split the bytes lost; none is counted twice.
+        EXPECT_EQ(RepairRecordFile(c.file), std::accumulate(c.lost.begin(), c.lost.end(), int64_t{0}));
         EXPECT_EQ(Hex(Read(names[i])), Hex(c.after));
         EXPECT_EQ(Read(copies[i]), c.before);
         const auto boxes = Boxes();

@@ -65,7 +65,15 @@ TEST(ListedCents, MatchesTheListedText) {
     for (double v : {0.0, 0.005, 0.015, 1.005, 2.675, 1.115, 10.125, 1234.565, 0.994999, -1.005, 99999.995, 1e13 + 0.25,
                      123456789.125, 0.1 + 0.2}) {
         std::string text = FormatFloat("#0.00", v);
-        EXPECT_EQ(CentsText(ListedCents(v)), text == "0,00" || text == "-0,00" ? "0,00" : text) << v;
+        int64_t cents = -1;
+        EXPECT_TRUE(ListedCents(v, cents)) << v;
+        EXPECT_EQ(CentsText(cents), text == "0,00" || text == "-0,00" ? "0,00" : text) << v;
+    }
+    // Cents that do not fit 64 bits are not made up.
+    for (double v : {1e17, -1e17, 1e300}) {
+        int64_t cents = -1;
+        EXPECT_FALSE(ListedCents(v, cents)) << v;
+        EXPECT_EQ(cents, 0) << v;
     }
 }
 

@@ -206,6 +206,40 @@ TEST_F(TarifEditor, Holidays) {
     EXPECT_EQ(editor.Holidays, std::vector<std::string>{"1.5."});
 }
 
+TEST_F(TarifEditor, BandTimesThePricingCannotReadAreRefused) {
+    struct Case {
+        const char* text;
+        const char* kept;  // the cell afterwards; nullptr: refused, the cell keeps "8:00"
+    };
+    const Case cases[] = {
+        {"0:00", "0:00"},   {"23:59", "23:59"}, {"7:05", "7:05"},    {" 7:05", " 7:05"}, {"07:30", "07:30"},
+        {":", ""},          {" : ", ""},        {"", ""},            {"25:00", nullptr}, {"7:61", nullptr},
+        {"24:00", nullptr},  // the pricing reads no hour 24, not even as the end of the day
+        {"7:", nullptr},    {"7:6", "7:6"},     {"123:00", nullptr},
+    };
+    for (int column : {ColOd, ColDo}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (column == ColOd ? " in Od" : " in Do"));
+            Journal().clear();
+            editor.LoadDay(2);
+            editor.Grid.SetCell(column, 1, "8:00");
+            EXPECT_EQ(editor.EditCell(column, 1, c.text), c.kept != nullptr);
+            EXPECT_EQ(editor.Grid.Cell(column, 1), c.kept ? c.kept : "8:00");
+            // The editor keeps exactly what the pricing reads.
+            if (c.kept && *c.kept) EXPECT_NO_THROW(ParseBandTime(c.kept, false));
+            if (!c.kept) {
+                EXPECT_THROW(ParseBandTime(c.text, false), EConvertError);
+                EXPECT_EQ(Boxes(), std::vector<std::string>{std::string("Upozornění|warning|Špatně zadaný čas ") + c.text});
+            } else {
+                EXPECT_TRUE(Boxes().empty());
+            }
+        }
+    }
+    // Other columns are not times.
+    EXPECT_TRUE(editor.EditCell(ColJednotka, 1, "25:00"));
+    EXPECT_EQ(editor.Grid.Cell(ColJednotka, 1), "25:00");
+}
+
 TEST_F(TarifEditor, KeysAndAmounts) {
     for (char32_t k : {U'0', U'9', U'.', U',', char32_t(8)}) EXPECT_TRUE(AmountKeyAllowed(k)) << int(k);
     for (char32_t k : {U'a', U'-', U' ', U'e', U'č'}) EXPECT_FALSE(AmountKeyAllowed(k)) << int(k);

@@ -45,6 +45,27 @@ TEST_F(TarifFormTest, LeavingTheGridSavesItAsTheCheckedDay) {
     EXPECT_EQ(TarifForm, nullptr);
 }
 
+TEST_F(TarifFormTest, AnUnreadableBandTimeIsRefusedAndNeverSaved) {
+    Open();
+    Edit(0, 0, "0:00");
+    Edit(0, 1, "23:59");
+    Edit(0, 2, "60");
+    Journal().clear();
+    Edit(0, 1, "25:00");
+    ASSERT_EQ(Lines("BOX").size(), 1u);
+    EXPECT_NE(Lines("BOX")[0].find("Upozornění\twarning\tOK\tŠpatně zadaný čas 25:00\t"), std::string::npos)
+        << Lines("BOX")[0];
+    EXPECT_EQ(form->StrGrid->item(0, 1)->text().toStdString(), "23:59");
+    Edit(0, 0, ":");  // the mask's separator alone: an emptied cell
+    EXPECT_EQ(form->StrGrid->item(0, 0)->text().toStdString(), "");
+    form->GridExit();
+    TGridData grid;
+    TarifHeader header;
+    LoadTarif(2, &grid, header, TTarifName::CommonTarif());
+    EXPECT_EQ(grid.Cell(0, 1), "");
+    EXPECT_EQ(grid.Cell(1, 1), "23:59");
+}
+
 TEST_F(TarifFormTest, ClosingWithAnUnsavedEditAsks) {
     struct Case {
         const char* answer;

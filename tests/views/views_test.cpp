@@ -242,6 +242,15 @@ TEST_F(Views, ArchiveAndRepairWindows) {
     SetDates(ArchivForm->Records->FromDate, ArchivForm->Records->ToDate);
     ArchivForm->Records->Button3Click();
     EXPECT_EQ(ArchivForm->Records->StrGrid1->model()->index(0, 1).data().toString(), "Brno");
+    // A read-only archive stops the next run with the application's error box; nothing moves.
+    std::filesystem::permissions(File("Entry_A.dat"), std::filesystem::perms::owner_read);
+    ArchivForm->CheckBox1->setChecked(false);
+    ArchivForm->Button1Click();
+    EXPECT_EQ(Boxes().back().rfind("Zuv|error|Cannot open file \"" + File("Entry_A.dat").string() + "\". ", 0), 0u)
+        << Boxes().back();
+    EXPECT_EQ(Read("Entry_A.dat"), RecordBytes(std::vector{Call("Brno", 2024, 3, 5, 9, 0, 10)}));
+    EXPECT_EQ(Read("Entry.dat"), RecordBytes(std::vector{Call("Praha", 2024, 3, 5, 8, 0, 10)}));
+    EXPECT_EQ(std::filesystem::status(File("Entry_A.dat")).permissions(), std::filesystem::perms::owner_read);
 
     Write("Status.dat", "\x01\x02");
     RepairForm = new TRepairForm(nullptr);
