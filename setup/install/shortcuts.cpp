@@ -86,8 +86,9 @@ void TInstallEngine::MakeShortcut(const std::string& nameWithFolder, const std::
         SHChangeNotify(SHCNE_CREATE, link, false);
         SHChangeNotify(SHCNE_UPDATEDIR, folder, true);
         if (!keep) {
-            Undo.AppendTexts(RemoveFile, {link, "", "", ""}, NotifyShellFile);
-            Undo.AppendTexts(RemoveFile, {path + ".pif", "", "", ""}, NotifyShellFile);
+            // The file and an empty temporary file: a link is no font, so the record ends there.
+            Undo.AppendTexts(RemoveFile, {link, ""}, NotifyShellFile);
+            Undo.AppendTexts(RemoveFile, {path + ".pif", ""}, NotifyShellFile);
         }
     }
     AdvanceGauge(1000);

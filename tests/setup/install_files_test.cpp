@@ -159,6 +159,24 @@ TEST_F(Files, ShellLinkCarriesItsFields) {
     EXPECT_EQ(link.Description, "Zuv");
 }
 
+// A link and the program information file beside it are logged as two strings each: the file
+// and an empty temporary file, nothing more.
+TEST_F(Files, LinkRecordsOfTheUninstallLogAreTwoStringsEach) {
+    Media(Header + "[Setup]\nHeaderFlags = CreateTargetDir NoFolderExistsWarning MakeUninstaller\n"
+                   "[File]\nTargetName = ignored\nData = u\nFileFlags = IsUninstaller\n"
+                   "[Shortcut]\nShortcutPath = {app}\\Zuv\nTargetFile = {app}\\Zuv.exe\n");
+    AnswerPages("C:\\Z", "Zuv");
+    ASSERT_EQ(RunSetup(), ExitInstalled);
+    const std::string log = ReadFile(DriveC("Z/unins000.dat"));
+    // Each record: links 0, extra NotifyShell (0x20), kind 2, payload size 14, the file and an
+    // empty string.
+    const std::string golden = std::string("\0\0\0\0\0\0\0\0\x20\0\0\0\x02\x0e\0", 15) +
+                               std::string("C:\\Z\\Zuv.lnk\0\0", 14) +
+                               std::string("\0\0\0\0\0\0\0\0\x20\0\0\0\x02\x0e\0", 15) +
+                               std::string("C:\\Z\\Zuv.pif\0\0", 14);
+    EXPECT_NE(log.find(golden), std::string::npos);
+}
+
 TEST_F(Files, ProgramManagerGetsItsCommands) {
     Media(Header + "[Setup]\nHeaderFlags = CreateTargetDir NoFolderExistsWarning MakeUninstaller\n"
                    "[Shortcut]\nShortcutPath = {group}\\Readme\nTargetFile = {app}\\Readme.txt\n"
