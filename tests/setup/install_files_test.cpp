@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 
+#include "setup/winsys/dde.h"
 #include "setup/winsys/files.h"
 #include "setup/winsys/machine.h"
 #include "setup/winsys/shell.h"
@@ -204,6 +205,88 @@ TEST_F(Files, ProgramManagerGetsItsCommands) {
     }
     EXPECT_EQ(commands, expected);
 }
+
+// The DDE commands sent, with their answers, as the journal shows them.
+std::vector<std::string> SentCommands(const std::vector<std::string>& journalLines) {
+    std::vector<std::string> commands;
+    for (const auto& line : journalLines) commands.push_back(line.substr(line.find('\t', 4) + 1));
+    return commands;
+}
+
+// Parentheses, brackets and commas are plain text inside the double quotes of a command; a
+// program whose path holds them is quoted as a spaced one is.
+TEST_F(Files, ProgramManagerTakesNamesWithParenthesesBracketsAndCommas) {
+    Media(Header + "[Shortcut]\nShortcutPath = {group}\\Zuv (hlavní)\nTargetFile = {app}\\Zuv.exe\nArguments = /x\n"
+                   "StartFolder = {app}\n"
+                   "[Shortcut]\nShortcutPath = {group}\\Čti [mě], prosím\nTargetFile = C:\\Zuv(1),[2]\\Readme.txt\n",
+          "Version=3.51\n");
+    // The older shell's folder page refuses parentheses in the folder; the group page takes them.
+    AnswerPages("C:\\Program Files\\Zuv", "Zuv (hlavní)");
+    EXPECT_EQ(RunSetup(), ExitInstalled);
+    const std::vector<std::string> sent = {
+        "[CreateGroup(\"Zuv (hlavní)\")]\tok",
+        "[ShowGroup(\"Zuv (hlavní)\",5)]\tok",
+        "[ReplaceItem(\"Zuv (hlavní)\")]\tfailed",
+        "[CreateGroup(\"Zuv (hlavní)\")][AddItem(\"C:\\Program Files\\Zuv\\Zuv.exe\" /x,\"Zuv (hlavní)\",,,,,"
+        "\"C:\\Program Files\\Zuv\")]\tok",
+        "[ReplaceItem(\"Čti [mě], prosím\")]\tfailed",
+        "[CreateGroup(\"Zuv (hlavní)\")][AddItem(\"C:\\Zuv(1),[2]\\Readme.txt\",\"Čti [mě], prosím\",,,,,)]\tok",
+    };
+    std::vector<std::string> expected;
+    for (const std::string& line : sent) {
+        const size_t tab = line.find('\t');
+        expected.push_back(zuv::TJournal::escape(line.substr(0, tab)) + line.substr(tab));
+    }
+    EXPECT_EQ(SentCommands(JournalLines("DDE")), expected);
+    const auto groups = ProgmanGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].Name, "Zuv (hlavní)");
+    ASSERT_EQ(groups[0].Items.size(), 2u);
+    EXPECT_EQ(groups[0].Items[0].Name, "Zuv (hlavní)");
+    EXPECT_EQ(groups[0].Items[0].CommandLine, "\"C:\\Program Files\\Zuv\\Zuv.exe\" /x");
+    EXPECT_EQ(groups[0].Items[0].DefaultDir, "C:\\Program Files\\Zuv");
+    EXPECT_EQ(groups[0].Items[1].Name, "Čti [mě], prosím");
+    EXPECT_EQ(groups[0].Items[1].CommandLine, "C:\\Zuv(1),[2]\\Readme.txt");
+}
+
+// What a command cannot carry at all fails the installation with the box naming it; nothing
+// reaches Program Manager's item list and the machine is as before.
+struct RefusedCase {
+    const char* name;
+    std::string shortcut;  // the [Shortcut] record's lines
+    std::string box;
+};
+
+class ProgmanRefuses : public zuvtest::InstallMachine, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(ProgmanRefuses, WithTheBoxNamingIt) {
+    Media(Header + "[Shortcut]\n" + GetParam().shortcut, "Version=3.51\n");
+    const auto before = Snapshot();
+    AnswerPages("C:\\Apps\\Zuv", "Zuv");
+    EXPECT_EQ(RunSetup(), ExitFailed);
+    bool shown = false;
+    for (const auto& line : JournalLines("BOX"))
+        shown = shown || line.find(zuv::TJournal::escape(GetParam().box)) != std::string::npos;
+    EXPECT_TRUE(shown) << GetParam().box;
+    for (const auto& command : SentCommands(JournalLines("DDE")))
+        EXPECT_EQ(command.find("AddItem"), std::string::npos) << command;
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ProgmanRefuses,
+    ::testing::Values(
+        RefusedCase{"QuoteInName", "ShortcutPath = {group}\\Zuv \"Pro\"\nTargetFile = {app}\\Zuv.exe\n",
+                    "DDE: Název obsahuje znaky, které nelze předat Program Manageru: Zuv \"Pro\""},
+        RefusedCase{"ControlCharacterInName", "ShortcutPath = \"{group}\\\\Zuv\\tPro\"\nTargetFile = {app}\\Zuv.exe\n",
+                    "DDE: Název obsahuje znaky, které nelze předat Program Manageru: Zuv\tPro"},
+        RefusedCase{"CommaInParameters", "ShortcutPath = {group}\\Zuv\nTargetFile = {app}\\Zuv.exe\nArguments = /a,b\n",
+                    "DDE: Příkazový řádek obsahuje znaky, které nelze předat Program Manageru: C:\\Apps\\Zuv\\Zuv.exe /a,b"},
+        RefusedCase{"ParameterClosingTheCommand", "ShortcutPath = {group}\\Zuv\nTargetFile = {app}\\Zuv.exe\nArguments = /a)]\n",
+                    "DDE: Příkazový řádek obsahuje znaky, které nelze předat Program Manageru: C:\\Apps\\Zuv\\Zuv.exe /a)]"},
+        RefusedCase{"UnclosedQuoteInParameters", "ShortcutPath = {group}\\Zuv\nTargetFile = {app}\\Zuv.exe\nArguments = \"\\\"x\"\n",
+                    "DDE: Příkazový řádek obsahuje znaky, které nelze předat Program Manageru: C:\\Apps\\Zuv\\Zuv.exe \"x"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Files, ProgramManagerRefusesANameThatWouldChangeItsCommand) {
     Media(Header + "[Shortcut]\nShortcutPath = {group}\\Zuv\")][DeleteGroup(\"Main\nTargetFile = {app}\\Zuv.exe\n",
