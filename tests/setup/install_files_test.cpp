@@ -3,9 +3,15 @@
 // rollback of links and replaced files after a late failure.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <random>
 
 #include "setup/winsys/dde.h"
@@ -112,16 +118,74 @@ INSTANTIATE_TEST_SUITE_P(
         OverwriteCase{"ReadOnlyIgnoreKept", "plain old", "# ReadOnly\n", {{"read-only", "Ignore"}}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Files, TargetInUseIsReplacedAtRestart) {
+// Who holds the target while the installer runs: the installer itself (a file it keeps open
+// denying writes), or another process holding a lock on it, as a running program does.
+class THolder {
+public:
+    virtual ~THolder() = default;
+};
+
+class TInstallerHolds : public THolder {
+public:
+    explicit TInstallerHolds(const std::string& winPath) { EXPECT_TRUE(file_.Open(winPath, TWinFile::Mode::ReadDenyWrite)); }
+
+private:
+    TWinFile file_;
+};
+
+// A child process that locks the file exclusively and keeps the lock until its pipe closes.
+class TProcessLocks : public THolder {
+public:
+    explicit TProcessLocks(const std::string& hostPath) {
+        int ready[2], release[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(release), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            int fd = ::open(hostPath.c_str(), O_RDONLY);
+            char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'L' : 'E';
+            if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+            while (::read(release[0], &c, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        EXPECT_EQ(c, 'L');
+        ::close(ready[0]);
+    }
+    ~TProcessLocks() override {
+        ::close(release_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+};
+
+struct InUseCase {
+    const char* name;
+    std::function<std::unique_ptr<THolder>(const std::string& winPath, const std::string& hostPath)> hold;
+};
+
+class TargetInUse : public zuvtest::InstallMachine, public ::testing::WithParamInterface<InUseCase> {};
+
+TEST_P(TargetInUse, IsReplacedAtRestart) {
     Media(Header + "[File]\nTargetName = {app}\\a.dll\nData = \"new\"\nFileFlags = ReplaceAtReboot\n");
     std::filesystem::create_directories(DriveC("Apps/Zuv"));
     WriteFile(DriveC("Apps/Zuv/a.dll"), "old");
-    TWinFile held;
-    ASSERT_TRUE(held.Open("C:\\Apps\\Zuv\\a.dll", TWinFile::Mode::ReadDenyWrite));
+    auto held = GetParam().hold("C:\\Apps\\Zuv\\a.dll", DriveC("Apps/Zuv/a.dll").string());
     AnswerPages();
     prompts_->addAnswer("Instalace je dokončena", "No");  // the restart offered
     EXPECT_EQ(RunSetup(), ExitInstalled);
-    held.Close();
+    held.reset();
     EXPECT_EQ(ReadFile(DriveC("Apps/Zuv/a.dll")), "old");
     const auto pending = PendingRenames();
     ASSERT_EQ(pending.size(), 1u);
@@ -131,6 +195,18 @@ TEST_F(Files, TargetInUseIsReplacedAtRestart) {
     EXPECT_EQ(ReadFile(DriveC(waiting)), "new");  // the new file waits beside it
     EXPECT_EQ(JournalLines("RESTARTREPLACE").size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, TargetInUse,
+    ::testing::Values(InUseCase{"HeldByTheInstaller",
+                                [](const std::string& winPath, const std::string&) -> std::unique_ptr<THolder> {
+                                    return std::make_unique<TInstallerHolds>(winPath);
+                                }},
+                      InUseCase{"LockedByAnotherProcess",
+                                [](const std::string&, const std::string& hostPath) -> std::unique_ptr<THolder> {
+                                    return std::make_unique<TProcessLocks>(hostPath);
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Files, DamagedDataIsNotPlaced) {
     Media(Header + "[File]\nTargetName = {app}\\a.txt\nData = \"some text that packs\"\n");
