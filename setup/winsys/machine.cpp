@@ -1,6 +1,7 @@
 #include "setup/winsys/machine.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -204,8 +205,24 @@ void BroadcastFontChange() { zuv::PlatformEvent("BROADCAST", {"WM_FONTCHANGE"});
 std::vector<std::string> LoadedFonts() { return ReadLines(SetupStateFile("fonts.txt")); }
 
 bool GetHostFileVersionFixedInfo(const std::string& hostFile, VS_FIXEDFILEINFO& info) {
-    std::string bytes;
-    return ReadHostFile(hostFile, bytes) && FindFixedInfo(bytes, info);
+    // Read in pieces that overlap by a key, its padding and a record less one byte, so that a
+    // resource across a piece's end is found whole in the next one.
+    FILE* f = std::fopen(hostFile.c_str(), "rb");
+    if (!f) return false;
+    constexpr size_t Piece = 1 << 20;
+    const size_t overlap = VersionKey.size() + 3 + sizeof(VS_FIXEDFILEINFO) - 1;
+    std::string window;
+    bool found = false;
+    for (;;) {
+        const size_t kept = window.size();
+        window.resize(kept + Piece);
+        const size_t got = std::fread(window.data() + kept, 1, Piece, f);
+        window.resize(kept + got);
+        if (got == 0 || (found = FindFixedInfo(window, info))) break;
+        if (window.size() > overlap) window.erase(0, window.size() - overlap);
+    }
+    std::fclose(f);
+    return found;
 }
 
 bool GetFileVersionFixedInfo(const std::string& file, VS_FIXEDFILEINFO& info) {

@@ -527,7 +527,9 @@ TEST_P(ReadmeOnTheFinishedPage, IsOpenedByTheDesktopsOpener) {
     EXPECT_EQ(prompts_->unusedAnswers(), 0u);
     const std::string readme = DriveC("Apps/Zuv/Čti mě; $(rm).txt").string();
     ASSERT_TRUE(std::filesystem::exists(readme));
-    if (c.openerThere) EXPECT_EQ(ReadFile(bin_ / "argv"), readme + '\0');  // the path as its one argument
+    if (c.openerThere) {
+        EXPECT_EQ(ReadFile(bin_ / "argv"), readme + '\0');  // the path as its one argument
+    }
     EXPECT_EQ(JournalLines("SHELLOPEN"), std::vector<std::string>{"SHELLOPEN\tC:\\\\Apps\\\\Zuv\\\\Čti mě; $(rm).txt"});
     int failureBoxes = 0;
     for (const auto& line : JournalLines("BOX"))
