@@ -5,7 +5,8 @@
 # `start` prints the export lines the tests read; diagnostics go to standard error.
 set -euo pipefail
 
-ROOT="${ZUV_TEST_SERVERS_DIR:-${TMPDIR:-/tmp}/zuv-test-servers}"
+# One folder per user, so that two users of one computer each run their own servers.
+ROOT="${ZUV_TEST_SERVERS_DIR:-${TMPDIR:-/tmp}/zuv-test-servers-$(id -u)}"
 PY=/usr/bin/python3            # Debian's Python, which carries aiosmtpd
 DOVECOT="${DOVECOT:-$(command -v dovecot || echo /usr/sbin/dovecot)}"
 POP3_USER=zuvtest
