@@ -3,9 +3,8 @@
 // itself, so they hold even when the installer runs as root: a read-only file (or folder) is
 // never written, truncated, deleted or removed; a file opened by the installer while denying
 // others write access, or locked by another process, cannot be opened for writing or deleted
-// until it is closed or let go. Read-only is
-// the host's owner write permission; hidden, system and archive bits are kept in a table under
-// the platform root.
+// until it is closed or let go. Read-only is the host's owner write permission; hidden, system
+// and archive bits are kept in a table under the platform root.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -316,9 +316,10 @@ int ShellExecuteOpen(const std::string& file, const std::function<void()>& waitS
     int rc = posix_spawnp(&pid, opener, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return SE_ERR_NOASSOC;
+    constexpr int Opened = 42;  // any value above 32
     int status = 0;
-    if (!WaitForChild(pid, waitStep, ShellOpenWaitMs, &status)) return 42;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 42;
+    if (!WaitForChild(pid, waitStep, ShellOpenWaitMs, &status)) return Opened;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Opened;
     // The opener's own code for a file that does not exist.
     if (WIFEXITED(status) && WEXITSTATUS(status) == 2) return SE_ERR_FNF;
     return SE_ERR_NOASSOC;
