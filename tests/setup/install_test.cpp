@@ -515,8 +515,9 @@ protected:
 TEST_P(ReadmeOnTheFinishedPage, IsOpenedByTheDesktopsOpener) {
     const ReadmeCase& c = GetParam();
     if (c.openerThere) {
-        WriteFile(bin_ / "xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"${0%/*}/argv\"\nexit " +
-                                         std::to_string(c.openerStatus) + "\n");
+        WriteFile(bin_ / "xdg-open", "#!/bin/sh\n"
+                                     "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"${0%/*}/argv\"\n"
+                                     "exit " + std::to_string(c.openerStatus) + "\n");
         chmod((bin_ / "xdg-open").c_str(), 0755);
     }
     Media("[Setup]\nProductTitle = Zuv\nDefaultTargetDir = {pf}\\Zuv\nHeaderFlags = CreateTargetDir\n"
