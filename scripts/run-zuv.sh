@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target zuv rasctl zuvdump zuvdemo setup mksetup
+cmake --build build -j"$(nproc)" --target zuv rasctl zuvdump zuvdemo setup setup-pages mksetup
 
 export ZUV_PROGRAM_DIR="${ZUV_PROGRAM_DIR:-$HOME/.local/share/zuv}"
 export ZUV_PLATFORM_ROOT="${ZUV_PLATFORM_ROOT:-${XDG_DATA_HOME:-$HOME/.local/share}/zuv-platform}"

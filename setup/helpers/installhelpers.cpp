@@ -109,7 +109,7 @@ void TDDE::ReleaseData(HDDEDATA data) {
 
 bool IsSafeDdeName(const std::string& name) {
     for (unsigned char c : name)
-        if (c < 32 || c == '"' || c == '[' || c == ']') return false;
+        if (c < 32 || c == '"') return false;
     return true;
 }
 

@@ -119,7 +119,8 @@ private:
 };
 
 // A name that may stand between double quotes in a Program Manager command: no double quote,
-// no bracket and no control character, which would end the quoted name or the command early.
+// which would end the quoted name early, and no control character. Parentheses, brackets and
+// commas are carried inside the quotes.
 bool IsSafeDdeName(const std::string& name);
 // Raises "DDE: Název obsahuje znaky, které nelze předat Program Manageru: %s" for an unsafe name.
 void RequireSafeDdeName(const std::string& name);

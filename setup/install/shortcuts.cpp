@@ -19,12 +19,27 @@ namespace {
 
 const char* const GroupPrefix = "{group}\\";
 
-// A text that goes between double quotes into a Program Manager command: no quote, bracket,
-// parenthesis or control character, which would end the quoted text or the command early.
-void RequireProgmanText(const std::string& text) {
-    RequireSafeDdeName(text);
-    if (text.find_first_of("()") != std::string::npos)
-        throw Exception(Format("DDE: Název obsahuje znaky, které nelze předat Program Manageru: %s", text.c_str()));
+// The program as AddItem takes it: quoted when it holds a blank, and also when it holds a
+// character that would end the field or the command outside quotes.
+std::string ProgmanProgram(const std::string& target) {
+    std::string program = QuoteIfSpaced(target);
+    if (!program.empty() && program.front() != '"' && program.find_first_of(",()[]") != std::string::npos)
+        program = "\"" + program + "\"";
+    return program;
+}
+
+// The program and its parameters, the one field of AddItem that is not wholly quoted: outside
+// its double quotes nothing may end the field or the command, and every quote must be closed.
+void RequireProgmanCommandLine(const std::string& commandLine) {
+    bool quoted = false, carried = true;
+    for (unsigned char c : commandLine) {
+        if (c < 32) carried = false;
+        else if (c == '"') quoted = !quoted;
+        else if (!quoted && (c == ',' || c == ')' || c == '[' || c == ']')) carried = false;
+    }
+    if (!carried || quoted)
+        throw Exception(Format("DDE: Příkazový řádek obsahuje znaky, které nelze předat Program Manageru: %s",
+                               commandLine.c_str()));
 }
 
 std::string CreateGroupCommand(const std::string& group) { return "[CreateGroup(\"" + group + "\")]"; }
@@ -45,7 +60,7 @@ void TInstallEngine::MakeShortcuts() {
         }
     } reset{progman_};
     if (!ExplorerShell()) {
-        RequireProgmanText(s.GroupName);
+        RequireSafeDdeName(s.GroupName);
         progman.service = progman.dde.MakeStringHandle("PROGMAN");
         progman.conversation = progman.dde.OpenConversation(progman.service, progman.service);
         progman_ = &progman;
@@ -86,8 +101,9 @@ void TInstallEngine::MakeShortcut(const std::string& nameWithFolder, const std::
         SHChangeNotify(SHCNE_CREATE, link, false);
         SHChangeNotify(SHCNE_UPDATEDIR, folder, true);
         if (!keep) {
-            Undo.AppendTexts(RemoveFile, {link, "", "", ""}, NotifyShellFile);
-            Undo.AppendTexts(RemoveFile, {path + ".pif", "", "", ""}, NotifyShellFile);
+            // The file and an empty temporary file: a link is no font, so the record ends there.
+            Undo.AppendTexts(RemoveFile, {link, ""}, NotifyShellFile);
+            Undo.AppendTexts(RemoveFile, {path + ".pif", ""}, NotifyShellFile);
         }
     }
     AdvanceGauge(1000);
@@ -99,10 +115,12 @@ void TInstallEngine::MakeProgmanItem(const std::string& nameWithFolder, const st
     const std::string& group = Installer().GroupName;
     std::string name = nameWithFolder;
     if (name.compare(0, 8, GroupPrefix) == 0) name.erase(0, 8);
-    for (const std::string& text : {name, target, arguments, iconFile, startFolder}) RequireProgmanText(text);
+    for (const std::string& text : {name, iconFile, startFolder}) RequireSafeDdeName(text);
+    std::string commandLine = ProgmanProgram(target);
+    if (!arguments.empty()) commandLine += " " + arguments;
+    RequireProgmanCommandLine(commandLine);
     progman_->dde.RunCommand(progman_->conversation, "[ReplaceItem(\"" + name + "\")]", true);
-    std::string command = CreateGroupCommand(group) + "[AddItem(" + QuoteIfSpaced(target);
-    if (!arguments.empty()) command += " " + arguments;
+    std::string command = CreateGroupCommand(group) + "[AddItem(" + commandLine;
     command += ",\"" + name + "\"";
     if (!iconFile.empty()) command += ",\"" + iconFile + "\"," + std::to_string(iconNumber) + ",,,";
     else command += ",,,,,";

@@ -110,10 +110,8 @@ void TStepMachine::RunAfterInstallLaunches() {
 }
 
 void TStepMachine::OpenReadme() {
-    // The shell opens the file with its default program: journalled, as every shell open is.
-    const bool exists = IsExistingPath(Installer().ReadmePath);
-    zuv::PlatformEvent("SHELLOPEN", {Installer().ReadmePath});
-    if (!exists) ModalMessageBox("Vyskytla se chyba při pokusu otevřít README soubor.", "", BoxCritical, MB_OK);
+    if (ShellExecuteOpen(Installer().ReadmePath, ProcessEvents) <= 32)
+        ModalMessageBox("Vyskytla se chyba při pokusu otevřít README soubor.", "", BoxCritical, MB_OK);
 }
 
 int RunStepsHeadless(TStepMachine& machine) {

@@ -100,19 +100,19 @@ std::optional<std::vector<Command>> Parse(const std::string& text) {
             ++i;
             for (;;) {
                 skip();
+                // An argument runs to a comma or closing parenthesis outside double quotes; one
+                // wholly in quotes is their contents, one mixing quoted and plain parts (a quoted
+                // program followed by its parameters) is kept as it stands.
                 std::string arg;
-                if (i < n && text[i] == '"') {
-                    size_t close = text.find('"', i + 1);
-                    if (close == std::string::npos || close >= n) return std::nullopt;
-                    arg = text.substr(i + 1, close - i - 1);
-                    i = close + 1;
-                    skip();
-                } else {
-                    while (i < n && text[i] != ',' && text[i] != ')' && text[i] != '"' && text[i] != '[' &&
-                           text[i] != ']')
-                        arg += text[i++];
-                    arg = TrimBlanks(arg);
+                bool quoted = false;
+                while (i < n && (quoted || (text[i] != ',' && text[i] != ')' && text[i] != '[' && text[i] != ']'))) {
+                    if (text[i] == '"') quoted = !quoted;
+                    arg += text[i++];
                 }
+                if (quoted) return std::nullopt;
+                arg = TrimBlanks(arg);
+                if (arg.size() >= 2 && arg.front() == '"' && arg.find('"', 1) == arg.size() - 1)
+                    arg = arg.substr(1, arg.size() - 2);
                 c.args.push_back(arg);
                 if (i < n && text[i] == ',') {
                     ++i;

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -143,7 +144,14 @@ void SplitMask(const std::string& pattern, std::string& folder, std::string& mas
 
 bool IsHeldDenyWrite(const std::string& hostPath) {
     auto it = denyWriteHolders.find(hostPath);
-    return it != denyWriteHolders.end() && it->second > 0;
+    if (it != denyWriteHolders.end() && it->second > 0) return true;
+    // Another process holding a lock on the file (a running program does) has it in use: the
+    // probe cannot take the lock for itself. It lets go at once.
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 DWORD GetFileAttributesA(const std::string& path) {

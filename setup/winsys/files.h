@@ -2,9 +2,9 @@
 // Files and folders by Windows path, over the drive table. The layer keeps the Windows rules
 // itself, so they hold even when the installer runs as root: a read-only file (or folder) is
 // never written, truncated, deleted or removed; a file opened by the installer while denying
-// others write access cannot be opened for writing or deleted until it is closed. Read-only is
-// the host's owner write permission; hidden, system and archive bits are kept in a table under
-// the platform root.
+// others write access, or locked by another process, cannot be opened for writing or deleted
+// until it is closed or let go. Read-only is the host's owner write permission; hidden, system
+// and archive bits are kept in a table under the platform root.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -109,7 +109,8 @@ private:
     std::string hostPath_;
 };
 
-// Whether the installer holds the host file open while denying others write access.
+// Whether the host file is in use: the installer holds it open while denying others write
+// access, or another process holds a lock (flock) on it, as a running program does.
 bool IsHeldDenyWrite(const std::string& hostPath);
 
 }  // namespace zuv::winsys

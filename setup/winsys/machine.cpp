@@ -1,7 +1,9 @@
 #include "setup/winsys/machine.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -66,6 +68,23 @@ bool FindFixedInfo(const std::string& bytes, VS_FIXEDFILEINFO& info) {
             }
         }
         pos = after;
+    }
+    return false;
+}
+
+// Waits for a child process to end, calling waitStep about every 10 ms; a negative limit waits
+// without one. True with its status when it ended within the limit.
+bool WaitForChild(pid_t pid, const std::function<void()>& waitStep, int limitMs, int* status = nullptr) {
+    for (int waited = 0; limitMs < 0 || waited < limitMs; waited += 10) {
+        int st = 0;
+        pid_t done = ::waitpid(pid, &st, WNOHANG);
+        if (done == pid) {
+            if (status) *status = st;
+            return true;
+        }
+        if (done < 0 && errno != EINTR) return false;
+        if (waitStep) waitStep();
+        ::usleep(10'000);
     }
     return false;
 }
@@ -186,8 +205,24 @@ void BroadcastFontChange() { zuv::PlatformEvent("BROADCAST", {"WM_FONTCHANGE"});
 std::vector<std::string> LoadedFonts() { return ReadLines(SetupStateFile("fonts.txt")); }
 
 bool GetHostFileVersionFixedInfo(const std::string& hostFile, VS_FIXEDFILEINFO& info) {
-    std::string bytes;
-    return ReadHostFile(hostFile, bytes) && FindFixedInfo(bytes, info);
+    // Read in pieces that overlap by a key, its padding and a record less one byte, so that a
+    // resource across a piece's end is found whole in the next one.
+    FILE* f = std::fopen(hostFile.c_str(), "rb");
+    if (!f) return false;
+    constexpr size_t Piece = 1 << 20;
+    const size_t overlap = VersionKey.size() + 3 + sizeof(VS_FIXEDFILEINFO) - 1;
+    std::string window;
+    bool found = false;
+    for (;;) {
+        const size_t kept = window.size();
+        window.resize(kept + Piece);
+        const size_t got = std::fread(window.data() + kept, 1, Piece, f);
+        window.resize(kept + got);
+        if (got == 0 || (found = FindFixedInfo(window, info))) break;
+        if (window.size() > overlap) window.erase(0, window.size() - overlap);
+    }
+    std::fclose(f);
+    return found;
 }
 
 bool GetFileVersionFixedInfo(const std::string& file, VS_FIXEDFILEINFO& info) {
@@ -260,15 +295,34 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
         error = rc == ENOEXEC ? ERROR_BAD_EXE_FORMAT : WinErrorFromErrno(rc);
         return false;
     }
-    if (!wait) return true;
-    for (;;) {
-        int status = 0;
-        pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid || (done < 0 && errno != EINTR)) break;
-        if (waitStep) waitStep();
-        ::usleep(10'000);
-    }
+    if (wait) WaitForChild(pid, waitStep, -1);
     return true;
+}
+
+int ShellExecuteOpen(const std::string& file, const std::function<void()>& waitStep) {
+    zuv::PlatformEvent("SHELLOPEN", {file});
+    std::string host;
+    if (!HostPathOf(file, host)) return SE_ERR_PNF;
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) return SE_ERR_FNF;
+    const char* opener = "xdg-open";
+    char* argv[] = {const_cast<char*>(opener), const_cast<char*>(host.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, opener, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return SE_ERR_NOASSOC;
+    constexpr int Opened = 42;  // any value above 32
+    int status = 0;
+    if (!WaitForChild(pid, waitStep, ShellOpenWaitMs, &status)) return Opened;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Opened;
+    // The opener's own code for a file that does not exist.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) return SE_ERR_FNF;
+    return SE_ERR_NOASSOC;
 }
 
 }  // namespace zuv::winsys

@@ -69,4 +69,20 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
                   const std::string& startFolder, bool wait, const std::function<void()>& waitStep,
                   DWORD& error);
 
+// ShellExecute's errors (a result of 32 or less is a failure).
+constexpr int SE_ERR_FNF = 2;
+constexpr int SE_ERR_PNF = 3;
+constexpr int SE_ERR_NOASSOC = 31;
+// How long the desktop's opener is given to report back.
+constexpr int ShellOpenWaitMs = 5000;
+
+// ShellExecute with the default verb: opens a document by Windows path with the desktop's
+// opener, "xdg-open" found on the PATH, given the host path as its one argument (never through
+// a shell), its output discarded. Answers a value above 32 when the opener took the document,
+// else SE_ERR_PNF for a path off the drives, SE_ERR_FNF for a missing file (also when the
+// opener says so) and SE_ERR_NOASSOC when the opener cannot be started or reports another
+// failure. waitStep is called about every 10 ms while the opener runs; one still running after
+// ShellOpenWaitMs is showing the document. Journals SHELLOPEN<TAB>path.
+int ShellExecuteOpen(const std::string& file, const std::function<void()>& waitStep);
+
 }  // namespace zuv::winsys

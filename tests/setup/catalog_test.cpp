@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "setup/data/catalog.h"
+#include "setup/winsys/files.h"
 #include "setup/winsys/machine.h"
 #include "setup/winsys/system.h"
 #include "tests/setup/setup_fixture.h"
@@ -543,6 +546,46 @@ TEST_F(PartFilesTest, StreamRunningPastItsEndDiskIsDamaged) {
     span.EndDisk = 1;  // as if the catalog claimed the data stays on disk 1
     TPartFiles parts{"D:\\", "D:\\", nullptr};
     EXPECT_THROW(Extract(parts, r.FileItems[0], span), Exception);
+}
+
+// Sets a host file's modification time (seconds since 1970, UTC).
+void SetModified(const std::filesystem::path& file, time_t when) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+// The stamp a file is installed with, in local time, for a host time.
+uint64_t LocalStampOf(time_t when) {
+    return zuv::winsys::FileTimeToLocal(static_cast<uint64_t>((when + 11644473600LL) * 10'000'000LL));
+}
+
+// Each file is dated where its data comes from: its source file, or the description that holds
+// its bytes; a stamp given in the description wins.
+TEST_F(CatalogTest, MksetupDatesEachFileAsItsSourceOrTheDescription) {
+    const time_t appTime = 1577934245, noteTime = 1612345678, descriptionTime = 1650000000;
+    zuvtest::WriteFile(Source() / "app.bin", std::string(70000, 'z'));
+    zuvtest::WriteFile(Source() / "note.txt", "poznámka");
+    zuvtest::WriteFile(Source() / "zuv.setup",
+                       "[Setup]\nProductTitle = Zuv\nWindowsFloor = 95:4.0 NT:4.0\n"
+                       "[File]\nSource = app.bin\nTargetName = {app}\\app.bin\nWindowsFloor = 95:4.0 NT:4.0\n"
+                       "[File]\nData = @note.txt\nTargetName = {app}\\note.txt\nWindowsFloor = 95:4.0 NT:4.0\n"
+                       "[File]\nData = \"v řádku\"\nTargetName = {app}\\inline.txt\nWindowsFloor = 95:4.0 NT:4.0\n"
+                       "[File]\nData = x\nStampTime = 2001-02-03 04:05:06\nTargetName = {app}\\x.txt\n"
+                       "WindowsFloor = 95:4.0 NT:4.0\n");
+    SetModified(Source() / "app.bin", appTime);
+    SetModified(Source() / "note.txt", noteTime);
+    SetModified(Source() / "zuv.setup", descriptionTime);
+    const std::string command =
+        std::string(MKSETUP_PATH) + " " + (Source() / "zuv.setup").string() + " " + Source().string() + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    TSetupData r = Read();
+    ASSERT_EQ(r.FileItems.size(), 4u);
+    EXPECT_EQ(r.FileItems[0].StampTime, LocalStampOf(appTime));
+    EXPECT_EQ(r.FileItems[0].PlainSize, 70000u);
+    EXPECT_EQ(r.FileItems[1].StampTime, LocalStampOf(noteTime));
+    EXPECT_EQ(r.FileItems[1].PlainSize, std::string("poznámka").size());
+    EXPECT_EQ(r.FileItems[2].StampTime, LocalStampOf(descriptionTime));
+    EXPECT_EQ(r.FileItems[3].StampTime, static_cast<uint64_t>((981173106LL + 11644473600LL) * 10'000'000LL));
 }
 
 TEST(MksetupTool, WritesSetupDataFromADescriptionFile) {

@@ -238,9 +238,10 @@ TEST_F(HelpersTest, DdeClientCreatesListsAndDeletesAGroup) {
 }
 
 TEST(DdeNames, CharactersThatWouldChangeACommandAreRefused) {
-    EXPECT_TRUE(IsSafeDdeName("Zuv (nástroje), verze 1"));
-    EXPECT_TRUE(IsSafeDdeName("Příslušenství"));
-    for (const char* bad : {"a\"b", "x)][DeleteGroup(\"Main", "a[b", "a]b", "a\r\nb", "tab\there"})
+    // Inside the double quotes of a command, parentheses, brackets and commas are plain text.
+    for (const char* good : {"Zuv (nástroje), verze 1", "Příslušenství", "Zuv [beta]", "a)]["})
+        EXPECT_TRUE(IsSafeDdeName(good)) << good;
+    for (const char* bad : {"a\"b", "x)][DeleteGroup(\"Main", "a\r\nb", "tab\there"})
         EXPECT_FALSE(IsSafeDdeName(bad)) << bad;
     try {
         RequireSafeDdeName("Zuv\")][DeleteGroup(\"Main");

@@ -3,11 +3,18 @@
 // rollback of links and replaced files after a late failure.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <random>
 
+#include "setup/winsys/dde.h"
 #include "setup/winsys/files.h"
 #include "setup/winsys/machine.h"
 #include "setup/winsys/shell.h"
@@ -111,16 +118,74 @@ INSTANTIATE_TEST_SUITE_P(
         OverwriteCase{"ReadOnlyIgnoreKept", "plain old", "# ReadOnly\n", {{"read-only", "Ignore"}}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Files, TargetInUseIsReplacedAtRestart) {
+// Who holds the target while the installer runs: the installer itself (a file it keeps open
+// denying writes), or another process holding a lock on it, as a running program does.
+class THolder {
+public:
+    virtual ~THolder() = default;
+};
+
+class TInstallerHolds : public THolder {
+public:
+    explicit TInstallerHolds(const std::string& winPath) { EXPECT_TRUE(file_.Open(winPath, TWinFile::Mode::ReadDenyWrite)); }
+
+private:
+    TWinFile file_;
+};
+
+// A child process that locks the file exclusively and keeps the lock until its pipe closes.
+class TProcessLocks : public THolder {
+public:
+    explicit TProcessLocks(const std::string& hostPath) {
+        int ready[2], release[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        EXPECT_EQ(::pipe(release), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            int fd = ::open(hostPath.c_str(), O_RDONLY);
+            char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'L' : 'E';
+            if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+            while (::read(release[0], &c, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        EXPECT_EQ(c, 'L');
+        ::close(ready[0]);
+    }
+    ~TProcessLocks() override {
+        ::close(release_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+};
+
+struct InUseCase {
+    const char* name;
+    std::function<std::unique_ptr<THolder>(const std::string& winPath, const std::string& hostPath)> hold;
+};
+
+class TargetInUse : public zuvtest::InstallMachine, public ::testing::WithParamInterface<InUseCase> {};
+
+TEST_P(TargetInUse, IsReplacedAtRestart) {
     Media(Header + "[File]\nTargetName = {app}\\a.dll\nData = \"new\"\nFileFlags = ReplaceAtReboot\n");
     std::filesystem::create_directories(DriveC("Apps/Zuv"));
     WriteFile(DriveC("Apps/Zuv/a.dll"), "old");
-    TWinFile held;
-    ASSERT_TRUE(held.Open("C:\\Apps\\Zuv\\a.dll", TWinFile::Mode::ReadDenyWrite));
+    auto held = GetParam().hold("C:\\Apps\\Zuv\\a.dll", DriveC("Apps/Zuv/a.dll").string());
     AnswerPages();
     prompts_->addAnswer("Instalace je dokončena", "No");  // the restart offered
     EXPECT_EQ(RunSetup(), ExitInstalled);
-    held.Close();
+    held.reset();
     EXPECT_EQ(ReadFile(DriveC("Apps/Zuv/a.dll")), "old");
     const auto pending = PendingRenames();
     ASSERT_EQ(pending.size(), 1u);
@@ -130,6 +195,18 @@ TEST_F(Files, TargetInUseIsReplacedAtRestart) {
     EXPECT_EQ(ReadFile(DriveC(waiting)), "new");  // the new file waits beside it
     EXPECT_EQ(JournalLines("RESTARTREPLACE").size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, TargetInUse,
+    ::testing::Values(InUseCase{"HeldByTheInstaller",
+                                [](const std::string& winPath, const std::string&) -> std::unique_ptr<THolder> {
+                                    return std::make_unique<TInstallerHolds>(winPath);
+                                }},
+                      InUseCase{"LockedByAnotherProcess",
+                                [](const std::string&, const std::string& hostPath) -> std::unique_ptr<THolder> {
+                                    return std::make_unique<TProcessLocks>(hostPath);
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Files, DamagedDataIsNotPlaced) {
     Media(Header + "[File]\nTargetName = {app}\\a.txt\nData = \"some text that packs\"\n");
@@ -159,6 +236,24 @@ TEST_F(Files, ShellLinkCarriesItsFields) {
     EXPECT_EQ(link.Description, "Zuv");
 }
 
+// A link and the program information file beside it are logged as two strings each: the file
+// and an empty temporary file, nothing more.
+TEST_F(Files, LinkRecordsOfTheUninstallLogAreTwoStringsEach) {
+    Media(Header + "[Setup]\nHeaderFlags = CreateTargetDir NoFolderExistsWarning MakeUninstaller\n"
+                   "[File]\nTargetName = ignored\nData = u\nFileFlags = IsUninstaller\n"
+                   "[Shortcut]\nShortcutPath = {app}\\Zuv\nTargetFile = {app}\\Zuv.exe\n");
+    AnswerPages("C:\\Z", "Zuv");
+    ASSERT_EQ(RunSetup(), ExitInstalled);
+    const std::string log = ReadFile(DriveC("Z/unins000.dat"));
+    // Each record: links 0, extra NotifyShell (0x20), kind 2, payload size 14, the file and an
+    // empty string.
+    const std::string golden = std::string("\0\0\0\0\0\0\0\0\x20\0\0\0\x02\x0e\0", 15) +
+                               std::string("C:\\Z\\Zuv.lnk\0\0", 14) +
+                               std::string("\0\0\0\0\0\0\0\0\x20\0\0\0\x02\x0e\0", 15) +
+                               std::string("C:\\Z\\Zuv.pif\0\0", 14);
+    EXPECT_NE(log.find(golden), std::string::npos);
+}
+
 TEST_F(Files, ProgramManagerGetsItsCommands) {
     Media(Header + "[Setup]\nHeaderFlags = CreateTargetDir NoFolderExistsWarning MakeUninstaller\n"
                    "[Shortcut]\nShortcutPath = {group}\\Readme\nTargetFile = {app}\\Readme.txt\n"
@@ -186,6 +281,88 @@ TEST_F(Files, ProgramManagerGetsItsCommands) {
     }
     EXPECT_EQ(commands, expected);
 }
+
+// The DDE commands sent, with their answers, as the journal shows them.
+std::vector<std::string> SentCommands(const std::vector<std::string>& journalLines) {
+    std::vector<std::string> commands;
+    for (const auto& line : journalLines) commands.push_back(line.substr(line.find('\t', 4) + 1));
+    return commands;
+}
+
+// Parentheses, brackets and commas are plain text inside the double quotes of a command; a
+// program whose path holds them is quoted as a spaced one is.
+TEST_F(Files, ProgramManagerTakesNamesWithParenthesesBracketsAndCommas) {
+    Media(Header + "[Shortcut]\nShortcutPath = {group}\\Zuv (hlavní)\nTargetFile = {app}\\Zuv.exe\nArguments = /x\n"
+                   "StartFolder = {app}\n"
+                   "[Shortcut]\nShortcutPath = {group}\\Čti [mě], prosím\nTargetFile = C:\\Zuv(1),[2]\\Readme.txt\n",
+          "Version=3.51\n");
+    // The older shell's folder page refuses parentheses in the folder; the group page takes them.
+    AnswerPages("C:\\Program Files\\Zuv", "Zuv (hlavní)");
+    EXPECT_EQ(RunSetup(), ExitInstalled);
+    const std::vector<std::string> sent = {
+        "[CreateGroup(\"Zuv (hlavní)\")]\tok",
+        "[ShowGroup(\"Zuv (hlavní)\",5)]\tok",
+        "[ReplaceItem(\"Zuv (hlavní)\")]\tfailed",
+        "[CreateGroup(\"Zuv (hlavní)\")][AddItem(\"C:\\Program Files\\Zuv\\Zuv.exe\" /x,\"Zuv (hlavní)\",,,,,"
+        "\"C:\\Program Files\\Zuv\")]\tok",
+        "[ReplaceItem(\"Čti [mě], prosím\")]\tfailed",
+        "[CreateGroup(\"Zuv (hlavní)\")][AddItem(\"C:\\Zuv(1),[2]\\Readme.txt\",\"Čti [mě], prosím\",,,,,)]\tok",
+    };
+    std::vector<std::string> expected;
+    for (const std::string& line : sent) {
+        const size_t tab = line.find('\t');
+        expected.push_back(zuv::TJournal::escape(line.substr(0, tab)) + line.substr(tab));
+    }
+    EXPECT_EQ(SentCommands(JournalLines("DDE")), expected);
+    const auto groups = ProgmanGroups();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].Name, "Zuv (hlavní)");
+    ASSERT_EQ(groups[0].Items.size(), 2u);
+    EXPECT_EQ(groups[0].Items[0].Name, "Zuv (hlavní)");
+    EXPECT_EQ(groups[0].Items[0].CommandLine, "\"C:\\Program Files\\Zuv\\Zuv.exe\" /x");
+    EXPECT_EQ(groups[0].Items[0].DefaultDir, "C:\\Program Files\\Zuv");
+    EXPECT_EQ(groups[0].Items[1].Name, "Čti [mě], prosím");
+    EXPECT_EQ(groups[0].Items[1].CommandLine, "C:\\Zuv(1),[2]\\Readme.txt");
+}
+
+// What a command cannot carry at all fails the installation with the box naming it; nothing
+// reaches Program Manager's item list and the machine is as before.
+struct RefusedCase {
+    const char* name;
+    std::string shortcut;  // the [Shortcut] record's lines
+    std::string box;
+};
+
+class ProgmanRefuses : public zuvtest::InstallMachine, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(ProgmanRefuses, WithTheBoxNamingIt) {
+    Media(Header + "[Shortcut]\n" + GetParam().shortcut, "Version=3.51\n");
+    const auto before = Snapshot();
+    AnswerPages("C:\\Apps\\Zuv", "Zuv");
+    EXPECT_EQ(RunSetup(), ExitFailed);
+    bool shown = false;
+    for (const auto& line : JournalLines("BOX"))
+        shown = shown || line.find(zuv::TJournal::escape(GetParam().box)) != std::string::npos;
+    EXPECT_TRUE(shown) << GetParam().box;
+    for (const auto& command : SentCommands(JournalLines("DDE")))
+        EXPECT_EQ(command.find("AddItem"), std::string::npos) << command;
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ProgmanRefuses,
+    ::testing::Values(
+        RefusedCase{"QuoteInName", "ShortcutPath = {group}\\Zuv \"Pro\"\nTargetFile = {app}\\Zuv.exe\n",
+                    "DDE: Název obsahuje znaky, které nelze předat Program Manageru: Zuv \"Pro\""},
+        RefusedCase{"ControlCharacterInName", "ShortcutPath = \"{group}\\\\Zuv\\tPro\"\nTargetFile = {app}\\Zuv.exe\n",
+                    "DDE: Název obsahuje znaky, které nelze předat Program Manageru: Zuv\tPro"},
+        RefusedCase{"CommaInParameters", "ShortcutPath = {group}\\Zuv\nTargetFile = {app}\\Zuv.exe\nArguments = /a,b\n",
+                    "DDE: Příkazový řádek obsahuje znaky, které nelze předat Program Manageru: C:\\Apps\\Zuv\\Zuv.exe /a,b"},
+        RefusedCase{"ParameterClosingTheCommand", "ShortcutPath = {group}\\Zuv\nTargetFile = {app}\\Zuv.exe\nArguments = /a)]\n",
+                    "DDE: Příkazový řádek obsahuje znaky, které nelze předat Program Manageru: C:\\Apps\\Zuv\\Zuv.exe /a)]"},
+        RefusedCase{"UnclosedQuoteInParameters", "ShortcutPath = {group}\\Zuv\nTargetFile = {app}\\Zuv.exe\nArguments = \"\\\"x\"\n",
+                    "DDE: Příkazový řádek obsahuje znaky, které nelze předat Program Manageru: C:\\Apps\\Zuv\\Zuv.exe \"x"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Files, ProgramManagerRefusesANameThatWouldChangeItsCommand) {
     Media(Header + "[Shortcut]\nShortcutPath = {group}\\Zuv\")][DeleteGroup(\"Main\nTargetFile = {app}\\Zuv.exe\n",

@@ -487,6 +487,63 @@ TEST_F(Install, OptionsOnTheCommandLine) {
     CleanupInstaller();
 }
 
+// The README offered on the finished page, opened through the desktop's opener: a stand-in
+// "xdg-open" first on the PATH records its arguments and exits with the case's status.
+struct ReadmeCase {
+    const char* name;
+    bool openerThere;
+    int openerStatus;
+    bool failureBox;
+};
+
+class ReadmeOnTheFinishedPage : public zuvtest::InstallMachine, public ::testing::WithParamInterface<ReadmeCase> {
+protected:
+    void SetUp() override {
+        zuvtest::InstallMachine::SetUp();
+        if (const char* path = std::getenv("PATH")) oldPath_ = path;
+        setenv("PATH", bin_.str().c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", oldPath_.c_str(), 1);
+        zuvtest::InstallMachine::TearDown();
+    }
+
+    zuvtest::TempDir bin_;
+    std::string oldPath_;
+};
+
+TEST_P(ReadmeOnTheFinishedPage, IsOpenedByTheDesktopsOpener) {
+    const ReadmeCase& c = GetParam();
+    if (c.openerThere) {
+        WriteFile(bin_ / "xdg-open", "#!/bin/sh\n"
+                                     "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"${0%/*}/argv\"\n"
+                                     "exit " + std::to_string(c.openerStatus) + "\n");
+        chmod((bin_ / "xdg-open").c_str(), 0755);
+    }
+    Media("[Setup]\nProductTitle = Zuv\nDefaultTargetDir = {pf}\\Zuv\nHeaderFlags = CreateTargetDir\n"
+          "[File]\nTargetName = {app}\\Čti mě; $(rm).txt\nData = \"čti mě\"\nFileFlags = ReadmeToShow\n");
+    AnswerPages();
+    prompts_->addAnswer("Instalace je dokončena", "Yes");  // "Ano, chci vidět soubor README"
+    EXPECT_EQ(RunSetup(), ExitInstalled);
+    EXPECT_EQ(prompts_->unusedAnswers(), 0u);
+    const std::string readme = DriveC("Apps/Zuv/Čti mě; $(rm).txt").string();
+    ASSERT_TRUE(std::filesystem::exists(readme));
+    if (c.openerThere) {
+        EXPECT_EQ(ReadFile(bin_ / "argv"), readme + '\0');  // the path as its one argument
+    }
+    EXPECT_EQ(JournalLines("SHELLOPEN"), std::vector<std::string>{"SHELLOPEN\tC:\\\\Apps\\\\Zuv\\\\Čti mě; $(rm).txt"});
+    int failureBoxes = 0;
+    for (const auto& line : JournalLines("BOX"))
+        failureBoxes += line.find("Vyskytla se chyba při pokusu otevřít README soubor.") != std::string::npos;
+    EXPECT_EQ(failureBoxes, c.failureBox ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, ReadmeOnTheFinishedPage,
+                         ::testing::Values(ReadmeCase{"Opened", true, 0, false},
+                                           ReadmeCase{"OpenerFails", true, 4, true},
+                                           ReadmeCase{"NoOpener", false, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The program itself: its exit status for an installation, a cancelled one and a stop.
 struct ProgramCase {
     const char* name;

@@ -4,14 +4,18 @@
 // header and the writer's options. Lines starting with "#" or ";" are comments. Values are
 // trimmed and taken as they stand (backslashes of paths included); a value in double quotes
 // may use "\r", "\n", "\t", "\\", "\"" and "\xHH" for those bytes; "@name" loads a text or a
-// file's bytes from a file beside the description. Flags are names separated by blanks, or a
-// number. Windows ranges are a number or "95:4.0 NT:4.0"; a record or header without a floor
-// applies to every platform from version 1.0 on.
+// file's bytes from a file beside the description. A file's data comes from "Source = name" or
+// "Data = @name" (packed from that file, dated as it is), or is written out in "Data" (dated as
+// the description file, or now). Flags are names separated by blanks, or a number. Windows
+// ranges are a number or "95:4.0 NT:4.0"; a record or header without a floor applies to every
+// platform from version 1.0 on.
 #include <cctype>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "setup/winsys/hostfs.h"
 #include "setup/winsys/machine.h"
@@ -133,8 +137,16 @@ uint64_t Stamp(const std::string& text) {
     return Number(text);
 }
 
+// FILETIME in local time of a host time.
+uint64_t LocalStamp(time_t t) {
+    struct tm local {};
+    localtime_r(&t, &local);
+    return static_cast<uint64_t>((t + local.tm_gmtoff + 11644473600LL) * 10'000'000LL);
+}
+
 struct Parser {
     std::string baseDir;
+    time_t descriptionTime = 0;
     TSetupDescription d;
     std::map<std::string, Setter> setters;
     std::string fileSource;  // host path of the current [File] record's source
@@ -158,13 +170,12 @@ struct Parser {
         inFile = false;
         FileItem& item = d.Files.back().Item;
         if (versionGiven) item.FileFlags2 |= FileItem::VersionKnown;
+        // The file carries its source's time, or, written out in the description, the
+        // description's.
+        if (!stampGiven) item.StampTime = LocalStamp(descriptionTime);
         if (fileSource.empty()) return;
         struct stat st {};
-        if (!stampGiven && ::stat(fileSource.c_str(), &st) == 0) {
-            struct tm local {};
-            localtime_r(&st.st_mtime, &local);
-            item.StampTime = static_cast<uint64_t>((st.st_mtime + local.tm_gmtoff + 11644473600LL) * 10'000'000LL);
-        }
+        if (!stampGiven && ::stat(fileSource.c_str(), &st) == 0) item.StampTime = LocalStamp(st.st_mtime);
         zuv::winsys::VS_FIXEDFILEINFO info;
         if (!versionGiven && zuv::winsys::GetHostFileVersionFixedInfo(fileSource, info)) {
             item.VersionHigh = info.dwFileVersionMS;
@@ -227,13 +238,24 @@ struct Parser {
             TFileEntry& e = d.Files.emplace_back();
             inFile = true;
             FileItem& i = e.Item;
-            setters["Source"] = [this, &e](const std::string& v) {
-                std::string path = Trim(v);
+            // The source is read only when it is packed; here it must be a readable file.
+            auto source = [this, &e](const std::string& name) {
+                std::string path = name;
                 if (path.empty() || path[0] != '/') path = baseDir + "/" + path;
-                if (!zuv::winsys::ReadHostFile(path, e.Data)) throw EDescriptionError("cannot read " + path);
-                fileSource = path;
+                struct stat st {};
+                if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), R_OK) != 0)
+                    throw EDescriptionError("cannot read " + path);
+                e.Source = fileSource = path;
+                e.Data.clear();
             };
-            setters["Data"] = str(e.Data);
+            setters["Source"] = [source](const std::string& v) { source(Trim(v)); };
+            // "@name" names a file whose bytes are the data: packed from it as a source is.
+            setters["Data"] = [this, &e, source](const std::string& v) {
+                const std::string t = Trim(v);
+                if (!t.empty() && t[0] == '@') return source(t.substr(1));
+                e.Data = Value(v);
+                e.Source = fileSource = "";
+            };
             setters["TargetName"] = str(i.TargetName);
             setters["FontTitle"] = str(i.FontTitle);
             range(i.WindowsFloor, i.WindowsCeiling);
@@ -363,9 +385,11 @@ struct Parser {
 
 }  // namespace
 
-TSetupDescription ParseDescription(const std::string& text, const std::string& baseDir) {
+TSetupDescription ParseDescription(const std::string& text, const std::string& baseDir,
+                                   std::optional<time_t> descriptionTime) {
     Parser p;
     p.baseDir = baseDir.empty() ? "." : baseDir;
+    p.descriptionTime = descriptionTime ? *descriptionTime : std::time(nullptr);
     size_t pos = 0;
     int lineNo = 0;
     bool inSection = false;

@@ -2,6 +2,8 @@
 //   mksetup DESCRIPTION OUTDIR
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <sys/stat.h>
 
 #include "setup/winsys/hostfs.h"
 #include "tools/mksetup/setupwriter.h"
@@ -20,7 +22,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mksetup: cannot read %s\n", argv[1]);
             return 1;
         }
-        auto description = zuv::mksetup::ParseDescription(text, zuv::winsys::HostDirOf(argv[1]));
+        struct stat st {};
+        std::optional<time_t> written;
+        if (::stat(argv[1], &st) == 0) written = st.st_mtime;
+        auto description = zuv::mksetup::ParseDescription(text, zuv::winsys::HostDirOf(argv[1]), written);
         for (const auto& path : zuv::mksetup::WriteSetup(description, argv[2])) std::printf("%s\n", path.c_str());
         return 0;
     } catch (const std::exception& e) {

@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
 #include "setup/winsys/hostfs.h"
 
 namespace zuv::mksetup {
@@ -46,33 +50,142 @@ bool WriteHost(const std::string& path, const std::string& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
-// The part files' bytes, filled as file data is placed.
-struct TDisks {
-    uint32_t diskSize;
-    std::vector<std::string> parts;  // index 0 = disk 1
+// The part files, filled as file data streams in: each is written as it grows (or only counted
+// when nothing is to be written), and its header is completed when the next one starts.
+class TDisks {
+public:
+    // outDir empty: count only.
+    TDisks(uint32_t diskSize, std::string outDir, bool diskFolders)
+        : diskSize_(diskSize), outDir_(std::move(outDir)), diskFolders_(diskFolders) {}
+    ~TDisks() {
+        if (file_) std::fclose(file_);
+    }
+    TDisks(const TDisks&) = delete;
+    TDisks& operator=(const TDisks&) = delete;
 
-    std::string& Current() { return parts.back(); }
-    size_t Room() const { return diskSize ? diskSize - parts.back().size() : SIZE_MAX; }
-    void NewPart() { parts.push_back(std::string(PartFileHeaderSize, '\0')); }
-
-    FileSpanItem Place(const std::string& stream) {
-        if (parts.empty()) NewPart();
-        if (Room() < DataMark.size() + 1) NewPart();
+    // Starts a file's data: its mark, on a new part when the current one has no room for the
+    // mark and a byte of the stream.
+    FileSpanItem Begin() {
+        if (count_ == 0 || Room() < DataMark.size() + 1) NewPart();
         FileSpanItem span;
-        span.StartDisk = static_cast<int32_t>(parts.size());
-        span.DataOffset = static_cast<int32_t>(Current().size());
-        Current() += DataMark;
-        size_t pos = 0;
-        while (pos < stream.size()) {
-            if (Room() == 0) NewPart();
-            size_t take = std::min(Room(), stream.size() - pos);
-            Current().append(stream, pos, take);
-            pos += take;
-        }
-        span.EndDisk = static_cast<int32_t>(parts.size());
+        span.StartDisk = count_;
+        span.DataOffset = static_cast<int32_t>(size_);
+        Append(DataMark.data(), DataMark.size());
         return span;
     }
+    // Appends stream bytes, going on in the next part whenever one is full.
+    void Write(const char* data, size_t length) {
+        while (length > 0) {
+            if (Room() == 0) NewPart();
+            size_t take = std::min(Room(), length);
+            Append(data, take);
+            data += take;
+            length -= take;
+        }
+    }
+    void End(FileSpanItem& span) const { span.EndDisk = count_; }
+    // Completes the last part; answers the host paths written.
+    std::vector<std::string> Finish() {
+        FinishPart();
+        return written_;
+    }
+
+private:
+    size_t Room() const { return diskSize_ ? diskSize_ - size_ : SIZE_MAX; }
+
+    void Append(const char* data, size_t length) {
+        if (file_ && std::fwrite(data, 1, length, file_) != length) throw EDescriptionError("cannot write " + path_);
+        size_ += length;
+        if (size_ > UINT32_MAX) throw EDescriptionError("a part file would exceed 4 GB: set DiskSize");
+    }
+
+    void NewPart() {
+        FinishPart();
+        ++count_;
+        size_ = 0;
+        if (!outDir_.empty()) {
+            std::string name = "SETUP." + std::to_string(count_);
+            path_ = diskFolders_ && count_ > 1
+                        ? zuv::winsys::HostDirOf(outDir_) + "/DISK" + std::to_string(count_) + "/" + name
+                        : outDir_ + "/" + name;
+            zuv::winsys::MakeHostDirs(zuv::winsys::HostDirOf(path_));
+            file_ = std::fopen(path_.c_str(), "wb");
+            if (!file_) throw EDescriptionError("cannot write " + path_);
+        }
+        Append(std::string(PartFileHeaderSize, '\0').data(), PartFileHeaderSize);
+    }
+
+    // Writes the header of the current part (signature and its final size) and closes it.
+    void FinishPart() {
+        if (!file_) return;
+        std::string header = PartSignature + std::string(4, '\0');
+        PutU32(header, 8, static_cast<uint32_t>(size_));
+        bool ok = std::fseek(file_, 0, SEEK_SET) == 0 &&
+                  std::fwrite(header.data(), 1, header.size(), file_) == header.size();
+        ok = std::fclose(file_) == 0 && ok;
+        file_ = nullptr;
+        if (!ok) throw EDescriptionError("cannot write " + path_);
+        written_.push_back(path_);
+    }
+
+    uint32_t diskSize_;
+    std::string outDir_;
+    bool diskFolders_;
+    int32_t count_ = 0;
+    size_t size_ = 0;
+    FILE* file_ = nullptr;
+    std::string path_;
+    std::vector<std::string> written_;
 };
+
+// Packs one file's data into the disks through a 64 KB deflate loop, reading it from its source
+// file in pieces (or from its bytes), and fills its sizes and sum.
+FileSpanItem PackFile(TFileEntry& f, TDisks& disks) {
+    std::unique_ptr<FILE, int (*)(FILE*)> source(nullptr, std::fclose);
+    if (!f.Source.empty()) {
+        source.reset(std::fopen(f.Source.c_str(), "rb"));
+        if (!source) throw EDescriptionError("cannot read " + f.Source);
+    }
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) throw EDescriptionError("zlib compression failed");
+    std::unique_ptr<z_stream, int (*)(z_streamp)> end(&z, deflateEnd);
+    FileSpanItem span = disks.Begin();
+    std::vector<char> in(65536), out(65536);
+    uint64_t plain = 0, packed = 0;
+    uint32_t sum = 1;  // Adler-32's start value
+    size_t offset = 0;  // into the inline bytes
+    int flush = Z_NO_FLUSH;
+    do {
+        size_t got;
+        if (source) {
+            got = std::fread(in.data(), 1, in.size(), source.get());
+            if (got < in.size() && std::ferror(source.get())) throw EDescriptionError("cannot read " + f.Source);
+        } else {
+            got = std::min(in.size(), f.Data.size() - offset);
+            std::copy_n(f.Data.data() + offset, got, in.data());
+            offset += got;
+        }
+        plain += got;
+        if (plain > UINT32_MAX) throw EDescriptionError("a file of 4 GB or more cannot be packed");
+        sum = Adler32Of(sum, in.data(), static_cast<uint32_t>(got));
+        flush = got < in.size() ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = reinterpret_cast<Bytef*>(in.data());
+        z.avail_in = static_cast<uInt>(got);
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = static_cast<uInt>(out.size());
+            if (deflate(&z, flush) == Z_STREAM_ERROR) throw EDescriptionError("zlib compression failed");
+            size_t produced = out.size() - z.avail_out;
+            disks.Write(out.data(), produced);
+            packed += produced;
+        } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    disks.End(span);
+    f.Item.PlainSize = static_cast<uint32_t>(plain);
+    f.Item.PackedSize = static_cast<uint32_t>(packed);
+    f.Item.PlainSum = sum;
+    return span;
+}
 
 }  // namespace
 
@@ -193,8 +306,9 @@ std::string EncodeRecord(const LaunchItem& i) {
 
 namespace {
 
-// Fills the counts, the text sizes and the file sizes and sums; places the file data on disks.
-TDisks Prepare(TSetupDescription& d, std::vector<FileSpanItem>& spans) {
+// Fills the counts and the text sizes, then packs the file data onto the disks, filling the file
+// sizes and sums and the span records.
+std::vector<FileSpanItem> Prepare(TSetupDescription& d, TDisks& disks) {
     CatalogHeader& h = d.Header;
     h.FolderItemCount = static_cast<int32_t>(d.Folders.size());
     h.FileItemCount = static_cast<int32_t>(d.Files.size());
@@ -208,24 +322,9 @@ TDisks Prepare(TSetupDescription& d, std::vector<FileSpanItem>& spans) {
     h.LicenseBytes = static_cast<int32_t>(d.License.size());
     h.InfoBeforeBytes = static_cast<int32_t>(d.InfoBefore.size());
     h.InfoAfterBytes = static_cast<int32_t>(d.InfoAfter.size());
-    if (d.DiskSize != 0 && d.DiskSize < PartFileHeaderSize + DataMark.size() + 1)
-        throw EDescriptionError("DiskSize is too small for a part file");
-
-    TDisks disks{d.DiskSize, {}};
-    spans.clear();
-    for (TFileEntry& f : d.Files) {
-        std::string stream = Deflate(f.Data);
-        f.Item.PlainSize = static_cast<uint32_t>(f.Data.size());
-        f.Item.PackedSize = static_cast<uint32_t>(stream.size());
-        f.Item.PlainSum = Adler32Of(1, f.Data.data(), static_cast<uint32_t>(f.Data.size()));
-        spans.push_back(disks.Place(stream));
-    }
-    for (size_t i = 0; i < disks.parts.size(); ++i) {
-        std::string& part = disks.parts[i];
-        part.replace(0, PartSignature.size(), PartSignature);
-        PutU32(part, 8, static_cast<uint32_t>(part.size()));
-    }
-    return disks;
+    std::vector<FileSpanItem> spans;
+    for (TFileEntry& f : d.Files) spans.push_back(PackFile(f, disks));
+    return spans;
 }
 
 std::string Catalog(const TSetupDescription& d, const std::vector<FileSpanItem>& spans) {
@@ -247,31 +346,30 @@ std::string Catalog(const TSetupDescription& d, const std::vector<FileSpanItem>&
     return out;
 }
 
+void CheckDiskSize(const TSetupDescription& d) {
+    if (d.DiskSize != 0 && d.DiskSize < PartFileHeaderSize + DataMark.size() + 1)
+        throw EDescriptionError("DiskSize is too small for a part file");
+}
+
 }  // namespace
 
 std::string BuildCatalog(TSetupDescription d) {
-    std::vector<FileSpanItem> spans;
-    Prepare(d, spans);
+    CheckDiskSize(d);
+    TDisks disks(d.DiskSize, "", false);
+    std::vector<FileSpanItem> spans = Prepare(d, disks);
     return Catalog(d, spans);
 }
 
 std::vector<std::string> WriteSetup(TSetupDescription d, const std::string& outDir) {
-    std::vector<FileSpanItem> spans;
-    TDisks disks = Prepare(d, spans);
-    std::vector<std::string> written;
-    auto put = [&](const std::string& path, const std::string& bytes) {
-        if (!WriteHost(path, bytes)) throw EDescriptionError("cannot write " + path);
-        written.push_back(path);
-    };
-    put(outDir + "/SETUP.0", Catalog(d, spans));
-    for (size_t i = 0; i < disks.parts.size(); ++i) {
-        int n = static_cast<int>(i) + 1;
-        std::string name = "SETUP." + std::to_string(n);
-        if (d.DiskFolders && n > 1)
-            put(zuv::winsys::HostDirOf(outDir) + "/DISK" + std::to_string(n) + "/" + name, disks.parts[i]);
-        else
-            put(outDir + "/" + name, disks.parts[i]);
-    }
+    CheckDiskSize(d);
+    // The part files first: the catalog records what packing them found.
+    TDisks disks(d.DiskSize, outDir, d.DiskFolders);
+    std::vector<FileSpanItem> spans = Prepare(d, disks);
+    std::vector<std::string> parts = disks.Finish();
+    const std::string catalog = outDir + "/SETUP.0";
+    if (!WriteHost(catalog, Catalog(d, spans))) throw EDescriptionError("cannot write " + catalog);
+    std::vector<std::string> written{catalog};
+    written.insert(written.end(), parts.begin(), parts.end());
     return written;
 }
 

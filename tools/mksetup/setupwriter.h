@@ -3,6 +3,8 @@
 // blocks (packed or raw), and the part files "SETUP.%d" holding each file's data mark and zlib
 // stream, spread over disks of a given size.
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,7 +36,8 @@ std::string EncodeRecord(const setup::LaunchItem& r);
 
 struct TFileEntry {
     setup::FileItem Item;  // sizes and sum are filled by the writer
-    std::string Data;      // the file's bytes
+    std::string Data;      // the file's bytes, when it has no source file
+    std::string Source = {};  // host path of the file whose bytes are packed, read as they are packed
 };
 
 struct TSetupDescription {
@@ -52,14 +55,18 @@ struct TSetupDescription {
     bool DiskFolders = false;   // part n > 1 written as DISKn/SETUP.n beside the output folder
 };
 
-// Writes SETUP.0 and the part files into the host folder outDir (created when missing).
-// Answers the host paths written.
+// Writes the part files and then SETUP.0 into the host folder outDir (created when missing),
+// streaming each file's data from its source through deflate into the part files, so that only
+// small buffers are held whatever the files' sizes. Answers the host paths written, SETUP.0 first.
 std::vector<std::string> WriteSetup(TSetupDescription description, const std::string& outDir);
 
 // The catalog's bytes alone (the span records computed as WriteSetup places the data).
 std::string BuildCatalog(TSetupDescription description);
 
-// Reads a text description. baseDir resolves relative "Source=" and "@file" names.
-TSetupDescription ParseDescription(const std::string& text, const std::string& baseDir);
+// Reads a text description. baseDir resolves relative "Source=" and "@file" names; files whose
+// data the description holds are dated descriptionTime (the description file's time), or the
+// current time when none is given.
+TSetupDescription ParseDescription(const std::string& text, const std::string& baseDir,
+                                   std::optional<time_t> descriptionTime = std::nullopt);
 
 }  // namespace zuv::mksetup
