@@ -3,6 +3,7 @@
 // was chosen (or none exists), a PDF file in the program folder ("Tisk.pdf", "Tisk-2.pdf", …,
 // never one that exists), journalled as PRINT<TAB>pdf<TAB>path.
 #include <memory>
+#include <string>
 
 class QPrinter;
 
@@ -16,5 +17,8 @@ void SetPrinterChosen(bool chosen);
 
 // A printer for one print job: the chosen printer, or a PDF writer at a free name.
 std::unique_ptr<QPrinter> PrinterForJob();
+
+// The PDF writer that stands in for a printer: A4 at 300 printer pixels per inch.
+std::unique_ptr<QPrinter> PdfPrinter(const std::string& path);
 
 }  // namespace zuv
