@@ -1,12 +1,14 @@
-// The overview's connection list of 100,000 rows printed by TTisk into an A4 PDF file, against a
-// plain QPainter print of the same cells into the same kind of file: same page size, font,
-// column rectangles, line gaps and page breaks, one drawText per cell and nothing else. Both run
-// in the same program run; after them the medians of both and their ratio are printed.
-// Run it from a Release-like build (RelWithDebInfo is fine), pinned to one core:
+// The overview's connection list of 100,000 rows printed by TTisk into the PDF file the program
+// writes when no printer is set up (A4, 300 pixels per inch), against a plain QPainter print of
+// the same cells into the same kind of file: same page size, font, cell rectangles, line gaps and
+// page breaks, one drawText per cell and nothing else. Run it from a Release-like build
+// (RelWithDebInfo is fine), pinned to one core:
 //   taskset -c 2 build/bin/bench_print
-// which runs each 7 times (pass --benchmark_repetitions=N to change that). With
-// --write-pdfs=DIR it only writes DIR/tisk.pdf and DIR/plain.pdf of the same table, to be
-// compared with pdftotext.
+// It prints each once untimed (fonts, glyph caches and the heap as warm for the first timed run
+// as for the later ones), runs each 7 times (--benchmark_repetitions=N to change that) and ends
+// with the medians of CPU and wall time of both and their ratios; CPU time is the figure to
+// compare on a machine busy with other work. `--write-pdfs=DIR` only writes DIR/tisk.pdf and
+// DIR/plain.pdf of the same table, to be compared with pdftotext.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "monitor/print/printer.h"
 #include "monitor/print/tisk.h"
 #include "platform/qt/qt_fonts.h"
 
@@ -75,15 +78,6 @@ std::string OutputDir() {
         return tmpl;
     }();
     return dir;
-}
-
-// The PDF writer the program prints to when no printer is set up.
-std::unique_ptr<QPrinter> PdfPrinter(const std::string& path) {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(QString::fromStdString(path));
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    return printer;
 }
 
 QFont PrintFont() { return QFont("MS Sans Serif", 8); }
@@ -159,33 +153,39 @@ void BM_TiskPrint(benchmark::State& state) {
         if (!t.Print()) state.SkipWithError("the print failed");
     SetPdfSize(state, path);
 }
-BENCHMARK(BM_TiskPrint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TiskPrint)->Unit(benchmark::kMillisecond);
 
 void BM_PlainQPainterPrint(benchmark::State& state) {
     const std::string path = OutputDir() + "/plain.pdf";
     for (auto _ : state) PlainPrint(Data(), path);
     SetPdfSize(state, path);
 }
-BENCHMARK(BM_PlainQPainterPrint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainQPainterPrint)->Unit(benchmark::kMillisecond);
 
-// The console table, and the medians' ratio after it.
+// The console table, and the medians' ratios after it: of CPU time, which a machine busy with
+// other work leaves as it is, and of wall time.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+                medians_[run.run_name.function_name] = {run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatio() const {
         const auto tisk = medians_.find("BM_TiskPrint"), plain = medians_.find("BM_PlainQPainterPrint");
         if (tisk == medians_.end() || plain == medians_.end()) return;
-        std::printf("median TTisk %.0f ms, plain QPainter %.0f ms, ratio %.2f\n", tisk->second, plain->second,
-                    tisk->second / plain->second);
+        std::printf("median CPU time: TTisk %.0f ms, plain QPainter %.0f ms, ratio %.2f\n", tisk->second.cpu,
+                    plain->second.cpu, tisk->second.cpu / plain->second.cpu);
+        std::printf("median wall time: TTisk %.0f ms, plain QPainter %.0f ms, ratio %.2f\n", tisk->second.wall,
+                    plain->second.wall, tisk->second.wall / plain->second.wall);
     }
 
 private:
-    std::map<std::string, double> medians_;
+    struct Times {
+        double cpu, wall;
+    };
+    std::map<std::string, Times> medians_;
 };
 
 }  // namespace
@@ -209,6 +209,14 @@ int main(int argc, char** argv) {
         const bool ok = t.Print();
         PlainPrint(Data(), pdfDir + "/plain.pdf");
         return ok ? 0 : 1;
+    }
+    // One untimed print of each first: fonts, glyph caches and the heap are then as warm for the
+    // first of both as for the later ones.
+    {
+        TTisk t;
+        FillTisk(t, Data(), OutputDir() + "/tisk.pdf");
+        t.Print();
+        PlainPrint(Data(), OutputDir() + "/plain.pdf");
     }
     static char sevenTimes[] = "--benchmark_repetitions=7";
     static char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
