@@ -168,7 +168,8 @@ TEST_F(Print, CellTextsStayInsideTheirCells) {
     const std::string longDates = "15.12.2026 0:30:19 15.12.2026 0:30:52";
     const std::string total = "291 dní 16:40:00 hodin, celkem za celé období";
     const Case cases[] = {
-        {"short texts", {"12", "Praha", "1,50"}, {A::Right, A::Left, A::Right}, {{0, 0, 0, Whole}, {1, 1, 1, Whole}, {2, 2, 2, Whole}}},
+        {"short texts", {"12", "Praha", "1,50"}, {A::Right, A::Left, A::Right},
+         {{0, 0, 0, Whole}, {1, 1, 1, Whole}, {2, 2, 2, Whole}}},
         {"a left-aligned name is cut at its right edge", {longName, "15.12.2026", "x"}, {A::Left, A::Right, A::Right},
          {{0, 0, 0, Beginning}, {1, 1, 1, Whole}, {2, 2, 2, Whole}}},
         {"a right-aligned date is cut at its left edge", {"Praha", longDates, "26"}, {A::Left, A::Right, A::Right},
@@ -191,15 +192,17 @@ TEST_F(Print, CellTextsStayInsideTheirCells) {
         const std::string path = (dir / "cells.pdf").string();
         std::filesystem::remove(path);
         double left = 0;  // the printable area's left edge on the page, in points
+        int dpi = 0;
         t.PrinterFactory = [&] {
             auto p = PdfPrinter(path);
             left = p->pageRect(QPrinter::Point).left();
+            dpi = p->resolution();
             return p;
         };
         ASSERT_TRUE(t.Print());
-        // One printer pixel of the PDF writer: how far the PDF's glyph widths may differ from
-        // those the layout placed by; the gap between two cells is five.
-        const double pixel = 72.0 / 300;
+        // One printer pixel: how far the PDF's glyph widths may differ from those the layout
+        // placed the text by; the gap between two cells is five.
+        const double pixel = 72.0 / dpi;
         const double columnSpace = 5 * pixel;
         auto cellLeft = [&](int cell) { return left + cell * (72 + columnSpace); };
         std::vector<Word> words = PdfWords(path);
