@@ -29,9 +29,24 @@ void PreparePrinterSetup() {
 bool PrinterChosen() { return chosen; }
 void SetPrinterChosen(bool on) { chosen = on; }
 
-std::unique_ptr<QPrinter> PrinterForJob() {
+// The print component's gaps between columns and below lines are 5 printer pixels: at the
+// resolution of an office laser printer a gap that keeps cells apart, to the eye and to a text
+// extractor. At the PDF writer's own 1200 they shrink to a tenth of a millimetre and the cells
+// of a row run together.
+constexpr int kPdfPixelsPerInch = 300;
+
+std::unique_ptr<QPrinter> PdfPrinter(const std::string& path) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setResolution(kPdfPixelsPerInch);
+    printer->setOutputFileName(QString::fromStdString(path));
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    return printer;
+}
+
+std::unique_ptr<QPrinter> PrinterForJob() {
     if (chosen) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         const QPrinter& set = ChosenPrinter();
         if (set.outputFormat() == QPrinter::PdfFormat) {
             // The set-up chose a file: the print goes there.
@@ -47,11 +62,8 @@ std::unique_ptr<QPrinter> PrinterForJob() {
     }
     std::string path = ProgramFile("Tisk.pdf");
     for (int n = 2; FileExists(path); ++n) path = ProgramFile("Tisk-" + std::to_string(n) + ".pdf");
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(QString::fromStdString(path));
-    printer->setPageSize(QPageSize(QPageSize::A4));
     Journal().write("PRINT", {"pdf", path});
-    return printer;
+    return PdfPrinter(path);
 }
 
 }  // namespace zuv

@@ -3,6 +3,7 @@
 // or, while nothing was chosen, a PDF file in the program folder ("Tisk.pdf", "Tisk-2.pdf", …,
 // never one that exists). A PDF is journalled as PRINT<TAB>pdf<TAB>path.
 #include <memory>
+#include <string>
 
 class QPrinter;
 
@@ -19,5 +20,8 @@ void PreparePrinterSetup();
 
 // A printer for one print job: the chosen printer, or a PDF writer at a free name.
 std::unique_ptr<QPrinter> PrinterForJob();
+
+// The PDF writer that stands in for a printer: A4 at 300 printer pixels per inch.
+std::unique_ptr<QPrinter> PdfPrinter(const std::string& path);
 
 }  // namespace zuv

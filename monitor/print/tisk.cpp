@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
+#include <QTextBoundaryFinder>
 #include <cmath>
 #include <stdexcept>
 
@@ -18,14 +19,6 @@ namespace {
 
 // Round to the nearest integer, halves to the even neighbour.
 int RoundEven(double value) { return static_cast<int>(std::nearbyint(value)); }
-
-Qt::Alignment QtAlignment(TAlignment alignment) {
-    switch (alignment) {
-        case TAlignment::Right: return Qt::AlignRight;
-        case TAlignment::Center: return Qt::AlignHCenter;
-        default: return Qt::AlignLeft;
-    }
-}
 
 void PumpMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
@@ -80,40 +73,134 @@ void TTisk::FitColumnWidths(QPrinter& printer) {
     }
 }
 
-void TTisk::PrintCell(const std::string& text, int x, int width, TAlignment alignment) {
-    const QRect cell(x, CurrentY, CellPixels(width), LineHeight(painter_->font()));
-    painter_->save();
-    painter_->setClipRect(cell);
-    painter_->drawText(cell, QtAlignment(alignment) | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(text));
-    painter_->restore();
+std::vector<TTisk::TEdges> TTisk::CellEdges(const TColumnSettingList& settings) const {
+    std::vector<TEdges> edges;
+    int x = 0;
+    for (size_t c = 0; c < ColumnNames.size(); ++c) {
+        const int width = CellPixels(settings.GetItem(static_cast<int>(c)).Width);
+        edges.push_back({x, x + width});
+        x += ColumnSpace + width;
+    }
+    return edges;
+}
+
+void TTisk::SelectFont(const QFont& font) {
+    painter_->setFont(font);
+    lineHeight_ = LineHeight(font);
+    NewLayout(layout_);
+}
+
+void TTisk::NewLayout(std::optional<QTextLayout>& layout) const {
+    static const QTextOption manualWrap = [] {
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        return option;
+    }();
+    layout.emplace(QString(), painter_->font(), printer_);
+    layout->setTextOption(manualWrap);
+    // Drawing uses the glyphs laying out found, instead of shaping the text again.
+    layout->setCacheEnabled(true);
+}
+
+QTextLine TTisk::LayOut(QTextLayout& layout, const QString& text) {
+    layout.setText(text);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return line;
+}
+
+QString TTisk::OneLine(const std::string& text) {
+    QString line = QString::fromStdString(text);
+    for (QChar& ch : line)
+        if (ch == u'\n' || ch == u'\r') ch = u' ';
+    return line;
+}
+
+void TTisk::PrintCell(const QString& text, QTextLine line, int left, int right, TAlignment alignment) {
+    const int room = right - left;
+    std::optional<QTextLayout> cut;
+    if (line.naturalTextWidth() > room) {
+        NewLayout(cut);
+        line = LayOut(*cut, CutToWidth(text, room, alignment));
+    }
+    const qreal advance = line.horizontalAdvance();
+    qreal x = left;
+    if (alignment == TAlignment::Right)
+        x = right - advance;
+    else if (alignment == TAlignment::Center)
+        x = left + (room - advance) / 2;
+    line.draw(painter_, QPointF(x, CurrentY));
+}
+
+QString TTisk::CutToWidth(const QString& text, qreal room, TAlignment alignment) const {
+    std::vector<qsizetype> bounds{0};
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at; (at = characters.toNextBoundary()) != -1;) bounds.push_back(at);
+    // Whole characters are dropped from the end, the beginning or both, as clipping the text in
+    // its cell would hide them.
+    std::optional<QTextLayout> layout;
+    NewLayout(layout);
+    size_t first = 0, last = bounds.size() - 1;
+    auto part = [&] { return text.mid(bounds[first], bounds[last] - bounds[first]); };
+    for (bool fromEnd = true; first < last && LayOut(*layout, part()).naturalTextWidth() > room; fromEnd = !fromEnd) {
+        if (alignment == TAlignment::Left || (alignment == TAlignment::Center && fromEnd))
+            --last;
+        else
+            ++first;
+    }
+    return part();
+}
+
+void TTisk::PrintLine(const std::string* cells, const TColumnSettingList& settings, const std::vector<TEdges>& edges) {
+    const size_t columns = edges.size();
+    size_t free = 0;  // the first cell no text of this line has run over
+    for (size_t c = 0; c < columns; ++c) {
+        if (cells[c].empty()) continue;
+        const TAlignment alignment = settings.GetItem(static_cast<int>(c)).Alignment;
+        const QString text = OneLine(cells[c]);
+        const QTextLine line = LayOut(*layout_, text);
+        // A text too wide for its cell runs on over the empty cells beside it, on the side its
+        // alignment makes it grow to (a total beside empty cells is printed whole); cells
+        // holding text are never run over.
+        size_t first = c, last = c;
+        const qreal width = line.naturalTextWidth();
+        while (width > edges[last].right - edges[first].left) {
+            const bool left = alignment != TAlignment::Left && first > free && cells[first - 1].empty();
+            if (left) --first;
+            const bool right = width > edges[last].right - edges[first].left && alignment != TAlignment::Right &&
+                               last + 1 < columns && cells[last + 1].empty();
+            if (right) ++last;
+            if (!left && !right) break;
+        }
+        PrintCell(text, line, edges[first].left, edges[last].right, alignment);
+        free = last + 1;
+        PumpMessagesWhenDue();
+    }
+}
+
+void TTisk::PumpMessagesWhenDue() {
+    if (!sincePump_.hasExpired(kPumpIntervalMs)) return;
     PumpMessages();
+    sincePump_.restart();
 }
 
 void TTisk::PrintHeader() {
     Fire(OnBeforePrintHeader);
-    painter_->setFont(HeaderFont);
-    const int height = LineHeight(HeaderFont);
-    const QRect line(0, CurrentY, printer_->pageRect(QPrinter::DevicePixel).toRect().width(), height);
-    painter_->save();
-    painter_->setClipRect(line);
-    painter_->drawText(line, QtAlignment(HeaderAlignment) | Qt::AlignTop | Qt::TextSingleLine,
-                       QString::fromStdString(Header));
-    painter_->restore();
-    CurrentY += height + LineSpace;
+    SelectFont(HeaderFont);
+    const QString header = OneLine(Header);
+    PrintCell(header, LayOut(*layout_, header), 0, printer_->pageRect(QPrinter::DevicePixel).toRect().width(),
+              HeaderAlignment);
+    CurrentY += lineHeight_ + LineSpace;
     Fire(OnAfterPrintHeader);
 }
 
 void TTisk::PrintColumnNames() {
     Fire(OnBeforePrintColumnNames);
-    painter_->setFont(ColumnFont);
-    const int height = LineHeight(ColumnFont);
-    int x = 0;
-    for (size_t c = 0; c < ColumnNames.size(); ++c) {
-        const TColumnSetting& s = ColumnNameSettings.GetItem(static_cast<int>(c));
-        PrintCell(ColumnNames[c], x, s.Width, s.Alignment);
-        x += ColumnSpace + CellPixels(s.Width);
-    }
-    CurrentY += height + LineSpace;
+    SelectFont(ColumnFont);
+    PrintLine(ColumnNames.data(), ColumnNameSettings, CellEdges(ColumnNameSettings));
+    CurrentY += lineHeight_ + LineSpace;
     Fire(OnAfterPrintColumnNames);
 }
 
@@ -125,22 +212,16 @@ void TTisk::PrintRows(const std::vector<std::string>& cells, const TColumnSettin
     if (cells.size() % columns != 0)
         throw EPrintError("Tisk nelze dokončit: počet buněk (" + std::to_string(cells.size()) +
                           ") není násobkem počtu sloupců (" + std::to_string(columns) + ")");
-    painter_->setFont(font);
-    int height = LineHeight(font);
+    SelectFont(font);
+    const std::vector<TEdges> edges = CellEdges(settings);
     const int pageHeight = printer_->pageRect(QPrinter::DevicePixel).toRect().height();
     for (size_t i = 0; i < cells.size(); i += columns) {
-        int x = 0;
-        for (size_t c = 0; c < columns; ++c) {
-            const TColumnSetting& s = settings.GetItem(static_cast<int>(c));
-            PrintCell(cells[i + c], x, s.Width, s.Alignment);
-            x += ColumnSpace + CellPixels(s.Width);
-        }
-        CurrentY += height + LineSpace;
+        PrintLine(&cells[i], settings, edges);
+        CurrentY += lineHeight_ + LineSpace;
         // A full page is followed by a new one only when something is left to print on it.
-        if (CurrentY + height > pageHeight && (moreAfter || i + columns < cells.size())) {
+        if (CurrentY + lineHeight_ > pageHeight && (moreAfter || i + columns < cells.size())) {
             NewPage();
-            painter_->setFont(font);
-            height = LineHeight(font);
+            SelectFont(font);
         }
     }
 }
@@ -180,6 +261,7 @@ bool TTisk::Print() {
     try {
         if (!painter.begin(printer.get())) throw EPrintError("Tiskárnu nelze otevřít");
         painter_ = &painter;
+        sincePump_.start();
         if (!Header.empty()) {
             PrintHeader();
             PumpMessages();
@@ -200,6 +282,7 @@ bool TTisk::Print() {
         MessageBox(e.what(), "Chyba", MsgIcon::Error, MsgButtons::OK);
     }
     if (painter.isActive()) painter.end();
+    layout_.reset();
     painter_ = nullptr;
     printer_ = nullptr;
     Fire(OnAfterPrint);

@@ -2,9 +2,14 @@
 // TTisk: prints one table on the printer of printer.h: an optional header line, a row of column
 // names, the cells row after row and an optional bottom block, each in its own font; column
 // widths in thousandths of an inch; a new page when the page is full, with the header and the
-// column names repeated on it.
+// column names repeated on it. Nothing of a cell's text is drawn outside its cell: a text too
+// wide is cut at the cell's edge, or runs on over empty cells beside it.
+#include <QElapsedTimer>
 #include <QFont>
+#include <QTextLayout>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,9 +78,29 @@ private:
     void FitColumnWidths(QPrinter& printer);
     void PrintHeader();
     void PrintColumnNames();
+    struct TEdges {
+        int left, right;
+    };
+    // The left and right edges of the cells of a line, in printer pixels.
+    std::vector<TEdges> CellEdges(const TColumnSettingList& settings) const;
     void PrintRows(const std::vector<std::string>& cells, const TColumnSettingList& settings, const QFont& font,
                    bool moreAfter);
-    void PrintCell(const std::string& text, int x, int width, TAlignment alignment);
+    void PrintLine(const std::string* cells, const TColumnSettingList& settings, const std::vector<TEdges>& edges);
+    // A layout of one line of text in the painter's font, as drawText lays out a single line.
+    void NewLayout(std::optional<QTextLayout>& layout) const;
+    static QTextLine LayOut(QTextLayout& layout, const QString& text);
+    // A cell's text as one line: line breaks become blanks.
+    static QString OneLine(const std::string& text);
+    // Draws `text` (laid out as `line`) between `left` and `right` at CurrentY, aligned, and cut
+    // to the whole characters that fit: nothing of it lies outside.
+    void PrintCell(const QString& text, QTextLine line, int left, int right, TAlignment alignment);
+    QString CutToWidth(const QString& text, qreal room, TAlignment alignment) const;
+    // Makes `font` the one drawn with, and measures it.
+    void SelectFont(const QFont& font);
+    // Pending window messages are handled every few hundredths of a second while cells are
+    // printed: the window stays responsive without an event-loop pass per cell.
+    void PumpMessagesWhenDue();
+    static constexpr qint64 kPumpIntervalMs = 20;
     void NewPage();
     int LineHeight(const QFont& font) const;
     int CellPixels(int width) const;
@@ -85,6 +110,9 @@ private:
 
     QPrinter* printer_ = nullptr;
     QPainter* painter_ = nullptr;
+    int lineHeight_ = 0;
+    std::optional<QTextLayout> layout_;  // in the selected font, for every cell
+    QElapsedTimer sincePump_;
     int CurrentY = 0;
     int Resolution = 0;
     bool printing_ = false;

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QPrinter>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <regex>
 
 #include "monitor/print/printer.h"
 #include "monitor/print/tisk.h"
@@ -54,6 +57,31 @@ std::string NoBlanks(std::string s) {
     return s;
 }
 
+// A word of a PDF page as pdftotext -bbox finds it: its text and box in points from the page's
+// top-left corner.
+struct Word {
+    std::string text;
+    double xMin, xMax, yMin;
+};
+
+std::vector<Word> PdfWords(const std::string& path) {
+    std::string xml;
+    if (FILE* p = ::popen(("pdftotext -bbox -f 1 -l 1 '" + path + "' - 2>/dev/null").c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) xml.append(buf, n);
+        ::pclose(p);
+    }
+    std::vector<Word> words;
+    const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+    for (std::sregex_iterator it(xml.begin(), xml.end(), word), end; it != end; ++it) {
+        std::string text = (*it)[4];
+        for (const auto& [entity, ch] : {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+            for (size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, std::strlen(entity), ch);
+        words.push_back({text, std::stod((*it)[1]), std::stod((*it)[3]), std::stod((*it)[2])});
+    }
+    return words;
+}
+
 class Print : public RecordsTest {
 protected:
     void SetUp() override {
@@ -100,7 +128,9 @@ TEST_F(Print, ConnectionListAcrossPagesRepeatsHeaderAndColumnNames) {
         const auto lines = Lines(pages[p]);
         ASSERT_GE(lines.size(), 2u) << p;
         EXPECT_EQ(lines[0], "Výpis připojení \"Všechna připojení\" od 1.3.2024 do5.3.2024") << p;
-        EXPECT_EQ(lines[1], "Pořadí Název připojení Čas připojení Čas odpojení Trvání Impulsy Protelefonováno") << p;
+        // The last title is wider than its 70-pixel column: it is cut at the column's edge.
+        EXPECT_EQ(lines[1].rfind("Pořadí Název připojení Čas připojení Čas odpojení Trvání Impulsy Protelefonov", 0), 0u)
+            << lines[1];
         for (size_t l = 2; l < lines.size(); ++l) {
             if (lines[l].rfind("Celkem", 0) == 0) {
                 EXPECT_EQ(p, pages.size() - 1);
@@ -108,14 +138,104 @@ TEST_F(Print, ConnectionListAcrossPagesRepeatsHeaderAndColumnNames) {
                 EXPECT_EQ(l, lines.size() - 1);
                 continue;
             }
-            // The right-aligned number stands ColumnSpace printer pixels before the name.
-            EXPECT_EQ(NoBlanks(lines[l]), NoBlanks(std::to_string(next) + "Praha1.3.202410:00:001.3.202410:05:000:05:00" +
-                                                   std::to_string(next % 9) + "1,50"));
+            // Every cell read apart, the right-aligned number too, ColumnSpace before the name.
+            EXPECT_EQ(lines[l], std::to_string(next) + " Praha 1.3.2024 10:00:00 1.3.2024 10:05:00 0:05:00 " +
+                                    std::to_string(next % 9) + " 1,50");
             ++next;
         }
     }
     EXPECT_EQ(next, 250);
     EXPECT_NE(Lines(pages.back()).back().find("Celkem"), std::string::npos);
+}
+
+// Each cell's text is drawn inside its cell, read back word by word with the words' boxes: a
+// text too wide for its cell is cut at the cell's edge (its beginning, end or middle kept, as
+// the alignment shows it), or runs on over empty cells beside it, never over a cell with text.
+TEST_F(Print, CellTextsStayInsideTheirCells) {
+    using A = TAlignment;
+    enum Part { Whole, Beginning, End, Middle };
+    struct Shown {
+        int cell, first, last;  // the cell whose text it is, and the cells it may take
+        Part part;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> cells;
+        std::vector<A> alignments;
+        std::vector<Shown> shown;
+    };
+    const std::string longName = "Internet Provider Internet Provider";
+    const std::string longDates = "15.12.2026 0:30:19 15.12.2026 0:30:52";
+    const std::string total = "291 dní 16:40:00 hodin, celkem za celé období";
+    const Case cases[] = {
+        {"short texts", {"12", "Praha", "1,50"}, {A::Right, A::Left, A::Right},
+         {{0, 0, 0, Whole}, {1, 1, 1, Whole}, {2, 2, 2, Whole}}},
+        {"a left-aligned name is cut at its right edge", {longName, "15.12.2026", "x"}, {A::Left, A::Right, A::Right},
+         {{0, 0, 0, Beginning}, {1, 1, 1, Whole}, {2, 2, 2, Whole}}},
+        {"a right-aligned date is cut at its left edge", {"Praha", longDates, "26"}, {A::Left, A::Right, A::Right},
+         {{0, 0, 0, Whole}, {1, 1, 1, End}, {2, 2, 2, Whole}}},
+        {"a centred text keeps its middle", {"a", longName, "b"}, {A::Left, A::Center, A::Left},
+         {{0, 0, 0, Whole}, {1, 1, 1, Middle}, {2, 2, 2, Whole}}},
+        {"a right-aligned total runs on over the empty cells before it", {"", "", total}, {A::Right, A::Right, A::Right},
+         {{2, 0, 2, Whole}}},
+        {"a left-aligned text runs on over the empty cells after it", {total, "", ""}, {A::Left, A::Left, A::Left},
+         {{0, 0, 2, Whole}}},
+        {"a text runs on over no cell that holds text", {"x", "", total + total}, {A::Left, A::Right, A::Right},
+         {{0, 0, 0, Whole}, {2, 1, 2, End}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTisk t;
+        t.ColumnNames = {"A", "B", "C"};
+        t.Lines = c.cells;
+        for (A a : c.alignments) t.LineSettings.Add(96, a, 96);  // an inch each
+        const std::string path = (dir / "cells.pdf").string();
+        std::filesystem::remove(path);
+        double left = 0;  // the printable area's left edge on the page, in points
+        int dpi = 0;
+        t.PrinterFactory = [&] {
+            auto p = PdfPrinter(path);
+            left = p->pageRect(QPrinter::Point).left();
+            dpi = p->resolution();
+            return p;
+        };
+        ASSERT_TRUE(t.Print());
+        // One printer pixel: how far the PDF's glyph widths may differ from those the layout
+        // placed the text by; the gap between two cells is five.
+        const double pixel = 72.0 / dpi;
+        const double columnSpace = 5 * pixel;
+        auto cellLeft = [&](int cell) { return left + cell * (72 + columnSpace); };
+        std::vector<Word> words = PdfWords(path);
+        // The row's words: those below the column names.
+        ASSERT_FALSE(words.empty());
+        const double namesTop = words.front().yMin;
+        std::erase_if(words, [&](const Word& w) { return w.yMin < namesTop + 1; });
+        size_t used = 0;
+        for (const Shown& s : c.shown) {
+            const double from = cellLeft(s.first), to = cellLeft(s.last) + 72;
+            std::string read;
+            for (const Word& w : words) {
+                if (w.xMin < from - pixel || w.xMin >= to) continue;
+                EXPECT_LE(w.xMax, to + pixel) << w.text;
+                read += (read.empty() ? "" : " ") + w.text;
+                ++used;
+            }
+            const std::string& text = c.cells[static_cast<size_t>(s.cell)];
+            EXPECT_FALSE(read.empty());
+            const bool cut = read.size() < text.size();
+            switch (s.part) {
+                case Whole: EXPECT_EQ(read, text); break;
+                case Beginning: EXPECT_TRUE(cut && text.starts_with(read)) << read; break;
+                case End: EXPECT_TRUE(cut && text.ends_with(read)) << read; break;
+                case Middle: {
+                    const size_t at = text.find(read);
+                    EXPECT_TRUE(cut && at != std::string::npos && at > 0 && at + read.size() < text.size()) << read;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(used, words.size()) << "words outside every cell";
+    }
 }
 
 TEST_F(Print, WithoutRepeatsLaterPagesBeginWithCells) {
@@ -134,6 +254,19 @@ TEST_F(Print, WithoutRepeatsLaterPagesBeginWithCells) {
         rows += Lines(pages[p]).size();
     }
     EXPECT_EQ(rows, 160u);
+}
+
+TEST_F(Print, WindowMessagesAreHandledWhileCellsArePrinted) {
+    TTisk t;
+    FillConnectionList(t, 2000);
+    t.HeaderOnEveryPage = t.ColumnNamesOnEveryPage = false;  // no page starts with a pass of its own
+    bool printing = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] { printing = t.Printing(); });
+    t.OnAfterPrintColumnNames = [&](TTisk*) { timer.start(5); };
+    ASSERT_TRUE(t.Print());
+    EXPECT_TRUE(printing);
 }
 
 TEST_F(Print, OneColumnPrintsEveryCell) {

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
@@ -28,6 +29,7 @@
 #include "monitor/views/graf_form.h"
 #include "monitor/views/prehled_form.h"
 #include "monitor/views/repair_form.h"
+#include "platform/qt/qt_fonts.h"
 #include "tests/recview/recview_fixture.h"
 
 using namespace zuv;
@@ -135,6 +137,39 @@ TEST_F(Views, OverviewListTotalsAndPrints) {
         << text;
     EXPECT_NE(text.find("Připojeno"), std::string::npos);
     EXPECT_EQ(text.find("Odpojeno"), std::string::npos);
+}
+
+// The printed connection list read back: every cell of a row apart from its neighbours, and the
+// total time whole although it is wider than its column.
+TEST_F(Views, OverviewPrintReadsEveryCellApart) {
+    // The program's fonts, whose metrics the grid's designed column widths hold.
+    if (!QFontDatabase::families().contains("Liberation Sans")) GTEST_SKIP() << "fonts-liberation is not installed";
+    InstallFormFonts();
+    Write("Entry.dat", RecordBytes(std::vector{Call("Internet Online", 2026, 12, 15, 0, 30, 19, 26, 12.5),
+                                               Call("Praha", 2026, 12, 15, 0, 52, 30, 3, 4.5)}));
+    PrehledForm = new TPrehledForm(nullptr, &sums, entries);
+    TRecordPages* r = PrehledForm->Records;
+    r->FromDate->setDate(QDate(2026, 12, 1));
+    r->ToDate->setDate(QDate(2026, 12, 31));
+    r->Button3Click();
+    ASSERT_EQ(r->Edit6->text(), "0 dní 0:49:00 hodin");
+    if (std::system("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+    r->Button5Click();
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : PdfText(LastPdf()) + "\n") {
+        if (c != '\n') {
+            if (c != ' ' || (!line.empty() && line.back() != ' ')) line += c;
+            continue;
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (!line.empty() && line != "\f") lines.push_back(line);
+        line.clear();
+    }
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "0 Internet Online 15.12.2026 0:30:00 15.12.2026 0:49:00 0:19:00 26 12,50");
+    EXPECT_EQ(lines[3], "1 Praha 15.12.2026 0:52:00 15.12.2026 1:22:00 0:30:00 3 4,50");
+    EXPECT_EQ(lines[4], "Celkem 0 dní 0:49:00 hodin 29 17,00");
 }
 
 TEST_F(Views, ADamagedFileKeepsTheRowsReadAndTheOldTotals) {
