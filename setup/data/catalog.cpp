@@ -220,9 +220,7 @@ std::string ReadText(TWinFile& file, int32_t bytes) {
     if (bytes == 0) return {};
     // The header's text size must be the block's plain size before that much is allocated.
     if (PeekBlockHeader(file).PlainSize != static_cast<uint32_t>(bytes)) throw EZlibDataError();
-    std::string text(static_cast<size_t>(bytes), '\0');
-    ReadStoredBlock(file, text.data(), static_cast<uint32_t>(bytes));
-    return text;
+    return ReadStoredBlockBytes(file, static_cast<uint32_t>(bytes));
 }
 
 void StopForRange(int result, const CatalogHeader& h) {
@@ -247,8 +245,7 @@ void StopForRange(int result, const CatalogHeader& h) {
 
 TItemRecord ReadItemRecord(TWinFile& file, int stringCount, int fixedSize) {
     StoredBlockHeader h = PeekBlockHeader(file);
-    std::string plain(h.PlainSize, '\0');
-    ReadStoredBlock(file, plain.data(), h.PlainSize);
+    const std::string plain = ReadStoredBlockBytes(file, h.PlainSize);
 
     TItemRecord r;
     size_t pos = 0;
