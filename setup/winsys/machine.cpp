@@ -1,5 +1,6 @@
 #include "setup/winsys/machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <spawn.h>
@@ -184,6 +185,11 @@ bool RemoveFontResourceA(const std::string& file) {
 void BroadcastFontChange() { zuv::PlatformEvent("BROADCAST", {"WM_FONTCHANGE"}); }
 
 std::vector<std::string> LoadedFonts() { return ReadLines(SetupStateFile("fonts.txt")); }
+
+int FontResourceCount(const std::string& file) {
+    const auto fonts = LoadedFonts();
+    return static_cast<int>(std::count(fonts.begin(), fonts.end(), FontPath(file)));
+}
 
 bool GetHostFileVersionFixedInfo(const std::string& hostFile, VS_FIXEDFILEINFO& info) {
     std::string bytes;
