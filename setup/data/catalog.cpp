@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "setup/helpers/syshelpers.h"
+#include "setup/winsys/hostini.h"
 #include "setup/winsys/system.h"
 #include "setup/winsys/winpaths.h"
 
@@ -59,6 +60,24 @@ void RequireNoParent(const std::string& path) {
     if (HasParentComponent(path)) throw EZlibDataError();
 }
 
+// A name or path of the setup data reaches the registry, the initialisation files and the
+// uninstall log as it stands, where a zero byte would end it early (and split the log record
+// that carries it into other names).
+void RequireWholeNames(std::initializer_list<const std::string*> names) {
+    for (const std::string* name : names)
+        if (name->find('\0') != std::string::npos) throw EZlibDataError();
+}
+
+// A section or key name that an initialisation file holds and gives back unchanged: no line
+// break, no "]" in a section, no "=" in a key, and no key that would read as a comment or a
+// section header.
+void RequireIniName(const std::string& name, bool section) {
+    RequireWholeNames({&name});
+    if (name.find_first_of(section ? "\r\n]" : "\r\n=") != std::string::npos) throw EZlibDataError();
+    const std::string key = TrimBlanks(name);
+    if (!section && !key.empty() && (key[0] == ';' || key[0] == '[')) throw EZlibDataError();
+}
+
 CatalogHeader DecodeHeader(const TItemRecord& r) {
     CatalogHeader h;
     h.ProductTitle = r.Strings[0];
@@ -77,6 +96,11 @@ CatalogHeader DecodeHeader(const TItemRecord& r) {
     h.BackdropColor = f.I32();
     h.HeaderFlags = f.U8();
     h.HeaderFlags2 = f.U8();
+    RequireWholeNames({&h.ProductTitle, &h.VersionedTitle, &h.DefaultTargetDir, &h.DefaultMenuGroup,
+                       &h.UninstallShortcutName});
+    // The uninstall entry is a registry key named after the versioned title: one key, not a path.
+    if ((h.HeaderFlags & CatalogHeader::MakeUninstaller) && h.VersionedTitle.find('\\') != std::string::npos)
+        throw EZlibDataError();
     for (int32_t v : {h.FolderItemCount, h.FileItemCount, h.ShortcutItemCount, h.IniItemCount, h.RegistryItemCount,
                       h.PreRemovalCount, h.UninstallRemovalCount, h.AfterLaunchCount, h.UninstallLaunchCount,
                       h.LicenseBytes, h.InfoBeforeBytes, h.InfoAfterBytes})
@@ -96,6 +120,7 @@ FolderItem Decode(const TItemRecord& r) {
     i.WindowsCeiling = f.U32();
     i.FolderFlags = f.U8();
     RequireNoParent(i.FolderPath);
+    RequireWholeNames({&i.FolderPath});
     return i;
 }
 
@@ -118,6 +143,9 @@ FileItem Decode(const TItemRecord& r) {
     i.FileFlags = f.U8();
     i.FileFlags2 = f.U8();
     RequireNoParent(i.TargetName);
+    RequireWholeNames({&i.TargetName});
+    // A font is registered under its title as a key of WIN.INI (or a registry value).
+    RequireIniName(i.FontTitle, false);
     return i;
 }
 
@@ -135,6 +163,7 @@ ShortcutItem Decode(const TItemRecord& r) {
     i.IconNumber = f.I32();
     i.ShortcutFlags = f.U8();
     RequireNoParent(i.ShortcutPath);
+    RequireWholeNames({&i.ShortcutPath, &i.TargetFile, &i.Arguments, &i.StartFolder, &i.IconFile});
     return i;
 }
 
@@ -150,6 +179,9 @@ IniValueItem Decode(const TItemRecord& r) {
     i.WindowsCeiling = f.U32();
     i.IniFlags = f.U8();
     RequireNoParent(i.IniFile);
+    RequireWholeNames({&i.IniFile});
+    RequireIniName(i.IniSection, true);
+    RequireIniName(i.IniKey, false);
     return i;
 }
 
@@ -165,6 +197,7 @@ RegistryItem Decode(const TItemRecord& r) {
     i.RootHive = f.I32();
     i.DataKind = f.U8();
     i.RegFlags = f.U8();
+    RequireWholeNames({&i.KeyPath, &i.RegEntryName});
     return i;
 }
 
@@ -177,6 +210,7 @@ RemovalItem Decode(const TItemRecord& r) {
     i.WindowsCeiling = f.U32();
     i.RemovalKind = f.U8();
     RequireNoParent(i.RemovalPath);
+    RequireWholeNames({&i.RemovalPath});
     return i;
 }
 
@@ -191,6 +225,7 @@ LaunchItem Decode(const TItemRecord& r) {
     i.WindowsCeiling = f.U32();
     i.LaunchFlags = f.U8();
     RequireNoParent(i.ProgramFile);
+    RequireWholeNames({&i.ProgramFile, &i.Arguments, &i.StartFolder});
     return i;
 }
 
@@ -220,9 +255,7 @@ std::string ReadText(TWinFile& file, int32_t bytes) {
     if (bytes == 0) return {};
     // The header's text size must be the block's plain size before that much is allocated.
     if (PeekBlockHeader(file).PlainSize != static_cast<uint32_t>(bytes)) throw EZlibDataError();
-    std::string text(static_cast<size_t>(bytes), '\0');
-    ReadStoredBlock(file, text.data(), static_cast<uint32_t>(bytes));
-    return text;
+    return ReadStoredBlockBytes(file, static_cast<uint32_t>(bytes));
 }
 
 void StopForRange(int result, const CatalogHeader& h) {
@@ -247,8 +280,7 @@ void StopForRange(int result, const CatalogHeader& h) {
 
 TItemRecord ReadItemRecord(TWinFile& file, int stringCount, int fixedSize) {
     StoredBlockHeader h = PeekBlockHeader(file);
-    std::string plain(h.PlainSize, '\0');
-    ReadStoredBlock(file, plain.data(), h.PlainSize);
+    const std::string plain = ReadStoredBlockBytes(file, h.PlainSize);
 
     TItemRecord r;
     size_t pos = 0;

@@ -1,5 +1,6 @@
 #include "setup/data/storedblock.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -25,22 +26,54 @@ uint32_t Le32(const uint8_t* p) {
     throw EZlibInternalError(code);
 }
 
-// The zlib stream and both buffers, released on every way out.
-struct InflateState {
+// The zlib stream and its two 64 KB buffers. One is kept per thread and reused (the stream
+// reset for each new one), so placing many files allocates nothing per file; a nested
+// inflation while it is in use gets a workspace of its own.
+struct InflateWorkspace {
     z_stream stream{};
-    bool open = false;
-    std::unique_ptr<uint8_t[]> input{new uint8_t[InflateChunkSize]};
-    std::unique_ptr<uint8_t[]> output{new uint8_t[InflateChunkSize]};
+    bool initialised = false;
+    bool busy = false;
+    uint8_t input[InflateChunkSize];
+    uint8_t output[InflateChunkSize];
 
-    void end() {
-        if (!open) return;
-        open = false;
-        int rc = inflateEnd(&stream);
+    // Readies the stream for a new zlib-framed stream.
+    void start() {
+        stream.next_in = input;
+        stream.avail_in = 0;
+        if (initialised) {
+            int rc = inflateReset(&stream);
+            if (rc != Z_OK) RaiseZlib(rc);
+            return;
+        }
+        stream.zalloc = HeapAlloc;
+        stream.zfree = HeapFree;
+        stream.opaque = nullptr;
+        int rc = inflateInit_(&stream, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
         if (rc != Z_OK) RaiseZlib(rc);
+        initialised = true;
     }
-    ~InflateState() {
-        if (open) inflateEnd(&stream);
+    ~InflateWorkspace() {
+        if (initialised) inflateEnd(&stream);
     }
+};
+
+thread_local std::unique_ptr<InflateWorkspace> keptWorkspace;
+
+// The kept workspace while the driver runs, or a fresh one when it is in use.
+class WorkspaceLease {
+public:
+    WorkspaceLease() {
+        if (!keptWorkspace) keptWorkspace = std::make_unique<InflateWorkspace>();
+        if (keptWorkspace->busy) own_ = std::make_unique<InflateWorkspace>();
+        ws_ = own_ ? own_.get() : keptWorkspace.get();
+        ws_->busy = true;
+    }
+    ~WorkspaceLease() { ws_->busy = false; }
+    InflateWorkspace& operator*() const { return *ws_; }
+
+private:
+    std::unique_ptr<InflateWorkspace> own_;
+    InflateWorkspace* ws_;
 };
 
 }  // namespace
@@ -64,44 +97,32 @@ uint32_t Adler32Of(uint32_t start, const void* data, uint32_t length) {
 }
 
 bool InflateDriver(InflateReadProc read, InflateWriteProc write, void* context, uint32_t& sum) {
-    InflateState st;
-    st.stream.zalloc = HeapAlloc;
-    st.stream.zfree = HeapFree;
-    st.stream.opaque = nullptr;
-    int rc = inflateInit_(&st.stream, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
-    if (rc != Z_OK) {
-        if (rc == Z_MEM_ERROR) throw std::bad_alloc();
-        throw EZlibInternalError(rc);
-    }
-    st.open = true;
+    WorkspaceLease lease;
+    InflateWorkspace& ws = *lease;
+    ws.start();
+    z_stream& z = ws.stream;
 
-    uint32_t running = 1;
     bool sourceEnded = false;
     for (;;) {
-        if (st.stream.avail_in == 0) {
-            st.stream.next_in = st.input.get();
+        if (z.avail_in == 0) {
+            z.next_in = ws.input;
             if (!sourceEnded) {
-                int32_t got = read(st.input.get(), InflateChunkSize, context);
+                int32_t got = read(ws.input, InflateChunkSize, context);
                 if (got <= 0) sourceEnded = true;
-                st.stream.avail_in = got > 0 ? static_cast<uInt>(got) : 0;
+                z.avail_in = got > 0 ? static_cast<uInt>(got) : 0;
             }
         }
-        st.stream.next_out = st.output.get();
-        st.stream.avail_out = InflateChunkSize;
-        rc = inflate(&st.stream, sourceEnded ? Z_FINISH : Z_NO_FLUSH);
+        z.next_out = ws.output;
+        z.avail_out = InflateChunkSize;
+        int rc = inflate(&z, sourceEnded ? Z_FINISH : Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) RaiseZlib(rc);
-        int32_t produced = InflateChunkSize - static_cast<int32_t>(st.stream.avail_out);
-        if (produced > 0) {
-            if (write(st.output.get(), produced, context) < produced) {
-                st.end();
-                return false;
-            }
-            running = Adler32Of(running, st.output.get(), static_cast<uint32_t>(produced));
-        }
+        int32_t produced = InflateChunkSize - static_cast<int32_t>(z.avail_out);
+        if (produced > 0 && write(ws.output, produced, context) < produced) return false;
         if (rc == Z_STREAM_END) break;
     }
-    sum = running;
-    st.end();
+    // zlib keeps the running Adler-32 of what it produced (and has checked it against the
+    // stream's own at its end), so the data is not passed over a second time.
+    sum = static_cast<uint32_t>(z.adler);
     return true;
 }
 
@@ -168,7 +189,35 @@ void CheckBlockFits(const StoredBlockHeader& header, uint64_t bytesLeftAfterHead
     if (static_cast<uint64_t>(header.PackedSize) > bytesLeftAfterHeader) throw EInOutError(100);
 }
 
-void ReadStoredBlock(winsys::TWinFile& file, void* buffer, uint32_t expectedSize) {
+namespace {
+
+// Where a block's plain bytes go: a caller's buffer of exactly the plain size, or a string that
+// grows with what the stream actually gives, never beyond the plain size.
+struct TBlockTransfer {
+    InflateTransfer Source;
+    uint8_t* Fixed = nullptr;
+    std::string* Growing = nullptr;
+    uint32_t Limit = 0;
+    uint32_t Stored = 0;
+};
+
+int32_t BlockRead(uint8_t* buffer, int32_t wanted, void* context) {
+    return InflateSourceRead(buffer, wanted, &static_cast<TBlockTransfer*>(context)->Source);
+}
+
+int32_t BlockWrite(const uint8_t* buffer, int32_t count, void* context) {
+    auto* t = static_cast<TBlockTransfer*>(context);
+    uint32_t accepted = std::min(static_cast<uint32_t>(count), t->Limit - t->Stored);
+    if (t->Growing) t->Growing->append(reinterpret_cast<const char*>(buffer), accepted);
+    else std::memcpy(t->Fixed + t->Stored, buffer, accepted);
+    t->Stored += accepted;
+    return static_cast<int32_t>(accepted);
+}
+
+// What a growing string reserves at first: enough for any ordinary record or text.
+constexpr uint32_t FirstReserve = 1u << 20;
+
+void ReadBlock(winsys::TWinFile& file, uint32_t expectedSize, uint8_t* fixed, std::string* growing) {
     uint8_t raw[StoredBlockHeaderSize];
     file.ReadExact(raw, 4);
     file.ReadExact(raw + 4, 12);
@@ -178,16 +227,39 @@ void ReadStoredBlock(winsys::TWinFile& file, void* buffer, uint32_t expectedSize
 
     uint32_t sum = 1;
     if (h.PackedSize == RawPackedSize) {
-        file.ReadExact(buffer, expectedSize);
-        sum = Adler32Of(1, buffer, expectedSize);
+        if (growing) {
+            // Raw bytes the file does not hold are never allocated.
+            if (file.Size() < file.Position() + expectedSize) throw EInOutError(100);
+            growing->resize(expectedSize);
+            fixed = reinterpret_cast<uint8_t*>(growing->data());
+        }
+        file.ReadExact(fixed, expectedSize);
+        sum = Adler32Of(1, fixed, expectedSize);
     } else {
-        InflateTransfer t = MakeTransfer(&file, h.PackedSize, true, false, expectedSize, buffer);
-        if (!InflateDriver(InflateSourceRead, InflateSinkWrite, &t, sum)) throw EZlibDataError();
-        // The stream must give every plain byte: a sum match alone can miss a stream that
-        // stops short by a run of zero bytes.
-        if (t.SinkLeft != 0) throw EZlibDataError();
+        TBlockTransfer t;
+        t.Source = MakeTransfer(&file, h.PackedSize, true, false, -1, nullptr);
+        t.Fixed = fixed;
+        t.Growing = growing;
+        t.Limit = expectedSize;
+        if (growing) growing->reserve(std::min(expectedSize, FirstReserve));
+        // A stream that would give more than the plain size is refused when it gets there; one
+        // that ends short of it is refused by the count (a sum match alone can miss a stream
+        // that stops short by a run of zero bytes).
+        if (!InflateDriver(BlockRead, BlockWrite, &t, sum) || t.Stored != expectedSize) throw EZlibDataError();
     }
     if (sum != h.PlainSum) throw EZlibDataError();
+}
+
+}  // namespace
+
+void ReadStoredBlock(winsys::TWinFile& file, void* buffer, uint32_t expectedSize) {
+    ReadBlock(file, expectedSize, static_cast<uint8_t*>(buffer), nullptr);
+}
+
+std::string ReadStoredBlockBytes(winsys::TWinFile& file, uint32_t expectedSize) {
+    std::string plain;
+    ReadBlock(file, expectedSize, nullptr, &plain);
+    return plain;
 }
 
 }  // namespace zuv::setup

@@ -2,7 +2,7 @@
 // Stored blocks: every record and text of the setup data is a 16-byte header (two Adler-32
 // sums, the packed and the plain size) followed by a zlib stream, or by the raw bytes when the
 // packed size is -1. The inflate driver streams any zlib source into any sink in 64 KB steps,
-// keeping a running Adler-32 of what it produced.
+// handing back the Adler-32 of what it produced.
 #include <cstdint>
 #include <string>
 
@@ -80,6 +80,10 @@ bool InflateInto(void* source, int64_t sourceLimit, bool sourceIsFile, uint32_t&
 // plain sum; EZlibInternalError for other zlib failures; EInOutError when the file ends inside
 // the block.
 void ReadStoredBlock(winsys::TWinFile& file, void* buffer, uint32_t expectedSize);
+// The same read into a string that grows with what the block actually gives, in the inflate
+// driver's steps: a block claiming far more than its stream holds is refused without that much
+// ever being allocated.
+std::string ReadStoredBlockBytes(winsys::TWinFile& file, uint32_t expectedSize);
 
 // Checks a header read at the file's position before its plain size is allocated: the packed
 // size is -1 or not negative, the block's data fits in the rest of the file (else the

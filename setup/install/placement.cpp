@@ -304,11 +304,13 @@ void TInstallEngine::AddFontToSystem(const std::string& file, const std::string&
         }
     }
     if (!addNow) return;
+    const int addedBefore = FontResourceCount(value);
     while (AddFontResourceA(value) == 0) {
         if (AskRetrySkipOrStop(Format("%s selhala; code %d", "AddFontResource", static_cast<int>(GetLastError())),
                                RetryHintContinue))
             return;
     }
+    Undo.AppendRollback(RemoveAddedFont, {value}, addedBefore);
     BroadcastFontChange();
 }
 

@@ -1,5 +1,6 @@
 #include "setup/install/undo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <strings.h>
@@ -285,6 +286,14 @@ void UndoRollbackOnly(TReplayContext& c, const UndoRecord& r, const std::vector<
     case RestoreReplacedFile:
         if (IsExistingPath(s[0]) && !MoveFileExA(s[0], s[1], MOVEFILE_REPLACE_EXISTING)) c.result = false;
         return;
+    case RemoveAddedFont: {
+        // Unless the file's own record took it back already, the font added by this run goes
+        // with the file the rollback removes (or puts back as it was).
+        bool removed = false;
+        while (FontResourceCount(s[0]) > r.ExtraValue && RemoveFontResourceA(s[0])) removed = true;
+        if (removed) BroadcastFontChange();
+        return;
+    }
     default: return;
     }
 }
@@ -346,6 +355,36 @@ void ReplayOne(TReplayContext& c, const UndoRecord& r) {
         // Registry records: a rollback puts back the values and keys as they were instead.
         if (!rollback) UndoRegistry(c, r, {str(0), str(1)});
         return;
+    }
+}
+
+// Whether a record carries the strings its kind is replayed with: each string ended by a zero
+// byte, as many as the kind has (a file record two or four, four for a font). Anything else is
+// damaged, and would make the replay act on missing or shifted names.
+bool StringsMatchKind(const UndoRecord& r) {
+    const std::string& p = r.Payload;
+    if (!p.empty() && p.back() != '\0') return false;
+    const auto n = std::count(p.begin(), p.end(), '\0');
+    switch (r.RecordKind) {
+    case RemovePath:
+    case RemoveRegKeyTree:
+    case RemoveRegKeyIfEmpty:
+    case RemoveCreatedRegKey:
+    case RestoreRegTree:
+    case RestoreFileBytes:
+    case RemoveCreatedFolder:
+    case RemoveCreatedFile:
+    case RemoveAddedFont: return n == 1;
+    case RemoveGroupItem:
+    case RemoveIniSection:
+    case ClearRegValue:
+    case RemoveRegValue:
+    case RestoreRegValue:
+    case RestoreReplacedFile: return n == 2;
+    case LaunchOnUninstall:
+    case RemoveIniKey: return n == 3;
+    case RemoveFile: return n == 4 || (n == 2 && !(r.ExtraValue & FontFile));
+    default: return false;
     }
 }
 
@@ -442,6 +481,18 @@ void TUndoChanges::WriteLogFile(const std::string& path) const {
 }
 
 bool TUndoChanges::Replay(TReplayMode mode) {
+    // The whole log is checked before its first action: a damaged record stops the replay with
+    // nothing changed.
+    uint32_t number = 0;
+    for (const UndoRecord& r : records_) {
+        ++number;
+        if (StringsMatchKind(r)) continue;
+        const std::string text = Format("Záznam %u protokolu pro odinstalování je poškozen (druh %u). Nic nebylo změněno.",
+                                        number, static_cast<unsigned>(r.RecordKind));
+        records_.clear();
+        zuv::MessageBox(text, "Odinstalování", MsgIcon::Error, MsgButtons::OK);
+        return false;
+    }
     TReplayContext c{mode, {}, {}, nullptr, 0, 0, true};
     while (!records_.empty()) {
         UndoRecord r = std::move(records_.back());

@@ -35,6 +35,7 @@ enum TUndoKind : uint8_t {
     RestoreReplacedFile = 104,  // strings: backup file, file (the backup is moved back)
     RemoveCreatedFolder = 106,  // strings: folder (removed when empty)
     RemoveCreatedFile = 107,    // strings: file
+    RemoveAddedFont = 108,      // strings: font resource; extra: how many times it was added before
 };
 
 // Extra bits.
@@ -99,7 +100,8 @@ public:
     static std::string EncodeRecord(const UndoRecord& record);
 
     // Replays the records from the last to the first; true when every undo action succeeded.
-    // The list is empty afterwards.
+    // A record whose strings do not match its kind stops it before the first action, with a
+    // box naming the record. The list is empty afterwards.
     bool Replay(TReplayMode mode);
 
 private:

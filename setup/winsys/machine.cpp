@@ -1,5 +1,6 @@
 #include "setup/winsys/machine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -203,6 +204,11 @@ bool RemoveFontResourceA(const std::string& file) {
 void BroadcastFontChange() { zuv::PlatformEvent("BROADCAST", {"WM_FONTCHANGE"}); }
 
 std::vector<std::string> LoadedFonts() { return ReadLines(SetupStateFile("fonts.txt")); }
+
+int FontResourceCount(const std::string& file) {
+    const auto fonts = LoadedFonts();
+    return static_cast<int>(std::count(fonts.begin(), fonts.end(), FontPath(file)));
+}
 
 bool GetHostFileVersionFixedInfo(const std::string& hostFile, VS_FIXEDFILEINFO& info) {
     // Read in pieces that overlap by a key, its padding and a record less one byte, so that a

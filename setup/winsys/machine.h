@@ -38,6 +38,8 @@ int AddFontResourceA(const std::string& file);
 bool RemoveFontResourceA(const std::string& file);
 void BroadcastFontChange();
 std::vector<std::string> LoadedFonts();
+// How many times the font resource is added now (each addition counts until it is removed).
+int FontResourceCount(const std::string& file);
 
 // The fixed version record of a version resource (52 bytes as it lies in the file).
 struct VS_FIXEDFILEINFO {

@@ -106,17 +106,19 @@ std::vector<BlockCase> Cases() {
          static_cast<uint32_t>(zeroTail.size()), Outcome::DataError},
         {"negative_packed_size",
          [=] { return Reheader(packed, -2, 5000, SumOf(kPlain)); }, 5000, Outcome::DataError},
+        // The stream gives its 5,000 bytes; the header claims as many as deflate could ever
+        // give for a stream of that length.
+        {"claims_1032_times_its_stream",
+         [=] {
+             const uint32_t claimed = static_cast<uint32_t>((packed.size() - 16) * 1032);
+             return Reheader(packed, static_cast<int32_t>(packed.size() - 16), claimed, SumOf(kPlain));
+         },
+         static_cast<uint32_t>((packed.size() - 16) * 1032), Outcome::DataError},
     };
 }
 
-TEST_P(StoredBlockCases, ReadsOrFailsWithItsResult) {
-    const BlockCase& c = GetParam();
-    zuvtest::TempDir dir;
-    zuvtest::WriteFile(dir / "block", c.fileBytes());
-    zuv::winsys::TWinFile file;
-    ASSERT_TRUE(file.OpenHost((dir / "block").string(), zuv::winsys::TWinFile::Mode::Read));
-    std::string buffer(c.expectedSize, '\xAA');
-    auto read = [&] { ReadStoredBlock(file, buffer.data(), c.expectedSize); };
+void CheckOutcome(const BlockCase& c, const std::function<void()>& read, const std::string& buffer,
+                  const zuv::winsys::TWinFile& file) {
     switch (c.outcome) {
     case Outcome::Ok:
         ASSERT_NO_THROW(read());
@@ -143,6 +145,26 @@ TEST_P(StoredBlockCases, ReadsOrFailsWithItsResult) {
     case Outcome::InOutError:
         EXPECT_THROW(read(), EInOutError);
         break;
+    }
+}
+
+// Each case is read into a caller's buffer of the plain size and into a string that grows with
+// what the block gives; both readers agree.
+TEST_P(StoredBlockCases, ReadsOrFailsWithItsResult) {
+    const BlockCase& c = GetParam();
+    zuvtest::TempDir dir;
+    zuvtest::WriteFile(dir / "block", c.fileBytes());
+    for (bool growing : {false, true}) {
+        SCOPED_TRACE(growing ? "growing string" : "caller's buffer");
+        zuv::winsys::TWinFile file;
+        ASSERT_TRUE(file.OpenHost((dir / "block").string(), zuv::winsys::TWinFile::Mode::Read));
+        std::string buffer;
+        if (!growing) buffer.assign(c.expectedSize, '\xAA');
+        auto read = [&] {
+            if (growing) buffer = ReadStoredBlockBytes(file, c.expectedSize);
+            else ReadStoredBlock(file, buffer.data(), c.expectedSize);
+        };
+        CheckOutcome(c, read, buffer, file);
     }
 }
 
@@ -226,6 +248,26 @@ TEST(InflateDriver, RefusingWriterGivesFalseWithoutError) {
     EXPECT_FALSE(InflateDriver(ReadMem, WriteMem, &t, sum));
     EXPECT_EQ(sum, 12345u);
     EXPECT_EQ(t.sink.size(), 70000u);
+}
+
+// The driver keeps its stream and buffers from one inflation to the next: a stream left
+// unfinished (a refusing writer, corrupt data) leaves nothing behind for the next one.
+TEST(InflateDriver, AStreamLeftUnfinishedDoesNotDisturbTheNext) {
+    const std::string plain = Text(150000);
+    MemoryTransfer refused;
+    refused.source = Deflate(Text(200000));
+    refused.sinkLimit = 100;
+    uint32_t sum = 0;
+    EXPECT_FALSE(InflateDriver(ReadMem, WriteMem, &refused, sum));
+    MemoryTransfer corrupt;
+    corrupt.source = Deflate(plain);
+    corrupt.source[corrupt.source.size() / 2] ^= 0x55;
+    EXPECT_THROW(InflateDriver(ReadMem, WriteMem, &corrupt, sum), EZlibError);
+    MemoryTransfer whole;
+    whole.source = Deflate(plain);
+    ASSERT_TRUE(InflateDriver(ReadMem, WriteMem, &whole, sum));
+    EXPECT_EQ(whole.sink, plain);
+    EXPECT_EQ(sum, SumOf(plain));
 }
 
 TEST(InflateDriver, InflateIntoMemoryHonoursBothLimits) {
