@@ -405,6 +405,7 @@ void TMailWatcher::CheckAccount(size_t index, int64_t& totalCount, int64_t& tota
 }
 
 void TMailWatcher::FetchAllHeaders() {
+    ListUniqueIds();
     Pop3.MsgLines = 0;
     for (int n = Pop3.MsgCount(); n >= 1; --n) {
         if (ActiveCount() <= 0) continue;
@@ -423,6 +424,14 @@ void TMailWatcher::FetchAllHeaders() {
         }
     }
     DeleteRequested = false;
+}
+
+void TMailWatcher::ListUniqueIds() {
+    // The server's ids of the messages, by which a deletion finds the listed message again.
+    // The command is optional: without it the rows carry no id.
+    if (Pop3.MsgCount() <= 0) return;
+    Pop3.MsgNum = 0;
+    Pop3.Uidl();
 }
 
 void TMailWatcher::TimerTimer() {
@@ -478,7 +487,8 @@ void TMailWatcher::Pop3MessageEnd() {
     row.From = Mime1.From();
     row.Subject = Mime1.Subject();
     row.Date = Mime1.Date();
-    row.Item = TMessageItem{server, Pop3.MsgNum};
+    const auto id = Pop3.UniqueIds().find(Pop3.MsgNum);
+    row.Item = TMessageItem{server, Pop3.MsgNum, id != Pop3.UniqueIds().end() ? id->second : std::string()};
     PlaceRow(CurrentItem);
     ApplySenderRules(CurrentItem, isNew);
 }

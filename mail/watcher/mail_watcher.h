@@ -38,10 +38,12 @@ struct TPopServer {
     int64_t TotalSize = 0;
 };
 
-// The data of one listed message: the account and its POP3 number in the check that listed it.
+// The data of one listed message: the account and its POP3 number in the check that listed it,
+// with the server's unique id of the message where the server lists them (UIDL), else empty.
 struct TMessageItem {
     std::string AccountName;
     int MessageNumber = 0;
+    std::string UniqueId;
 };
 
 // State icons of the rows (and the tray icon's two pictures), by index.
@@ -214,6 +216,8 @@ public:
 private:
     void RememberShownRows();
     void CheckAccount(size_t index, int64_t& totalCount, int64_t& totalSize, std::string& summary);
+    // Asks the server for the unique ids of the messages (Pop3.UniqueIds()), when it has any.
+    void ListUniqueIds();
     void Announce(const std::string& summary);
     void ApplySenderRules(int row, bool isNew);
     // Forwards the message just listed; true when it went out.

@@ -124,6 +124,26 @@ TEST_F(MailActionsTest, DeletionChecksTheListedMessageAndThenChecksAgain) {
     EXPECT_EQ(MailForm->Watcher.Status, "Nečinný - Celkem je 0 nových zpráv");
 }
 
+// The check recorded each message's UIDL: after another client removed A, the listed B (now
+// number 1) is deleted at its new number, and C stays.
+TEST_F(MailActionsTest, DeletionFindsTheListedMessageAtItsNewNumber) {
+    DeliverOne("A");
+    DeliverOne("B");
+    DeliverOne("C");
+    StartConnected();
+    ASSERT_EQ(Subjects(), (std::vector<std::string>{"A", "B", "C"}));
+    RemoveElsewhere(1);
+    Select("B");
+    ASSERT_EQ(MailForm->SelectedItem()->MessageNumber, 2);
+    prompts->addAnswer("Opravdu chcete smazat", "Yes");
+    Journal().clear();
+    MailForm->Smazatzprvu1Click();
+    EXPECT_EQ(Lines("BOX"), std::vector<std::string>{"BOX\tDotaz\tquestion\tYes,No\tOpravdu chcete smazat označenou "
+                                                     "zprávu?\tYes"});
+    EXPECT_EQ(Subjects(), std::vector<std::string>{"C"});
+    EXPECT_EQ(MailForm->Watcher.Status, "Nečinný - Celkem je 1 nových zpráv");
+}
+
 TEST_F(MailActionsTest, SettingsFromTheWatcherChangeItsRulesAndLinks) {
     DeliverOne("Porada");
     StartConnected("MenuInsert=1\r\n");

@@ -1,6 +1,7 @@
 // The mail check against dovecot and the SMTP sink: listing, announcing, sender rules with
 // forwarding and deletion, failed logins, and a check asked for while one waits.
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "platform/mail/codec.h"
@@ -68,13 +69,18 @@ TEST_F(MailCheckTest, ThreeWaitingMessagesAreListedAndAnnouncedOnce) {
         {"Seznam", "eva@example.org", "Schůzka v úterý", "Mon, 14 Dec 2026 09:15:00 +0100", siNew},
     };
     EXPECT_EQ(SortedRows(w), expected);
-    // Listed from the last message down, each row keeps the number it was fetched by.
+    // Listed from the last message down, each row keeps the number it was fetched by and the
+    // server's unique id of its message.
     ASSERT_EQ(w.Rows.size(), 3u);
+    std::set<std::string> ids;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(w.Rows[static_cast<size_t>(i)].Item);
         EXPECT_EQ(w.Rows[static_cast<size_t>(i)].Item->AccountName, "Seznam");
         EXPECT_EQ(w.Rows[static_cast<size_t>(i)].Item->MessageNumber, 3 - i);
+        ids.insert(w.Rows[static_cast<size_t>(i)].Item->UniqueId);
     }
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_FALSE(ids.count(""));
     EXPECT_EQ(w.Status, "Nečinný - Celkem je 3 nových zpráv");
     EXPECT_EQ(w.ItemIndex, 0);
     EXPECT_EQ(w.Edit4, "3");
@@ -100,7 +106,7 @@ TEST_F(MailCheckTest, CheckSendsExactlyThisCommandSequence) {
     Deliver(pop3, Message("a@example.cz", "ja@example.cz", "Jedna", "Mon, 14 Dec 2026 08:00:00 +0100"));
     Deliver(pop3, Message("b@example.cz", "ja@example.cz", "Dvě", "Mon, 14 Dec 2026 08:01:00 +0100"));
     Watcher().Zkontrolovat1Click();
-    EXPECT_EQ(Pop3Commands(), (std::vector<std::string>{"USER " + pop3.user, "PASS ********", "STAT", "TOP 2 0",
+    EXPECT_EQ(Pop3Commands(), (std::vector<std::string>{"USER " + pop3.user, "PASS ********", "STAT", "UIDL", "TOP 2 0",
                                                          "TOP 1 0", "STAT", "QUIT"}));
 }
 
@@ -273,7 +279,7 @@ TEST_F(MailCheckTest, CheckAskedForWhileOneWaitsIsRefused) {
     w.Zkontrolovat1Click();
     EXPECT_EQ(notes, (std::vector<std::string>{kBusyNote}));
     EXPECT_EQ(Lines("MAILBUSY").size(), 1u);
-    EXPECT_EQ(Pop3Commands(), (std::vector<std::string>{"USER " + pop3.user, "PASS ********", "STAT", "TOP 2 0",
+    EXPECT_EQ(Pop3Commands(), (std::vector<std::string>{"USER " + pop3.user, "PASS ********", "STAT", "UIDL", "TOP 2 0",
                                                          "TOP 1 0", "STAT", "QUIT"}));
     EXPECT_EQ(w.Rows.size(), 2u);
     EXPECT_EQ(w.Status, "Nečinný - Celkem je 2 nových zpráv");
