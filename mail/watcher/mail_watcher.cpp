@@ -18,7 +18,6 @@
 #include "platform/base/format.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
-#include "platform/mail/codec.h"
 
 namespace zuv {
 
@@ -28,7 +27,6 @@ const char* const kForwardedHeader = "X-Zuv-Forwarded";
 
 namespace {
 
-const char* const kNotForwardedAddress = "Pošta nebyla přesměrována - příjemce zprávy není jedna adresa";
 const char* const kNotForwardedAgain = "Pošta nebyla přesměrována - zprávu již jednou přesměrovala tato kontrola pošty";
 
 std::string AsciiUpper(std::string s) {
@@ -63,6 +61,12 @@ std::string ForwardSubject(const std::string& subject) {
         if (chars < 4) return subject;
     }
     return "Re: " + subject;
+}
+
+std::string ForwardSender(const std::string& to) {
+    const size_t lt = to.find('<'), gt = to.find('>');
+    if (lt == std::string::npos || gt == std::string::npos) return to;
+    return gt > lt ? to.substr(lt + 1, gt - lt - 1) : std::string();
 }
 
 bool SenderMatches(const std::string& sender, const std::string& address) {
@@ -549,12 +553,6 @@ TMailWatcher::TForward TMailWatcher::ForwardMessage(int row, const std::string& 
         SetStatus(kNotForwardedAgain);
         return TForward::Failed;
     }
-    // The forward is sent from the address that received the message: one plain address.
-    const std::string sender = mail::AddressPart(Mime1.To());
-    if (!IsPlainAddress(sender)) {
-        SetStatus(kNotForwardedAddress);
-        return TForward::Failed;
-    }
     Rows[static_cast<size_t>(row)].Image = siForward;
     if (View) View->RowsChanged();
 
@@ -594,15 +592,13 @@ TMailWatcher::TForward TMailWatcher::ForwardMessage(int row, const std::string& 
     engine.DecodeMessageFile(file);
     std::remove(file.c_str());
 
-    engine.Sender = mail::AddressPart(engine.Mime().To());
+    // Sent from the address that received the message; a sender that is not one address
+    // fails the send with its error box, and the message stays on the server.
+    engine.Sender = ForwardSender(engine.Mime().To());
     engine.Recipient = forwardTo;
     engine.Subject = OneLine(ForwardSubject(engine.Mime().Subject()));
     if (engine.Body.empty() && !engine.HtmlLines.empty()) engine.Body = engine.HtmlLines;
     engine.ExtraHeaders = {std::string(kForwardedHeader) + ": " + OneLine(forwardTo)};
-    if (!IsPlainAddress(engine.Sender)) {
-        SetStatus(kNotForwardedAddress);
-        return TForward::Failed;
-    }
     return engine.Send() ? TForward::Sent : TForward::Failed;
 }
 

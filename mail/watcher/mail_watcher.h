@@ -246,6 +246,10 @@ private:
 // first four characters, otherwise "Re: " + subject.
 std::string ForwardSubject(const std::string& subject);
 
+// The sender of a forward: the text between the first "<" and the first ">" of the To header
+// when both occur in it (empty when the ">" comes first), otherwise the whole To header.
+std::string ForwardSender(const std::string& to);
+
 // Whether a watched address occurs in a sender text, the letters a to z compared without case.
 bool SenderMatches(const std::string& sender, const std::string& address);
 

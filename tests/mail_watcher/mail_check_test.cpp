@@ -186,39 +186,55 @@ TEST_F(MailCheckTest, ForwardThatFailsKeepsTheMessageOnTheServer) {
     EXPECT_EQ(jan->Image, siForward);
 }
 
-// A forward is skipped, and the message kept, where sending it would be wrong.
-TEST_F(MailCheckTest, ForwardIsSkippedForItsOwnForwardsAndForUnclearSenders) {
+// A message this watcher forwarded is not forwarded again. A message whose To header gives
+// no single sender address is fetched for the forward, which then fails with the send's error
+// box. Either way the message stays on the server, though the rule says delete.
+TEST_F(MailCheckTest, ForwardIsSkippedForItsOwnForwardsAndFailsVisiblyForUnclearSenders) {
     Connect();
     const std::string forwardTo = UniqueName() + "@example.net";
     TMailEntries().StoreSmtpAccount({"Odchozí", smtp.host});
     settings.SmtpServer = "Odchozí";
     TMailEntries().StoreSenderRule({"jan@example.cz", "", "", forwardTo, true});
+    const std::string failureBox = "BOX\tChyba\terror\tOK\tNastala chyba při odesílání pošty\tOK";
     struct Case {
         const char* name;
-        std::string to, extra;
+        std::string toHeader;  // the whole header line, or nothing
+        std::string extra;
+        bool fetched;
+        int image;
     } cases[] = {
-        {"forwarded by this watcher before", "ja@example.cz", "X-Zuv-Forwarded: x@example.net\r\n"},
-        {"two receiving addresses", "ja@example.cz, ty@example.cz", ""},
-        {"no address", "Nikdo", ""},
-        {"a line break smuggled into the address", "=?utf-8?Q?ja@example.cz=0D=0ARCPT_TO:x@y.cz?=", ""},
+        {"forwarded by this watcher before", "To: ja@example.cz\r\n", "X-Zuv-Forwarded: x@example.net\r\n", false, siSelect},
+        {"two receiving addresses", "To: ja@example.cz, ty@example.cz\r\n", "", true, siForward},
+        {"an empty To", "To: \r\n", "", true, siForward},
+        {"no To at all", "", "", true, siForward},
+        {"no address", "To: Nikdo\r\n", "", true, siForward},
+        {"the > before the <", "To: a>b <ja@example.cz>\r\n", "", true, siForward},
+        {"a line break smuggled into the address", "To: =?utf-8?Q?ja@example.cz=0D=0ARCPT_TO:x@y.cz?=\r\n", "", true,
+         siForward},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pop3Server box;
         ASSERT_TRUE(Pop3FromEnv(box, UniqueName()));
         TMailEntries().StorePop3Account({"Schranka", box.host, box.user, box.pass});
-        Deliver(box, Message("Jan <jan@example.cz>", c.to, "Ahoj", "Mon, 14 Dec 2026 08:00:00 +0100", "Text.\r\n", c.extra));
+        Deliver(box, "From: Jan <jan@example.cz>\r\n" + c.toHeader +
+                         "Subject: Ahoj\r\nDate: Mon, 14 Dec 2026 08:00:00 +0100\r\n" + c.extra + "\r\nText.\r\n");
         watcher.reset();
         transcript.clear();
+        Journal().clear();
         TMailWatcher& w = Watcher();
         w.Zkontrolovat1Click();
+        int retr = 0;
         for (const auto& cmd : Pop3Commands()) {
-            EXPECT_NE(cmd.rfind("RETR", 0), 0u) << cmd;
+            retr += cmd.rfind("RETR", 0) == 0;
             EXPECT_NE(cmd.rfind("DELE", 0), 0u) << cmd;
         }
+        EXPECT_EQ(retr, c.fetched ? 1 : 0);
+        EXPECT_EQ(Lines("BOX"), c.fetched ? std::vector<std::string>{failureBox} : std::vector<std::string>{});
         ASSERT_EQ(w.Rows.size(), 1u);
-        EXPECT_EQ(w.Rows[0].Image, siSelect);
+        EXPECT_EQ(w.Rows[0].Image, c.image);
         EXPECT_EQ(w.Edit4, "1");
+        EXPECT_TRUE(!std::filesystem::exists(program / "Temp") || std::filesystem::is_empty(program / "Temp"));
     }
     EXPECT_TRUE(SentTo(smtp, forwardTo).empty());
 }
