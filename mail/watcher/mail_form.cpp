@@ -121,6 +121,10 @@ TMailForm::TMailForm(QWidget* owner, TRasConnectionsList* connections, TSettingM
     if (!MailPumpHook()) SetMailPumpHook([] { QCoreApplication::processEvents(); });
     Watcher.View = this;
     Watcher.NoticeOwner = this;
+    // The header lines a check decodes reach an open header window, as those of the views do.
+    Watcher.Mime1.OnHeaderLine = [this] {
+        if (ShowHeaderForm) ShowHeaderForm->AppendHeaderLine(Watcher.Mime1.CurrentData());
+    };
     BuildControls();
 
     TryIcon = std::make_unique<TTryIcon>("TryIcon", this, nullptr);

@@ -132,9 +132,8 @@ public:
     bool DeleteRequested = false;
 
     TPop3Client Pop3;
-    // The watcher's decoder. It decodes every answer but those fetched for a forward; the
-    // handlers the message actions set on it run also while a check lists headers, and tell
-    // the cases apart by HeaderViewMode and ContentViewMode.
+    // The watcher's decoder. It decodes every answer of a check but those fetched for a
+    // forward; the window hands the header lines it reports to an open header window.
     TMimeDecoder Mime1;
     // The SMTP transcript of the forwards (the POP3 one is Pop3.OnDisplay).
     std::function<void(const std::string& line)> OnForwardDisplay;
