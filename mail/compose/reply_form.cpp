@@ -150,8 +150,15 @@ void TReplyForm::Button3Click() {
     FileDialogRequest request;
     request.caption = "Přílohy";
     request.filter = "Všechny soubory (*.*)|*.*";
-    std::string path;
-    if (Prompts().fileDialog(request, path) && !path.empty()) AddAttachment(path);
+    request.multiple = true;
+    std::string paths;
+    if (!Prompts().fileDialog(request, paths)) return;
+    // The chosen files, one a line.
+    for (size_t at = 0; at < paths.size();) {
+        const size_t end = std::min(paths.find('\n', at), paths.size());
+        if (end > at) AddAttachment(paths.substr(at, end - at));
+        at = end + 1;
+    }
 }
 
 void TReplyForm::AddAttachment(const std::string& path) {

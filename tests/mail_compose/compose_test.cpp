@@ -229,6 +229,48 @@ TEST_F(ComposeTest, SendAfterTheServerDroppedTheIdleSessionArrivesOnce) {
             << boxes[i];
 }
 
+// Several files chosen in one attachment dialog (one a line, as the journal writes them) are
+// all listed and all sent, each with its own content.
+TEST_F(ComposeTest, SeveralAttachmentsChosenInOneDialogArrive) {
+    TempDir files;
+    WriteFile(files / "první.txt", "jedna");
+    WriteFile(files / "druhá.bin", std::string("\x00\xff\x01", 3));
+    WriteFile(files / "třetí.pdf", "%PDF-1.4");
+    OpenReplyForm(nullptr, "Odchozí", {});
+    TReplyForm* form = ReplyForm;
+    prompts->addAnswer("Přílohy", (files / "první.txt").string() + "\\n" + (files / "druhá.bin").string() + "\\n" +
+                                      (files / "třetí.pdf").string());
+    form->Button3Click();
+    ASSERT_EQ(form->ListView->count(), 3);
+    EXPECT_EQ(form->ListView->item(1)->text().toStdString(), "druhá.bin");
+    const std::string to = UniqueName() + "@example.net";
+    form->Edit1->setText("ja@example.cz");
+    form->Edit2->setText(QString::fromStdString(to));
+    form->Edit3->setText("Přílohy");
+    prompts->addAnswer("Chcete napsat", "No");
+    ASSERT_TRUE(form->Button1Click());
+
+    const auto sent = SentTo(smtp, to);
+    ASSERT_EQ(sent.size(), 1u);
+    TMimeDecoder mime;
+    std::vector<std::pair<std::string, std::shared_ptr<std::ostringstream>>> got;
+    mime.OnPartBegin = [&] {
+        if (mime.PartFileName().empty()) return;
+        got.emplace_back(mime.PartFileName(), std::make_shared<std::ostringstream>());
+        mime.DestStream = got.back().second;
+    };
+    mime.OnPartEnd = [&] { mime.DestStream.reset(); };
+    std::istringstream data(sent[0].data);
+    mime.DecodeStream(data);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].first, "první.txt");
+    EXPECT_EQ(got[0].second->str(), "jedna");
+    EXPECT_EQ(got[1].first, "druhá.bin");
+    EXPECT_EQ(got[1].second->str(), std::string("\x00\xff\x01", 3));
+    EXPECT_EQ(got[2].first, "třetí.pdf");
+    EXPECT_EQ(got[2].second->str(), "%PDF-1.4");
+}
+
 // An answer opened into a window holding a draft: the fields are the answer's, its quoted lines
 // come below the draft's text, and the draft's attachment goes out with it.
 TEST_F(ComposeTest, AnswerIsAppendedToTheDraftInTheOpenWindow) {
