@@ -91,7 +91,7 @@ const TMailbox* Mailbox() {
     return &box;
 }
 
-// The watcher's check: login, STAT, TOP n 0 from the last message down with each header
+// The watcher's check: login, STAT, UIDL, TOP n 0 from the last message down with each header
 // decoded, listed and matched against a watched address, STAT, QUIT.
 void BM_WatcherCheck(benchmark::State& state) {
     const TMailbox* box = Mailbox();

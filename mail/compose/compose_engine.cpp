@@ -6,6 +6,7 @@
 #include "mail/compose/temp_folder.h"
 #include "platform/base/format.h"
 #include "platform/base/prompts.h"
+#include "platform/mail/codec.h"
 #include "platform/mail/mime.h"
 
 namespace zuv {
@@ -88,11 +89,12 @@ bool TComposeEngine::Send() {
     Smtp.EmailFiles = AttachmentPaths;
     Smtp.ExtraHeaders = ExtraHeaders;
     if (EnsureConnection && !EnsureConnection()) return false;
-    // The send connects when no session is open; the session of an earlier message carries
-    // this one too.
-    const bool ok = Smtp.Send();
+    // The envelope takes one sender address: anything else cannot go out. The send connects
+    // when no session is open; the session of an earlier message carries this one too.
+    const bool oneSender = IsPlainAddress(mail::AddressPart(Sender));
+    const bool ok = oneSender && Smtp.Send();
     if (!ok) {
-        Journal().write("SMTPERROR", {Smtp.ErrorMessage()});
+        Journal().write("SMTPERROR", {oneSender ? Smtp.ErrorMessage() : "Odesilatel zprávy není jedna e-mailová adresa"});
         MessageBox("Nastala chyba při odesílání pošty", "Chyba", MsgIcon::Error, MsgButtons::OK);
     } else if (Visible) {
         MessageBox("Zpráva byla odeslána", "Informace", MsgIcon::Information, MsgButtons::OK);

@@ -54,8 +54,9 @@ public:
     void DecodeMessageFile(const std::string& path);
 
     // Sends the fields: the connection check (false: nothing happens, nothing is shown), then
-    // connect and send. A failure shows "Nastala chyba při odesílání pošty"; success shows
-    // "Zpráva byla odeslána" when Visible. True when the message went out.
+    // connect and send. A failure, also a sender that is not one address (of "Name <address>"
+    // the address counts), shows "Nastala chyba při odesílání pošty"; success shows "Zpráva
+    // byla odeslána" when Visible. True when the message went out.
     bool Send();
 
     // Empties sender, recipient, subject, body and attachments; the account stays.

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <filesystem>
 
 #include "mail/accounts/accounts.h"
@@ -149,8 +150,15 @@ void TReplyForm::Button3Click() {
     FileDialogRequest request;
     request.caption = "Přílohy";
     request.filter = "Všechny soubory (*.*)|*.*";
-    std::string path;
-    if (Prompts().fileDialog(request, path) && !path.empty()) AddAttachment(path);
+    request.multiple = true;
+    std::string paths;
+    if (!Prompts().fileDialog(request, paths)) return;
+    // The chosen files, one a line.
+    for (size_t at = 0; at < paths.size();) {
+        const size_t end = std::min(paths.find('\n', at), paths.size());
+        if (end > at) AddAttachment(paths.substr(at, end - at));
+        at = end + 1;
+    }
 }
 
 void TReplyForm::AddAttachment(const std::string& path) {
@@ -214,13 +222,19 @@ void OpenReplyForm(QWidget* owner, const std::string& defaultAccount, std::funct
     if (!ReplyForm) new TReplyForm(owner, defaultAccount, std::move(ensureConnection));
     else if (ReplyForm->isVisible() && !fill) ReplyForm->Button6Click();
     if (fill) {
-        ReplyForm->Button6Click();
+        // An answer fills the fields and adds its lines below the text the window holds; its
+        // attachments stay.
         ReplyForm->Edit1->setText(Q(fill->Sender));
         ReplyForm->Edit2->setText(Q(fill->Recipient));
         ReplyForm->Edit3->setText(Q(fill->Subject));
-        QStringList lines;
-        for (const auto& l : fill->Body) lines << Q(l);
-        ReplyForm->Memo1->setPlainText(lines.join('\n'));
+        QTextCursor end(ReplyForm->Memo1->document());
+        end.movePosition(QTextCursor::End);
+        bool first = ReplyForm->Memo1->document()->isEmpty();
+        for (const auto& l : fill->Body) {
+            if (!first) end.insertBlock();
+            end.insertText(Q(l));
+            first = false;
+        }
     }
     ReplyForm->show();
     ReplyForm->raise();

@@ -57,8 +57,10 @@ private:
 
 extern TReplyForm* ReplyForm;
 
-// Opens the compose window (owned by `owner` when it has to be made): a visible one is
-// cleared for a new message, a hidden one shown. With `fill`, the fields are set from it.
+// Opens the compose window (owned by `owner` when it has to be made): without `fill`, a
+// visible one is cleared for a new message, a hidden one shown. With `fill` (an answer),
+// sender, recipient and subject are set from it and its lines appended to the text, which
+// is not emptied first; the attachments stay.
 struct TReplyFill {
     std::string Sender, Recipient, Subject;
     std::vector<std::string> Body;

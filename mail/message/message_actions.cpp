@@ -123,12 +123,19 @@ TActionResult TMessageActions::SaveAttachments(const TListedMessage& message) {
     return TActionResult::Done;
 }
 
-bool TMessageActions::SameMessage(const TListedMessage& message) {
+int TMessageActions::NumberNow(const TListedMessage& message) {
+    // By the id the listing recorded, wherever the message stands now.
     if (!message.UniqueId.empty()) {
-        Pop3.MsgNum = message.MessageNumber;
-        if (Pop3.Uidl()) return Pop3.UniqueId() == message.UniqueId;
+        Pop3.MsgNum = 0;
+        if (Pop3.Uidl()) {
+            for (const auto& [number, id] : Pop3.UniqueIds())
+                if (id == message.UniqueId) return number;
+            return 0;
+        }
+        if (!Pop3.Connected()) return 0;
     }
-    // The header of the message now at the number, decoded as the listing decoded it.
+    // Without ids: the header of the message now at the listed number, decoded as the listing
+    // decoded it, must be the listed one's.
     std::vector<std::string> header;
     THandlers keep(Pop3);
     Pop3.OnMessageBegin = [&header] { header.clear(); };
@@ -136,10 +143,11 @@ bool TMessageActions::SameMessage(const TListedMessage& message) {
     Pop3.OnMessageEnd = nullptr;
     Pop3.MsgNum = message.MessageNumber;
     Pop3.MsgLines = 0;
-    if (!Pop3.Top()) return false;
+    if (!Pop3.Top()) return 0;
     TMimeDecoder mime;
     mime.DecodeLines(header);
-    return mime.From() == message.From && mime.Subject() == message.Subject && mime.Date() == message.Date;
+    const bool same = mime.From() == message.From && mime.Subject() == message.Subject && mime.Date() == message.Date;
+    return same ? message.MessageNumber : 0;
 }
 
 TActionResult TMessageActions::Delete(const TListedMessage& message) {
@@ -150,7 +158,8 @@ TActionResult TMessageActions::Delete(const TListedMessage& message) {
     if (message.MessageNumber <= 0 || !EnsureDialupConnection()) return TActionResult::NotConnected;
     if (!LogIn(message, false)) return TActionResult::NotConnected;
     if (SetStatus) SetStatus("Probíhá mazání pošty č.: " + std::to_string(message.MessageNumber));
-    if (!SameMessage(message) || (Pop3.MsgNum = message.MessageNumber, !Pop3.Dele())) {
+    const int number = NumberNow(message);
+    if (number <= 0 || (Pop3.MsgNum = number, !Pop3.Dele())) {
         MessageBox("Zprávu se nepodařilo smazat!", "Upozornění", MsgIcon::Warning, MsgButtons::OK);
         return TActionResult::Failed;
     }

@@ -4,11 +4,11 @@
 // left open, log-in with the account's stored name and password, the command, QUIT) and
 // addresses the message by the number it had in the check that listed it.
 //
-// Before a deletion the message at that number is checked against the listed one (its UIDL
-// where the server offers it and the listing recorded one, otherwise its From, Subject and
-// Date); when another program has removed messages meanwhile and the number now names
-// another message, nothing is deleted. Qt-free: windows are reached through the decoding's
-// interfaces and the callbacks below.
+// A deletion deletes exactly the listed message: where the listing recorded the server's
+// unique id (UIDL), the message is found by it at whatever number it has now; otherwise the
+// message at the listed number must have the listed From, Subject and Date. When the listed
+// message is gone, or another one stands at its number, nothing is deleted. Qt-free: windows
+// are reached through the decoding's interfaces and the callbacks below.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -67,8 +67,8 @@ public:
     // Fetches the message again with Decoding.SaveAttachmentsMode on: the ticked attachments
     // are written into the window's folder.
     TActionResult SaveAttachments(const TListedMessage& message);
-    // Asks "Opravdu chcete smazat označenou zprávu?"; on Yes deletes the message after the
-    // identity check. Done only when the server accepted DELE (the session is still open:
+    // Asks "Opravdu chcete smazat označenou zprávu?"; on Yes deletes the listed message where
+    // it stands now. Done only when the server accepted DELE (the session is still open:
     // the caller's next QUIT carries the deletion out, as the check that follows does).
     TActionResult Delete(const TListedMessage& message);
 
@@ -76,7 +76,9 @@ private:
     class TActionScope;
     bool LogIn(const TListedMessage& message, bool showStatus);
     void Close();
-    bool SameMessage(const TListedMessage& message);
+    // The number the listed message has on the server now; 0 when it is not there (or,
+    // without ids, when another message stands at its listed number).
+    int NumberNow(const TListedMessage& message);
 
     std::vector<std::string> lines_;
     bool collecting_ = false;

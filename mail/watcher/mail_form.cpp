@@ -90,7 +90,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 TListedMessage Listed(const TMailWatcher& w) {
     const TMessageRow& r = w.Rows[static_cast<size_t>(w.Selected)];
-    return {r.Item->AccountName, r.Item->MessageNumber, r.From, r.Subject, r.Date, ""};
+    return {r.Item->AccountName, r.Item->MessageNumber, r.From, r.Subject, r.Date, r.Item->UniqueId};
 }
 
 }  // namespace
@@ -121,6 +121,10 @@ TMailForm::TMailForm(QWidget* owner, TRasConnectionsList* connections, TSettingM
     if (!MailPumpHook()) SetMailPumpHook([] { QCoreApplication::processEvents(); });
     Watcher.View = this;
     Watcher.NoticeOwner = this;
+    // The header lines a check decodes reach an open header window, as those of the views do.
+    Watcher.Mime1.OnHeaderLine = [this] {
+        if (ShowHeaderForm) ShowHeaderForm->AppendHeaderLine(Watcher.Mime1.CurrentData());
+    };
     BuildControls();
 
     TryIcon = std::make_unique<TTryIcon>("TryIcon", this, nullptr);

@@ -18,7 +18,6 @@
 #include "platform/base/format.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
-#include "platform/mail/codec.h"
 
 namespace zuv {
 
@@ -28,7 +27,6 @@ const char* const kForwardedHeader = "X-Zuv-Forwarded";
 
 namespace {
 
-const char* const kNotForwardedAddress = "Pošta nebyla přesměrována - příjemce zprávy není jedna adresa";
 const char* const kNotForwardedAgain = "Pošta nebyla přesměrována - zprávu již jednou přesměrovala tato kontrola pošty";
 
 std::string AsciiUpper(std::string s) {
@@ -63,6 +61,12 @@ std::string ForwardSubject(const std::string& subject) {
         if (chars < 4) return subject;
     }
     return "Re: " + subject;
+}
+
+std::string ForwardSender(const std::string& to) {
+    const size_t lt = to.find('<'), gt = to.find('>');
+    if (lt == std::string::npos || gt == std::string::npos) return to;
+    return gt > lt ? to.substr(lt + 1, gt - lt - 1) : std::string();
 }
 
 bool SenderMatches(const std::string& sender, const std::string& address) {
@@ -405,6 +409,7 @@ void TMailWatcher::CheckAccount(size_t index, int64_t& totalCount, int64_t& tota
 }
 
 void TMailWatcher::FetchAllHeaders() {
+    ListUniqueIds();
     Pop3.MsgLines = 0;
     for (int n = Pop3.MsgCount(); n >= 1; --n) {
         if (ActiveCount() <= 0) continue;
@@ -423,6 +428,14 @@ void TMailWatcher::FetchAllHeaders() {
         }
     }
     DeleteRequested = false;
+}
+
+void TMailWatcher::ListUniqueIds() {
+    // The server's ids of the messages, by which a deletion finds the listed message again.
+    // The command is optional: without it the rows carry no id.
+    if (Pop3.MsgCount() <= 0) return;
+    Pop3.MsgNum = 0;
+    Pop3.Uidl();
 }
 
 void TMailWatcher::TimerTimer() {
@@ -478,7 +491,8 @@ void TMailWatcher::Pop3MessageEnd() {
     row.From = Mime1.From();
     row.Subject = Mime1.Subject();
     row.Date = Mime1.Date();
-    row.Item = TMessageItem{server, Pop3.MsgNum};
+    const auto id = Pop3.UniqueIds().find(Pop3.MsgNum);
+    row.Item = TMessageItem{server, Pop3.MsgNum, id != Pop3.UniqueIds().end() ? id->second : std::string()};
     PlaceRow(CurrentItem);
     ApplySenderRules(CurrentItem, isNew);
 }
@@ -539,12 +553,6 @@ TMailWatcher::TForward TMailWatcher::ForwardMessage(int row, const std::string& 
         SetStatus(kNotForwardedAgain);
         return TForward::Failed;
     }
-    // The forward is sent from the address that received the message: one plain address.
-    const std::string sender = mail::AddressPart(Mime1.To());
-    if (!IsPlainAddress(sender)) {
-        SetStatus(kNotForwardedAddress);
-        return TForward::Failed;
-    }
     Rows[static_cast<size_t>(row)].Image = siForward;
     if (View) View->RowsChanged();
 
@@ -584,15 +592,13 @@ TMailWatcher::TForward TMailWatcher::ForwardMessage(int row, const std::string& 
     engine.DecodeMessageFile(file);
     std::remove(file.c_str());
 
-    engine.Sender = mail::AddressPart(engine.Mime().To());
+    // Sent from the address that received the message; a sender that is not one address
+    // fails the send with its error box, and the message stays on the server.
+    engine.Sender = ForwardSender(engine.Mime().To());
     engine.Recipient = forwardTo;
     engine.Subject = OneLine(ForwardSubject(engine.Mime().Subject()));
     if (engine.Body.empty() && !engine.HtmlLines.empty()) engine.Body = engine.HtmlLines;
     engine.ExtraHeaders = {std::string(kForwardedHeader) + ": " + OneLine(forwardTo)};
-    if (!IsPlainAddress(engine.Sender)) {
-        SetStatus(kNotForwardedAddress);
-        return TForward::Failed;
-    }
     return engine.Send() ? TForward::Sent : TForward::Failed;
 }
 

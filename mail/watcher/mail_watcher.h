@@ -38,10 +38,12 @@ struct TPopServer {
     int64_t TotalSize = 0;
 };
 
-// The data of one listed message: the account and its POP3 number in the check that listed it.
+// The data of one listed message: the account and its POP3 number in the check that listed it,
+// with the server's unique id of the message where the server lists them (UIDL), else empty.
 struct TMessageItem {
     std::string AccountName;
     int MessageNumber = 0;
+    std::string UniqueId;
 };
 
 // State icons of the rows (and the tray icon's two pictures), by index.
@@ -130,9 +132,8 @@ public:
     bool DeleteRequested = false;
 
     TPop3Client Pop3;
-    // The watcher's decoder. It decodes every answer but those fetched for a forward; the
-    // handlers the message actions set on it run also while a check lists headers, and tell
-    // the cases apart by HeaderViewMode and ContentViewMode.
+    // The watcher's decoder. It decodes every answer of a check but those fetched for a
+    // forward; the window hands the header lines it reports to an open header window.
     TMimeDecoder Mime1;
     // The SMTP transcript of the forwards (the POP3 one is Pop3.OnDisplay).
     std::function<void(const std::string& line)> OnForwardDisplay;
@@ -214,6 +215,8 @@ public:
 private:
     void RememberShownRows();
     void CheckAccount(size_t index, int64_t& totalCount, int64_t& totalSize, std::string& summary);
+    // Asks the server for the unique ids of the messages (Pop3.UniqueIds()), when it has any.
+    void ListUniqueIds();
     void Announce(const std::string& summary);
     void ApplySenderRules(int row, bool isNew);
     // Forwards the message just listed; true when it went out.
@@ -241,6 +244,10 @@ private:
 // The subject of a forward: unchanged when "RE:" (any letter case) first occurs at one of its
 // first four characters, otherwise "Re: " + subject.
 std::string ForwardSubject(const std::string& subject);
+
+// The sender of a forward: the text between the first "<" and the first ">" of the To header
+// when both occur in it (empty when the ">" comes first), otherwise the whole To header.
+std::string ForwardSender(const std::string& to);
 
 // Whether a watched address occurs in a sender text, the letters a to z compared without case.
 bool SenderMatches(const std::string& sender, const std::string& address);

@@ -73,6 +73,17 @@ void ToggleWrap(QAction* item, QPlainTextEdit* edit) {
     edit->setLineWrapMode(item->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
+// The extension of a filter entry (counted from 1) whose one pattern is "*.ext", else `other`.
+std::string TypeExtension(const std::string& filter, int entry, const std::string& other) {
+    const QStringList parts = Q(filter).split('|');
+    const int at = 2 * entry - 1;
+    if (entry < 1 || at >= parts.size()) return other;
+    const QString pattern = parts[at];
+    if (!pattern.startsWith("*.") || pattern.size() < 3 || pattern.contains(';') || pattern.indexOf('*', 1) >= 0)
+        return other;
+    return pattern.mid(2).toStdString();
+}
+
 std::string Joined(const std::vector<std::string>& lines, const char* end) {
     std::string s;
     for (const auto& l : lines) s += l + end;
@@ -263,9 +274,19 @@ bool TShowMessageForm::ChooseSaveFile(const std::string& filter, const std::stri
     request.caption = "Uložit e-mail";
     request.filter = filter;
     request.save = true;
+    // The dialog opens with the type chosen last time, as the dialog keeps it.
+    request.filterIndex = saveType_;
     if (!Prompts().fileDialog(request, path)) return false;
-    if (std::filesystem::path(path).extension().empty()) path += "." + extension;
+    const bool typeChanged = request.filterIndex != saveType_;
+    saveType_ = request.filterIndex;
+    // A name without extension takes the chosen type's (else the default one).
+    if (std::filesystem::path(path).extension().empty()) path += "." + TypeExtension(filter, saveType_, extension);
+    if (typeChanged) SaveDialogTypeChange(path);
     return true;
+}
+
+void TShowMessageForm::SaveDialogTypeChange(const std::string& fileName) {
+    if (PageControl1->currentIndex() == 0) saveRichText_ = std::filesystem::path(fileName).extension() == ".rtf";
 }
 
 void TShowMessageForm::Button2Click() {
@@ -284,7 +305,7 @@ void TShowMessageForm::Button2Click() {
         const QStringList shown = RichEdit->toPlainText().split('\n');
         if (!RichEdit->toPlainText().isEmpty())
             for (const QString& l : shown) lines.push_back(l.toStdString());
-        WriteFileNoFollow(path, ext == ".rtf" ? LinesToRtf(lines) : Joined(lines, "\n"));
+        WriteFileNoFollow(path, saveRichText_ ? LinesToRtf(lines) : Joined(lines, "\n"));
     } else if (page == 1) {
         if (!HtmlLines) return;
         std::string path;

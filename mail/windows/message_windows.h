@@ -68,6 +68,9 @@ public:
     void Button3Click();  // "Odpovědět"
     void Button4Click();  // "Zdroj zprávy"
     void CheckBox1Click();
+    // The file type was changed in the save dialog: on the page "Text", the text is saved as
+    // rich text from now on when the dialog's file name ends in ".rtf", else as plain text.
+    void SaveDialogTypeChange(const std::string& fileName);
     void ZalamovatClick();
     void LinkClick(const std::string& target);
     // Progress back to 0, and its maximum (the attachment bytes of the message) too unless an
@@ -103,6 +106,8 @@ private:
     QFileSystemModel* folders_ = nullptr;
     std::string folder_;
     int64_t progressMaximum_ = 0;
+    int saveType_ = 1;            // the save dialog's file type, kept between saves
+    bool saveRichText_ = false;   // the page "Text" is saved as rich text
 };
 
 class TShowHeaderForm : public QWidget, public THeaderView {

@@ -1,5 +1,6 @@
 #include "platform/base/prompts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -29,7 +30,46 @@ MsgResult ParseResult(const std::string& s) {
     return MsgResult::None;
 }
 
+std::string AsciiLower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 }  // namespace
+
+int FilterEntryNaming(const std::string& filter, const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 1 == name.size()) return 0;
+    const std::string wanted = "*" + AsciiLower(name.substr(dot));
+    // "Description|pattern;pattern|Description|pattern…": the patterns stand at every second place.
+    int entry = 0;
+    size_t at = 0;
+    for (size_t field = 0; at <= filter.size(); ++field) {
+        const size_t bar = std::min(filter.find('|', at), filter.size());
+        if (field % 2 == 1) {
+            ++entry;
+            const std::string patterns = AsciiLower(filter.substr(at, bar - at));
+            for (size_t p = 0; p <= patterns.size();) {
+                const size_t semi = std::min(patterns.find(';', p), patterns.size());
+                if (patterns.compare(p, semi - p, wanted) == 0) return entry;
+                p = semi + 1;
+            }
+        }
+        at = bar + 1;
+    }
+    return 0;
+}
+
+void ChooseFilterEntry(FileDialogRequest& request, const std::string& path) {
+    int entries = 0;
+    for (char c : request.filter) entries += c == '|';
+    entries = (entries + 1) / 2;
+    if (request.filterIndex < 1 || request.filterIndex > entries) request.filterIndex = 1;
+    if (const int named = FilterEntryNaming(request.filter, path)) request.filterIndex = named;
+}
 
 std::vector<MsgResult> MsgButtonsOf(MsgButtons b) {
     switch (b) {
@@ -111,6 +151,26 @@ std::string TJournal::escape(const std::string& field) {
             case '\n': out += "\\n"; break;
             default: out += c;
         }
+    }
+    return out;
+}
+
+std::string TJournal::unescape(const std::string& field) {
+    std::string out;
+    out.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        char c = field[i];
+        if (c == '\\' && i + 1 < field.size()) {
+            switch (field[i + 1]) {
+                case '\\': c = '\\'; break;
+                case 't': c = '\t'; break;
+                case 'r': c = '\r'; break;
+                case 'n': c = '\n'; break;
+                default: out += c; continue;
+            }
+            ++i;
+        }
+        out += c;
     }
     return out;
 }
@@ -223,7 +283,7 @@ bool TScriptedPrompts::inputBox(const InputRequest& r, std::string& value) {
     return true;
 }
 
-bool TScriptedPrompts::fileDialog(const FileDialogRequest& r, std::string& path) {
+bool TScriptedPrompts::fileDialog(FileDialogRequest& r, std::string& path) {
     const Answer* a = take(r.caption, r.fileName);
     if (!a) {
         Journal().write("FILE", {r.caption, r.filter, r.fileName, "!UNANSWERED"});
@@ -233,7 +293,8 @@ bool TScriptedPrompts::fileDialog(const FileDialogRequest& r, std::string& path)
         Journal().write("FILE", {r.caption, r.filter, r.fileName, "Cancel"});
         return false;
     }
-    path = a->answer;
+    path = r.multiple ? TJournal::unescape(a->answer) : a->answer;
+    ChooseFilterEntry(r, path.substr(0, path.find('\n')));
     Journal().write("FILE", {r.caption, r.filter, r.fileName, path});
     return true;
 }

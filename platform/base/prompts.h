@@ -15,6 +15,12 @@
 // pattern<TAB>answer; the first unused line whose pattern is a substring of the prompt's caption
 // or text answers it and is used up. Answers are button names (Yes, No, OK, Cancel, Retry,
 // Ignore, Abort) or, for an input box, the text to enter (the answer "Cancel" cancels it).
+// A file dialog is answered with the file's path ("Cancel" cancels it); one that lets several
+// files be chosen takes them one a line, written with the journal's escapes (\n between two
+// paths, \\ for a backslash), so its answer reads as its journal line shows it. The file type
+// chosen is the first entry of the dialog's filter that names the (first) file's extension
+// ("*.rtf" for "a.rtf", letter case ignored); a name whose extension no entry names leaves
+// the type the dialog opened with.
 // A box with the single button OK needs no answer. Any other prompt without an answer is
 // journalled with the answer "!UNANSWERED" and raises EUnansweredPrompt.
 #include <functional>
@@ -71,7 +77,19 @@ struct FileDialogRequest {
     std::string initialDir;
     std::string fileName;
     bool save = false;
+    // An open dialog in which several files may be chosen: the path holds them one a line.
+    bool multiple = false;
+    // The file type: the entry of `filter` (counted from 1) the dialog opens with (the first
+    // when there is no such entry); once a file was chosen, the entry chosen with it.
+    int filterIndex = 1;
 };
+
+// The entry of a filter (counted from 1) that names the extension of the path's file name
+// ("*.rtf" among the patterns of the entry, letter case ignored); 0 when none does.
+int FilterEntryNaming(const std::string& filter, const std::string& path);
+// The type of a dialog whose user typed the path: the entry naming its extension, else the
+// one it opened with (the first when that is no entry).
+void ChooseFilterEntry(FileDialogRequest& request, const std::string& path);
 
 class TPromptService {
 public:
@@ -79,8 +97,9 @@ public:
     virtual MsgResult messageBox(const MsgBoxRequest& request) = 0;
     // True when confirmed with OK; value receives the text.
     virtual bool inputBox(const InputRequest& request, std::string& value) = 0;
-    // True when a file was chosen; path receives it.
-    virtual bool fileDialog(const FileDialogRequest& request, std::string& path) = 0;
+    // True when a file was chosen; path receives it (several one a line), and the request's
+    // filterIndex the file type chosen.
+    virtual bool fileDialog(FileDialogRequest& request, std::string& path) = 0;
     // Answers the innermost box that waits for the user with this button, when it has it.
     // False when no box waits (the scripted service never waits).
     virtual bool answerWaitingBox(MsgResult) { return false; }
@@ -108,6 +127,8 @@ public:
     const std::vector<std::string>& lines() const { return lines_; }
     void clear() { lines_.clear(); }
     static std::string escape(const std::string& field);
+    // The field as it was before escape(); a backslash before any other character stays.
+    static std::string unescape(const std::string& field);
 
 private:
     std::string path_;
@@ -156,7 +177,7 @@ public:
 
     MsgResult messageBox(const MsgBoxRequest& request) override;
     bool inputBox(const InputRequest& request, std::string& value) override;
-    bool fileDialog(const FileDialogRequest& request, std::string& path) override;
+    bool fileDialog(FileDialogRequest& request, std::string& path) override;
 
 private:
     struct Answer {

@@ -1,5 +1,6 @@
 #include "platform/mail/pop3.h"
 
+#include <climits>
 #include <exception>
 #include <sstream>
 
@@ -165,6 +166,21 @@ bool TPop3Client::Uidl() {
     if (!BeginCommand()) return false;
     TCommandGuard guard(*this);
     uniqueId_.clear();
+    if (MsgNum <= 0) {
+        uniqueIds_.clear();
+        if (!PrepareMessageCommand() || !Command("UIDL")) return false;
+        // "number id" lines up to the "." line; an id never begins with the dot.
+        while (ReadLine()) {
+            if (lastResponse_ == ".") return true;
+            Display(lastResponse_);
+            std::istringstream in(lastResponse_);
+            long long number = 0;
+            std::string id;
+            if (in >> number >> id && number > 0 && number <= INT_MAX) uniqueIds_[static_cast<int>(number)] = id;
+        }
+        uniqueIds_.clear();
+        return false;
+    }
     if (!PrepareMessageCommand() || !Command("UIDL " + std::to_string(MsgNum))) return false;
     std::istringstream in(lastResponse_.substr(3));
     long long number = 0;

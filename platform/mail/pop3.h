@@ -12,6 +12,7 @@
 // usable, and the exception then reaches the caller.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "platform/mail/session.h"
@@ -45,10 +46,12 @@ public:
     bool Retr();
     bool List();
     bool Dele();
-    // UIDL for MsgNum: the server's unique id of that message in UniqueId(). Fails when the
-    // server does not offer the command (it is optional) or has no such message.
+    // UIDL for MsgNum: the server's unique id of that message in UniqueId(). With MsgNum 0 or
+    // less, the listing of every message: UniqueIds() maps each number to its id. Fails when
+    // the server does not offer the command (it is optional) or has no such message.
     bool Uidl();
     const std::string& UniqueId() const { return uniqueId_; }
+    const std::map<int, std::string>& UniqueIds() const { return uniqueIds_; }
     // Ends the session. With none open it does nothing and succeeds.
     bool Quit();
 
@@ -64,6 +67,7 @@ private:
     int64_t msgSize_ = 0;
     bool loggedIn_ = false;
     std::string uniqueId_;
+    std::map<int, std::string> uniqueIds_;
 };
 
 }  // namespace zuv

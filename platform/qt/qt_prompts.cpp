@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -128,13 +129,21 @@ bool TQtPrompts::inputBox(const InputRequest& r, std::string& value) {
     return ok;
 }
 
-bool TQtPrompts::fileDialog(const FileDialogRequest& r, std::string& path) {
+bool TQtPrompts::fileDialog(FileDialogRequest& r, std::string& path) {
     const QString start = Q(r.initialDir.empty() ? r.fileName : r.initialDir + "/" + r.fileName);
-    const QString chosen =
-        r.save ? QFileDialog::getSaveFileName(QApplication::activeWindow(), Q(r.caption), start, QtFilter(r.filter))
-               : QFileDialog::getOpenFileName(QApplication::activeWindow(), Q(r.caption), start, QtFilter(r.filter));
+    const QStringList filters = QtFilter(r.filter).split(";;");
+    QString type = r.filterIndex >= 1 && r.filterIndex <= filters.size() ? filters[r.filterIndex - 1] : filters.front();
+    QWidget* parent = QApplication::activeWindow();
+    QStringList chosen;
+    if (r.save) chosen << QFileDialog::getSaveFileName(parent, Q(r.caption), start, filters.join(";;"), &type);
+    else if (r.multiple) chosen = QFileDialog::getOpenFileNames(parent, Q(r.caption), start, filters.join(";;"), &type);
+    else chosen << QFileDialog::getOpenFileName(parent, Q(r.caption), start, filters.join(";;"), &type);
+    chosen.removeAll(QString());
     const bool ok = !chosen.isEmpty();
-    if (ok) path = chosen.toStdString();
+    if (ok) {
+        path = chosen.join('\n').toStdString();
+        r.filterIndex = std::max<int>(1, static_cast<int>(filters.indexOf(type)) + 1);
+    }
     Journal().write("FILE", {r.caption, r.filter, r.fileName, ok ? path : "Cancel"});
     return ok;
 }

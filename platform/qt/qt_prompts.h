@@ -15,7 +15,7 @@ class TQtPrompts : public TPromptService {
 public:
     MsgResult messageBox(const MsgBoxRequest& request) override;
     bool inputBox(const InputRequest& request, std::string& value) override;
-    bool fileDialog(const FileDialogRequest& request, std::string& path) override;
+    bool fileDialog(FileDialogRequest& request, std::string& path) override;
     bool answerWaitingBox(MsgResult result) override;
 };
 

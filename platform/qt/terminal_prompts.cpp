@@ -196,22 +196,32 @@ bool TTerminalPrompts::inputBox(const InputRequest& r, std::string& value) {
     return ok;
 }
 
-bool TTerminalPrompts::fileDialog(const FileDialogRequest& r, std::string& path) {
+bool TTerminalPrompts::fileDialog(FileDialogRequest& r, std::string& path) {
     print("\n[" + r.caption + "]\nTypy souborů: " + r.filter + "\n");
-    std::optional<std::string> line;
+    std::vector<std::string> names;
     if (interactive()) {
         Wait wait;
         wait.buttons = {MsgResult::OK, MsgResult::Cancel};
         waits_.push_back(&wait);
-        print("Název souboru (prázdný: Storno): ");
-        line = readLine(wait, false);
+        print(r.multiple ? "Názvy souborů, jeden na řádek (prázdný řádek je ukončí; žádný: Storno): "
+                         : "Název souboru (prázdný: Storno): ");
+        while (true) {
+            const std::optional<std::string> line = readLine(wait, false);
+            if (wait.answer) names.clear();
+            if (wait.answer || !line || line->empty()) break;
+            names.push_back(*line);
+            if (!r.multiple) break;
+        }
         waits_.pop_back();
-        if (wait.answer) line.reset();
     } else {
         print("Bez terminálu nelze odpovědět: soubor se nevybírá.\n");
     }
-    const bool ok = line && !line->empty();
-    if (ok) path = *line;
+    const bool ok = !names.empty();
+    if (ok) {
+        path = names.front();
+        for (size_t i = 1; i < names.size(); ++i) path += "\n" + names[i];
+        ChooseFilterEntry(r, names.front());
+    }
     print("-> " + (ok ? path : std::string("Storno")) + "\n");
     Journal().write("FILE", {r.caption, r.filter, r.fileName, ok ? path : "Cancel"});
     return ok;

@@ -22,7 +22,7 @@ public:
 
     MsgResult messageBox(const MsgBoxRequest& request) override;
     bool inputBox(const InputRequest& request, std::string& value) override;
-    bool fileDialog(const FileDialogRequest& request, std::string& path) override;
+    bool fileDialog(FileDialogRequest& request, std::string& path) override;
     bool answerWaitingBox(MsgResult result) override;
     // One line on the terminal: the caption and the text with its lines joined.
     void notice(const std::string& caption, const std::string& text) override;

@@ -1,7 +1,7 @@
 // The watcher window's commands on a listed message, in the program's main window against the
-// loopback POP3 server: header and content views (a window shown again starts empty),
-// deletion that checks the message is still the listed one, the settings window and the
-// new-mail notice.
+// loopback POP3 server: header and content views (a window shown again starts empty), the
+// headers a check lists in an open header window, deletion of exactly the listed message,
+// the settings window and the new-mail notice.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -103,6 +103,31 @@ TEST_F(MailActionsTest, ContentAndHeaderViewsOpenTheirWindows) {
     EXPECT_EQ(ShowMessageForm->RichEdit->toPlainText().toStdString(), "Text Druhá.") << "the window is reused, emptied";
 }
 
+// While the header window is open, a check appends the header lines of every message it lists.
+TEST_F(MailActionsTest, CheckAppendsTheListedHeadersToAnOpenHeaderWindow) {
+    DeliverOne("Prvni");
+    DeliverOne("Druha");
+    StartConnected();
+    Select("Prvni");
+    MailForm->Zobrazitzhlavzprvy1Click();
+    ASSERT_NE(ShowHeaderForm, nullptr);
+    auto count = [](const std::string& line) {
+        const QStringList lines = ShowHeaderForm->RichEdit->toPlainText().split('\n');
+        return lines.count(QString::fromStdString(line));
+    };
+    EXPECT_EQ(count("Subject: Prvni"), 1);
+    EXPECT_EQ(count("Subject: Druha"), 0);
+    MailForm->Watcher.Zkontrolovat1Click();
+    EXPECT_EQ(count("Subject: Prvni"), 2);
+    EXPECT_EQ(count("Subject: Druha"), 1);
+    EXPECT_EQ(count("From: Jan Novák <jan@example.cz>"), 3);
+    ShowHeaderForm->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(ShowHeaderForm, nullptr);
+    MailForm->Watcher.Zkontrolovat1Click();  // no window: the lines go nowhere
+    EXPECT_EQ(MailForm->Watcher.Rows.size(), 2u);
+}
+
 TEST_F(MailActionsTest, DeletionChecksTheListedMessageAndThenChecksAgain) {
     DeliverOne("A");
     DeliverOne("B");
@@ -122,6 +147,26 @@ TEST_F(MailActionsTest, DeletionChecksTheListedMessageAndThenChecksAgain) {
     MailForm->Smazatzprvu1Click();
     EXPECT_TRUE(Subjects().empty());
     EXPECT_EQ(MailForm->Watcher.Status, "Nečinný - Celkem je 0 nových zpráv");
+}
+
+// The check recorded each message's UIDL: after another client removed A, the listed B (now
+// number 1) is deleted at its new number, and C stays.
+TEST_F(MailActionsTest, DeletionFindsTheListedMessageAtItsNewNumber) {
+    DeliverOne("A");
+    DeliverOne("B");
+    DeliverOne("C");
+    StartConnected();
+    ASSERT_EQ(Subjects(), (std::vector<std::string>{"A", "B", "C"}));
+    RemoveElsewhere(1);
+    Select("B");
+    ASSERT_EQ(MailForm->SelectedItem()->MessageNumber, 2);
+    prompts->addAnswer("Opravdu chcete smazat", "Yes");
+    Journal().clear();
+    MailForm->Smazatzprvu1Click();
+    EXPECT_EQ(Lines("BOX"), std::vector<std::string>{"BOX\tDotaz\tquestion\tYes,No\tOpravdu chcete smazat označenou "
+                                                     "zprávu?\tYes"});
+    EXPECT_EQ(Subjects(), std::vector<std::string>{"C"});
+    EXPECT_EQ(MailForm->Watcher.Status, "Nečinný - Celkem je 1 nových zpráv");
 }
 
 TEST_F(MailActionsTest, SettingsFromTheWatcherChangeItsRulesAndLinks) {

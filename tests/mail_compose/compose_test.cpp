@@ -229,6 +229,85 @@ TEST_F(ComposeTest, SendAfterTheServerDroppedTheIdleSessionArrivesOnce) {
             << boxes[i];
 }
 
+// Several files chosen in one attachment dialog (one a line, as the journal writes them) are
+// all listed and all sent, each with its own content.
+TEST_F(ComposeTest, SeveralAttachmentsChosenInOneDialogArrive) {
+    TempDir files;
+    WriteFile(files / "první.txt", "jedna");
+    WriteFile(files / "druhá.bin", std::string("\x00\xff\x01", 3));
+    WriteFile(files / "třetí.pdf", "%PDF-1.4");
+    OpenReplyForm(nullptr, "Odchozí", {});
+    TReplyForm* form = ReplyForm;
+    prompts->addAnswer("Přílohy", (files / "první.txt").string() + "\\n" + (files / "druhá.bin").string() + "\\n" +
+                                      (files / "třetí.pdf").string());
+    form->Button3Click();
+    ASSERT_EQ(form->ListView->count(), 3);
+    EXPECT_EQ(form->ListView->item(1)->text().toStdString(), "druhá.bin");
+    const std::string to = UniqueName() + "@example.net";
+    form->Edit1->setText("ja@example.cz");
+    form->Edit2->setText(QString::fromStdString(to));
+    form->Edit3->setText("Přílohy");
+    prompts->addAnswer("Chcete napsat", "No");
+    ASSERT_TRUE(form->Button1Click());
+
+    const auto sent = SentTo(smtp, to);
+    ASSERT_EQ(sent.size(), 1u);
+    TMimeDecoder mime;
+    std::vector<std::pair<std::string, std::shared_ptr<std::ostringstream>>> got;
+    mime.OnPartBegin = [&] {
+        if (mime.PartFileName().empty()) return;
+        got.emplace_back(mime.PartFileName(), std::make_shared<std::ostringstream>());
+        mime.DestStream = got.back().second;
+    };
+    mime.OnPartEnd = [&] { mime.DestStream.reset(); };
+    std::istringstream data(sent[0].data);
+    mime.DecodeStream(data);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].first, "první.txt");
+    EXPECT_EQ(got[0].second->str(), "jedna");
+    EXPECT_EQ(got[1].first, "druhá.bin");
+    EXPECT_EQ(got[1].second->str(), std::string("\x00\xff\x01", 3));
+    EXPECT_EQ(got[2].first, "třetí.pdf");
+    EXPECT_EQ(got[2].second->str(), "%PDF-1.4");
+}
+
+// An answer opened into a window holding a draft: the fields are the answer's, its quoted lines
+// come below the draft's text, and the draft's attachment goes out with it.
+TEST_F(ComposeTest, AnswerIsAppendedToTheDraftInTheOpenWindow) {
+    TempDir files;
+    WriteFile(files / "koncept.txt", "příloha konceptu");
+    OpenReplyForm(nullptr, "Odchozí", {});
+    TReplyForm* form = ReplyForm;
+    form->Edit1->setText("stary@example.cz");
+    form->Edit3->setText("Koncept");
+    form->Memo1->setPlainText("Rozepsaný text\n\nDruhý odstavec");
+    form->AddAttachment((files / "koncept.txt").string());
+
+    const std::string to = UniqueName() + "@example.net";
+    const TReplyFill answer{"ja@example.cz", to, "Re: Dotaz", {"> Dobrý den,", "> ", "> máte čas?"}};
+    OpenReplyForm(nullptr, "Odchozí", {}, &answer);
+    ASSERT_EQ(ReplyForm, form);
+    EXPECT_EQ(form->Edit1->text().toStdString(), "ja@example.cz");
+    EXPECT_EQ(form->Edit2->text().toStdString(), to);
+    EXPECT_EQ(form->Edit3->text().toStdString(), "Re: Dotaz");
+    EXPECT_EQ(form->Memo1->toPlainText().toStdString(),
+              "Rozepsaný text\n\nDruhý odstavec\n> Dobrý den,\n> \n> máte čas?");
+    ASSERT_EQ(form->ListView->count(), 1);
+    EXPECT_EQ(form->Engine.AttachmentPaths, std::vector<std::string>{(files / "koncept.txt").string()});
+
+    prompts->addAnswer("Chcete napsat", "No");
+    EXPECT_TRUE(form->Button1Click());
+    const auto sent = SentTo(smtp, to);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].data.find("koncept.txt"), std::string::npos);
+
+    // Into a new window the answer's lines are the whole text.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(ReplyForm, nullptr);
+    OpenReplyForm(nullptr, "Odchozí", {}, &answer);
+    EXPECT_EQ(ReplyForm->Memo1->toPlainText().toStdString(), "> Dobrý den,\n> \n> máte čas?");
+}
+
 // With ZUV_SCREENSHOT_DIR set, the window with two attachments is saved as a picture.
 TEST_F(ComposeTest, WindowPicture) {
     const char* dir = std::getenv("ZUV_SCREENSHOT_DIR");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -164,6 +165,25 @@ TEST_F(ScriptedPop3, ListOfOneAndOfAll) {
     EXPECT_EQ(pop.MsgSize(), 350);
     EXPECT_TRUE(events.empty());  // a listing is no message
     EXPECT_NE(transcript.find("2 250"), std::string::npos);
+}
+
+TEST_F(ScriptedPop3, UidlOfOneAndOfAllAndRefused) {
+    Say("+OK ready\r\n+OK\r\n+OK\r\n+OK 2 QQ2\r\n+OK\r\n1 QQ1\r\n3 QQ3\r\nbad line\r\n.\r\n");
+    ASSERT_TRUE(pop.Connect());
+    pop.MsgNum = 2;
+    ASSERT_TRUE(pop.Uidl());
+    EXPECT_EQ(pop.UniqueId(), "QQ2");
+    pop.MsgNum = 0;
+    ASSERT_TRUE(pop.Uidl());
+    EXPECT_EQ(pop.UniqueIds(), (std::map<int, std::string>{{1, "QQ1"}, {3, "QQ3"}}));
+    EXPECT_TRUE(events.empty());  // a listing is no message
+    // A server without the command: no ids, and the session goes on.
+    Say("-ERR unknown command\r\n+OK 2 200\r\n");
+    ASSERT_FALSE(pop.Uidl());
+    EXPECT_TRUE(pop.UniqueIds().empty());
+    EXPECT_EQ(pop.ErrorMessage(), "-ERR unknown command");
+    ASSERT_TRUE(pop.Stat());
+    EXPECT_EQ(script->written, "USER jan\r\nPASS tajne\r\nUIDL 2\r\nUIDL\r\nUIDL\r\nSTAT\r\n");
 }
 
 // ---- against dovecot ----

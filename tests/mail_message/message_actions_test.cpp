@@ -89,25 +89,32 @@ protected:
     std::vector<std::string> statuses;
 };
 
-TEST_F(MessageActionsTest, DeletionAfterAnotherClientRemovedMessagesDeletesNothingWrong) {
+// Another client removed A, so B is now 1 and C is 2. The listed A is gone: nothing is
+// deleted. The listed B is found by its UIDL at its new number and deleted; without ids, C
+// stands at B's listed number and nothing is deleted until B is listed anew.
+TEST_F(MessageActionsTest, DeletionAfterAnotherClientRemovedAnEarlierMessage) {
     for (bool withIds : {false, true}) {
         SCOPED_TRACE(withIds ? "UIDL" : "header");
         for (const char* s : {"A", "B", "C"}) zuvtest::Deliver(server, Message(s));
         const auto listed = List(withIds);
         ASSERT_EQ(listed.size(), 3u);
-        RemoveElsewhere(1);  // A is gone: B is now 1, C is 2
-        for (int i : {0, 1}) {  // listed A at 1 (now B), listed B at 2 (now C)
+        RemoveElsewhere(1);
+        auto refused = [&](const TListedMessage& m) {
             Journal().clear();
             prompts->addAnswer("Opravdu chcete smazat", "Yes");
-            EXPECT_EQ(actions.Delete(listed[i]), TActionResult::Failed);
+            EXPECT_EQ(actions.Delete(m), TActionResult::Failed);
             EXPECT_EQ(Boxes().back(), "BOX\tUpozornění\twarning\tOK\tZprávu se nepodařilo smazat!\tOK");
             EXPECT_FALSE(pop3.Connected());
             EXPECT_EQ(Subjects(), (std::vector<std::string>{"B", "C"}));
+        };
+        refused(listed[0]);
+        TListedMessage b = listed[1];
+        if (!withIds) {
+            refused(b);
+            b = List(withIds)[0];  // listed anew, B is at its new number
         }
-        // Listed anew, B is deleted at its new number once the session ends.
-        const auto fresh = List(withIds);
         prompts->addAnswer("Opravdu chcete smazat", "Yes");
-        EXPECT_EQ(actions.Delete(fresh[0]), TActionResult::Done);
+        EXPECT_EQ(actions.Delete(b), TActionResult::Done);
         EXPECT_EQ(statuses.back(), "Nečinný - Celkem je 3 nových zpráv");
         pop3.Quit();
         EXPECT_EQ(Subjects(), std::vector<std::string>{"C"});

@@ -1,6 +1,7 @@
 // The mail check against dovecot and the SMTP sink: listing, announcing, sender rules with
 // forwarding and deletion, failed logins, and a check asked for while one waits.
 #include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "platform/mail/codec.h"
@@ -68,13 +69,18 @@ TEST_F(MailCheckTest, ThreeWaitingMessagesAreListedAndAnnouncedOnce) {
         {"Seznam", "eva@example.org", "Schůzka v úterý", "Mon, 14 Dec 2026 09:15:00 +0100", siNew},
     };
     EXPECT_EQ(SortedRows(w), expected);
-    // Listed from the last message down, each row keeps the number it was fetched by.
+    // Listed from the last message down, each row keeps the number it was fetched by and the
+    // server's unique id of its message.
     ASSERT_EQ(w.Rows.size(), 3u);
+    std::set<std::string> ids;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(w.Rows[static_cast<size_t>(i)].Item);
         EXPECT_EQ(w.Rows[static_cast<size_t>(i)].Item->AccountName, "Seznam");
         EXPECT_EQ(w.Rows[static_cast<size_t>(i)].Item->MessageNumber, 3 - i);
+        ids.insert(w.Rows[static_cast<size_t>(i)].Item->UniqueId);
     }
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_FALSE(ids.count(""));
     EXPECT_EQ(w.Status, "Nečinný - Celkem je 3 nových zpráv");
     EXPECT_EQ(w.ItemIndex, 0);
     EXPECT_EQ(w.Edit4, "3");
@@ -100,7 +106,7 @@ TEST_F(MailCheckTest, CheckSendsExactlyThisCommandSequence) {
     Deliver(pop3, Message("a@example.cz", "ja@example.cz", "Jedna", "Mon, 14 Dec 2026 08:00:00 +0100"));
     Deliver(pop3, Message("b@example.cz", "ja@example.cz", "Dvě", "Mon, 14 Dec 2026 08:01:00 +0100"));
     Watcher().Zkontrolovat1Click();
-    EXPECT_EQ(Pop3Commands(), (std::vector<std::string>{"USER " + pop3.user, "PASS ********", "STAT", "TOP 2 0",
+    EXPECT_EQ(Pop3Commands(), (std::vector<std::string>{"USER " + pop3.user, "PASS ********", "STAT", "UIDL", "TOP 2 0",
                                                          "TOP 1 0", "STAT", "QUIT"}));
 }
 
@@ -180,39 +186,55 @@ TEST_F(MailCheckTest, ForwardThatFailsKeepsTheMessageOnTheServer) {
     EXPECT_EQ(jan->Image, siForward);
 }
 
-// A forward is skipped, and the message kept, where sending it would be wrong.
-TEST_F(MailCheckTest, ForwardIsSkippedForItsOwnForwardsAndForUnclearSenders) {
+// A message this watcher forwarded is not forwarded again. A message whose To header gives
+// no single sender address is fetched for the forward, which then fails with the send's error
+// box. Either way the message stays on the server, though the rule says delete.
+TEST_F(MailCheckTest, ForwardIsSkippedForItsOwnForwardsAndFailsVisiblyForUnclearSenders) {
     Connect();
     const std::string forwardTo = UniqueName() + "@example.net";
     TMailEntries().StoreSmtpAccount({"Odchozí", smtp.host});
     settings.SmtpServer = "Odchozí";
     TMailEntries().StoreSenderRule({"jan@example.cz", "", "", forwardTo, true});
+    const std::string failureBox = "BOX\tChyba\terror\tOK\tNastala chyba při odesílání pošty\tOK";
     struct Case {
         const char* name;
-        std::string to, extra;
+        std::string toHeader;  // the whole header line, or nothing
+        std::string extra;
+        bool fetched;
+        int image;
     } cases[] = {
-        {"forwarded by this watcher before", "ja@example.cz", "X-Zuv-Forwarded: x@example.net\r\n"},
-        {"two receiving addresses", "ja@example.cz, ty@example.cz", ""},
-        {"no address", "Nikdo", ""},
-        {"a line break smuggled into the address", "=?utf-8?Q?ja@example.cz=0D=0ARCPT_TO:x@y.cz?=", ""},
+        {"forwarded by this watcher before", "To: ja@example.cz\r\n", "X-Zuv-Forwarded: x@example.net\r\n", false, siSelect},
+        {"two receiving addresses", "To: ja@example.cz, ty@example.cz\r\n", "", true, siForward},
+        {"an empty To", "To: \r\n", "", true, siForward},
+        {"no To at all", "", "", true, siForward},
+        {"no address", "To: Nikdo\r\n", "", true, siForward},
+        {"the > before the <", "To: a>b <ja@example.cz>\r\n", "", true, siForward},
+        {"a line break smuggled into the address", "To: =?utf-8?Q?ja@example.cz=0D=0ARCPT_TO:x@y.cz?=\r\n", "", true,
+         siForward},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Pop3Server box;
         ASSERT_TRUE(Pop3FromEnv(box, UniqueName()));
         TMailEntries().StorePop3Account({"Schranka", box.host, box.user, box.pass});
-        Deliver(box, Message("Jan <jan@example.cz>", c.to, "Ahoj", "Mon, 14 Dec 2026 08:00:00 +0100", "Text.\r\n", c.extra));
+        Deliver(box, "From: Jan <jan@example.cz>\r\n" + c.toHeader +
+                         "Subject: Ahoj\r\nDate: Mon, 14 Dec 2026 08:00:00 +0100\r\n" + c.extra + "\r\nText.\r\n");
         watcher.reset();
         transcript.clear();
+        Journal().clear();
         TMailWatcher& w = Watcher();
         w.Zkontrolovat1Click();
+        int retr = 0;
         for (const auto& cmd : Pop3Commands()) {
-            EXPECT_NE(cmd.rfind("RETR", 0), 0u) << cmd;
+            retr += cmd.rfind("RETR", 0) == 0;
             EXPECT_NE(cmd.rfind("DELE", 0), 0u) << cmd;
         }
+        EXPECT_EQ(retr, c.fetched ? 1 : 0);
+        EXPECT_EQ(Lines("BOX"), c.fetched ? std::vector<std::string>{failureBox} : std::vector<std::string>{});
         ASSERT_EQ(w.Rows.size(), 1u);
-        EXPECT_EQ(w.Rows[0].Image, siSelect);
+        EXPECT_EQ(w.Rows[0].Image, c.image);
         EXPECT_EQ(w.Edit4, "1");
+        EXPECT_TRUE(!std::filesystem::exists(program / "Temp") || std::filesystem::is_empty(program / "Temp"));
     }
     EXPECT_TRUE(SentTo(smtp, forwardTo).empty());
 }
@@ -273,7 +295,7 @@ TEST_F(MailCheckTest, CheckAskedForWhileOneWaitsIsRefused) {
     w.Zkontrolovat1Click();
     EXPECT_EQ(notes, (std::vector<std::string>{kBusyNote}));
     EXPECT_EQ(Lines("MAILBUSY").size(), 1u);
-    EXPECT_EQ(Pop3Commands(), (std::vector<std::string>{"USER " + pop3.user, "PASS ********", "STAT", "TOP 2 0",
+    EXPECT_EQ(Pop3Commands(), (std::vector<std::string>{"USER " + pop3.user, "PASS ********", "STAT", "UIDL", "TOP 2 0",
                                                          "TOP 1 0", "STAT", "QUIT"}));
     EXPECT_EQ(w.Rows.size(), 2u);
     EXPECT_EQ(w.Status, "Nečinný - Celkem je 2 nových zpráv");

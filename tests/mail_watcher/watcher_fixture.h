@@ -97,7 +97,7 @@ protected:
     std::vector<std::string> Pop3Commands() const {
         std::vector<std::string> out;
         for (const auto& l : transcript)
-            for (const char* c : {"USER ", "PASS ", "STAT", "TOP ", "RETR ", "DELE ", "LIST", "QUIT"})
+            for (const char* c : {"USER ", "PASS ", "STAT", "UIDL", "TOP ", "RETR ", "DELE ", "LIST", "QUIT"})
                 if (l.rfind(c, 0) == 0) out.push_back(l);
         return out;
     }

@@ -1,4 +1,4 @@
-// The watcher's helpers that need no server: forward subjects, sender matching, plain
+// The watcher's helpers that need no server: forward subjects and senders, sender matching, plain
 // addresses, the timer interval, command lines, the temporary folder and the tray links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -35,6 +35,22 @@ TEST(ForwardSubject, ReKeptOnlyWhenItBeginsInTheFirstFourCharacters) {
         {"", "Re: "},
     };
     for (const auto& c : cases) EXPECT_EQ(ForwardSubject(c.subject), c.expected) << c.subject;
+}
+
+TEST(ForwardSender, BetweenTheFirstAngleBracketsElseTheWholeHeader) {
+    const struct {
+        const char* to;
+        const char* expected;
+    } cases[] = {
+        {"Já <ja@example.cz>", "ja@example.cz"},
+        {"ja@example.cz", "ja@example.cz"},
+        {"<a@x.cz>, <b@y.cz>", "a@x.cz"},                // the first "<" and the first ">" decide
+        {"a@x.cz, b@y.cz", "a@x.cz, b@y.cz"},            // taken whole: not one address
+        {"\"a>b\" <ja@example.cz>", ""},                 // the first ">" before the first "<"
+        {"Já <ja@example.cz", "Já <ja@example.cz"},      // no ">": the whole header
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ForwardSender(c.to), c.expected) << c.to;
 }
 
 TEST(SenderMatches, AddressAnywhereInTheSenderAsciiLettersWithoutCase) {

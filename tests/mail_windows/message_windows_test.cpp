@@ -161,6 +161,32 @@ TEST_F(MessageWindowsTest, SavingTheTextPageAsTextRtfOrRawMessage) {
               "href=\"https://example.cz/a\">odkaz</a>\n</body></html>\n");
 }
 
+// The RTF type chosen in the save dialog holds for every later save of the window until
+// another type is chosen; the dialog opens with the type chosen last.
+TEST_F(MessageWindowsTest, RtfTypeChosenOnceHoldsForTheLaterSaves) {
+    Show("nested_multipart");
+    form->PageControl1->setCurrentIndex(0);
+    const struct {
+        const char* answer;  // the name typed; the type is the one naming its extension
+        const char* saved;   // the file written
+        bool rtf;
+    } cases[] = {
+        {"a.log", "a.log", false},  // no type chosen yet: plain text
+        {"b.rtf", "b.rtf", true},   // the RTF type chosen
+        {"c.log", "c.log", true},   // the type stays RTF
+        {"d", "d.rtf", true},       // a name without extension takes the type's
+        {"e.txt", "e.txt", false},  // the text type chosen again
+        {"f.log", "f.log", false},
+    };
+    for (const auto& c : cases) {
+        prompts->addAnswer("Uložit e-mail", (dir / c.answer).string());
+        form->Button2Click();
+        const std::string got = zuvtest::ReadFile(dir / c.saved);
+        EXPECT_EQ(got.rfind("{\\rtf", 0) == 0, c.rtf) << c.answer << ": " << got;
+        if (!c.rtf) EXPECT_EQ(got, "Dobrý den,\ntohle je dlouhý řádek.\n") << c.answer;
+    }
+}
+
 TEST_F(MessageWindowsTest, AnswerQuotesTheTextOrTheDrawnRuns) {
     Show("plain_no_type");
     form->Button3Click();

@@ -81,6 +81,39 @@ TEST_F(PromptsTest, ApplicationErrorBoxAppendsFullStopAndAnswersFromFile) {
     EXPECT_EQ(l[1], "BOX\tZuv\terror\tOK\tHotovo.\tOK");
 }
 
+// File dialogs from an answer file: one path as it stands (a backslash too), several one a
+// line with the journal's escapes, the type named by the file's extension.
+TEST_F(PromptsTest, FileDialogAnswersOnePathOrSeveralAndTheirType) {
+    zuvtest::TempDir dir;
+    zuvtest::WriteFile(dir / "answers",
+                       "Zvuk\t/tmp/c\\new.wav\n"
+                       "Přílohy\t/tmp/a b.txt\\n/tmp/x\\\\n.pdf\n"
+                       "Uložit\t/tmp/z.RTF\n"
+                       "Uložit\t/tmp/z.log\n"
+                       "Přílohy\tCancel\n");
+    scripted->loadAnswers((dir / "answers").string());
+    std::string path;
+    FileDialogRequest sound{"Zvuk", "Zvuky (*.wav)|*.wav", "", "", false};
+    ASSERT_TRUE(Prompts().fileDialog(sound, path));
+    EXPECT_EQ(path, "/tmp/c\\new.wav");
+    FileDialogRequest attachments{"Přílohy", "Všechny soubory (*.*)|*.*", "", "", false, true};
+    ASSERT_TRUE(Prompts().fileDialog(attachments, path));
+    EXPECT_EQ(path, "/tmp/a b.txt\n/tmp/x\\n.pdf");
+    FileDialogRequest save{"Uložit e-mail", "Text|*.txt|RTF|*.rtf;*.doc|Pošta|*.eml", "", "", true, false, 3};
+    ASSERT_TRUE(Prompts().fileDialog(save, path));
+    EXPECT_EQ(save.filterIndex, 2);
+    ASSERT_TRUE(Prompts().fileDialog(save, path));
+    EXPECT_EQ(save.filterIndex, 2) << "no entry names .log: the type stays";
+    EXPECT_FALSE(Prompts().fileDialog(attachments, path));
+    const auto& l = Journal().lines();
+    ASSERT_EQ(l.size(), 5u);
+    EXPECT_EQ(l[0], "FILE\tZvuk\tZvuky (*.wav)|*.wav\t\t/tmp/c\\\\new.wav");
+    EXPECT_EQ(l[1], "FILE\tPřílohy\tVšechny soubory (*.*)|*.*\t\t/tmp/a b.txt\\n/tmp/x\\\\n.pdf");
+    EXPECT_EQ(l[4], "FILE\tPřílohy\tVšechny soubory (*.*)|*.*\t\tCancel");
+    EXPECT_EQ(FilterEntryNaming("A|*.txt|B|*.htm;*.html", "/x/y.HTML"), 2);
+    EXPECT_EQ(FilterEntryNaming("A|*.txt", "/x.txt/y"), 0);
+}
+
 namespace {
 // A service whose box runs a nested failure, as a modal box whose loop dispatches a timer.
 class NestingPrompts : public TScriptedPrompts {

@@ -104,7 +104,8 @@ TEST(TerminalPrompts, WithoutATerminalTheDefaultButtonIsTakenAndPrinted) {
     EXPECT_TRUE(prompts.inputBox({"Přejmenovat připojení", "Zadejte nové jméno", "Firma", false}, value));
     EXPECT_EQ(value, "Firma");
     std::string path;
-    EXPECT_FALSE(prompts.fileDialog({"Zvuk", "Zvuky (*.wav)|*.wav", "", "", false}, path));
+    FileDialogRequest sound{"Zvuk", "Zvuky (*.wav)|*.wav", "", "", false};
+    EXPECT_FALSE(prompts.fileDialog(sound, path));
 }
 
 TEST(TerminalPrompts, EndOfInputTakesTheDefaultAndCancelsAnInput) {
@@ -144,6 +145,25 @@ TEST(TerminalPrompts, ANoticeIsOneLine) {
         prompts.notice("Informace", text);
         EXPECT_EQ(t.Printed(), line) << text;
     }
+}
+
+// A file dialog takes one typed name, or several up to an empty line where several may be
+// chosen; the type is the one naming the first file's extension.
+TEST(TerminalPrompts, FileDialogsReadOneNameOrSeveral) {
+    if (!Terminal::Available()) GTEST_SKIP() << "no pseudo-terminals here";
+    Terminal t(true);
+    TTerminalPrompts prompts(t.in(), t.out());
+    t.Type("/tmp/a.rtf\n/tmp/b.txt\n/tmp/c d.pdf\n\n\n");
+    FileDialogRequest one{"Uložit e-mail", "Text|*.txt|RTF|*.rtf", "", "", true};
+    std::string path;
+    EXPECT_TRUE(prompts.fileDialog(one, path));
+    EXPECT_EQ(path, "/tmp/a.rtf");
+    EXPECT_EQ(one.filterIndex, 2);
+    FileDialogRequest several{"Přílohy", "Všechny soubory (*.*)|*.*", "", "", false, true};
+    EXPECT_TRUE(prompts.fileDialog(several, path));
+    EXPECT_EQ(path, "/tmp/b.txt\n/tmp/c d.pdf");
+    EXPECT_FALSE(prompts.fileDialog(several, path));  // an empty line at once: Storno
+    EXPECT_EQ(path, "/tmp/b.txt\n/tmp/c d.pdf");
 }
 
 // While a box waits, the event loop runs (timers fire) and the box can be answered from
