@@ -57,13 +57,17 @@ private:
     // Sends a command and reads its status line; false on "-ERR" or a broken connection.
     bool Command(const std::string& line, const std::string& shown = std::string());
     // Reads a multi-line answer up to its "." line; with `events`, through the handlers.
-    bool ReadMultiLine(bool events, TCommandGuard& guard);
+    // An answer longer than `limit` bytes fails the command and ends the session.
+    bool ReadMultiLine(bool events, TCommandGuard& guard, int64_t limit);
     bool PrepareMessageCommand();
+    // What a message answer (RETR, TOP with body lines) of MsgNum may hold.
+    int64_t MessageLimit() const;
 
     int msgCount_ = 0;
     int64_t msgSize_ = 0;
     bool loggedIn_ = false;
     std::string uniqueId_;
+    int listedNum_ = 0;  // the message whose size the last LIST n gave (in msgSize_)
 };
 
 }  // namespace zuv
