@@ -2,28 +2,16 @@
 // without an end, counts and sizes out of range, and a session ended from the pump.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "platform/mail/pop3.h"
+#include "tests/common/test_support.h"
 #include "tests/mail_layer/scripted_transport.h"
 
 using zuv::TPop3Client;
+using zuvtest::ResidentBytes;
 
 namespace {
-
-// The resident memory of this process in bytes (VmRSS).
-long long ResidentBytes() {
-    std::ifstream in("/proc/self/status");
-    std::string word;
-    while (in >> word)
-        if (word == "VmRSS:") {
-            long long kb = 0;
-            in >> kb;
-            return kb * 1024;
-        }
-    return 0;
-}
 
 const std::string kLoggedIn = "+OK ready\r\n+OK user\r\n+OK pass\r\n";
 

@@ -1,7 +1,6 @@
 // The mail check against scripted broken and hostile POP3 servers: it ends with a clear error,
 // lists only headers that arrived whole, keeps its memory bounded and the window answering,
 // and ends at once when the program closes.
-#include <fstream>
 
 #include "tests/mail_layer/scripted_transport.h"
 #include "tests/mail_watcher/watcher_fixture.h"
@@ -10,18 +9,6 @@ using namespace zuv;
 
 namespace zuvtest {
 namespace {
-
-long long ResidentBytes() {
-    std::ifstream in("/proc/self/status");
-    std::string word;
-    while (in >> word)
-        if (word == "VmRSS:") {
-            long long kb = 0;
-            in >> kb;
-            return kb * 1024;
-        }
-    return 0;
-}
 
 const std::string kLoggedIn = "+OK ready\r\n+OK user\r\n+OK pass\r\n";
 
