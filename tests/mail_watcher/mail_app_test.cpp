@@ -24,20 +24,25 @@ using namespace zuv;
 namespace zuvtest {
 namespace {
 
-TEST(MailApp, DialledConnectionChecksMailByItselfAndDropStopsTheTimer) {
-    Pop3Server pop3;
-    if (!Pop3FromEnv(pop3, UniqueName())) GTEST_SKIP() << "the test mail servers are not running";
-    TempDir program, platform;
+// An entry of the remote-access stand-in under that platform root, not dialled.
+void AddModemEntry(const TempDir& platform, const std::string& name) {
     RasSetStoreDir(platform.str() + "/ras");
-    ras::Update([](ras::State& s) {
+    ras::Update([&](ras::State& s) {
         ras::Entry e;
-        e.name = "Internet";
+        e.name = name;
         e.deviceType = "modem";
         e.deviceName = "Standard Modem";
         s.entries.push_back(e);
         return true;
     });
     RasSetStoreDir("");
+}
+
+TEST(MailApp, DialledConnectionChecksMailByItselfAndDropStopsTheTimer) {
+    Pop3Server pop3;
+    if (!Pop3FromEnv(pop3, UniqueName())) GTEST_SKIP() << "the test mail servers are not running";
+    TempDir program, platform;
+    AddModemEntry(platform, "Internet");
     WriteFile(platform / "services", "pop3 " + pop3.port + "\n");
     WriteFile(program / "posta.wav", "RIFF");
     WriteFile(program / "Zuv.ini", "[Setting]\r\nOneTarif=1\r\n[SettingMail]\r\nKontrola=1\r\nCheckMail=5\r\nGetSound=1\r\n"
@@ -135,16 +140,7 @@ private:
 TEST(MailApp, ClosingDuringACheckEndsTheProgram) {
     EndlessPop3Server server;
     TempDir program, platform;
-    RasSetStoreDir(platform.str() + "/ras");
-    ras::Update([](ras::State& s) {
-        ras::Entry e;
-        e.name = "Internet";
-        e.deviceType = "modem";
-        e.deviceName = "Standard Modem";
-        s.entries.push_back(e);
-        return true;
-    });
-    RasSetStoreDir("");
+    AddModemEntry(platform, "Internet");
     WriteFile(platform / "services", "pop3 " + server.port + "\n");
     WriteFile(program / "Zuv.ini", "[Setting]\r\nOneTarif=1\r\n[SettingMail]\r\nKontrola=1\r\nCheckMail=5\r\n");
     SetProgramDir(program.str());
