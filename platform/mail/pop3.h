@@ -3,6 +3,10 @@
 // reads the greeting; the first command after it logs in with USER and PASS. Every operation
 // waits for the whole answer, pumping meanwhile, and reports success as a Boolean, with
 // ErrorMessage() telling why it failed (the server's own "-ERR" line when it refused).
+// An answer may hold what its command needs and no more: a header (TOP n 0) 1 MiB, a message
+// about the size LIST gave for it (256 MiB when none was asked for), a line 1 MiB; a longer one
+// fails the command and ends the session. Counts and sizes out of range are the server's
+// protocol error.
 //
 // The lines of a TOP or RETR answer go to OnMessageBegin, OnMessageLine (the line, without
 // its line end and with the transparency dot removed, in LastResponse()) and OnMessageEnd,
