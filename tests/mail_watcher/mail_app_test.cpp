@@ -136,7 +136,7 @@ private:
 
 // Closing the program (a logout, with the close question answered) while a check waits in a
 // header that never ends: the check ends at once, the session is closed without QUIT, and the
-// program exits (the hang guard is generous; the exit is at once).
+// program exits.
 TEST(MailApp, ClosingDuringACheckEndsTheProgram) {
     EndlessPop3Server server;
     TempDir program, platform;
@@ -154,7 +154,8 @@ TEST(MailApp, ClosingDuringACheckEndsTheProgram) {
     ASSERT_EQ(std::system((rasctl + "dial Internet >/dev/null").c_str()), 0);
     for (int i = 0; i < 3000 && !server.streaming; ++i) usleep(10'000);
     ASSERT_TRUE(server.streaming) << zuv.Journal();
-    EXPECT_EQ(zuv.Stop(SIGTERM, 10'000), 0) << zuv.Journal();
+    // A hang guard only: the exit comes at once, also under the sanitizers.
+    EXPECT_EQ(zuv.Stop(SIGTERM, 20'000), 0) << zuv.Journal();
     for (int i = 0; i < 1000 && !server.clientGone; ++i) usleep(10'000);
     ASSERT_TRUE(server.clientGone);
     EXPECT_EQ(server.received.find("QUIT"), std::string::npos) << server.received;
