@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/mail/charset.h"
 
@@ -31,26 +32,31 @@ const std::array<const char*, 96> kLatin1Names = {
     "eth",    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
     "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
 
-struct TNamedEntity {
-    std::string entity, replacement;
-};
-
-const std::vector<TNamedEntity>& NamedEntityTable() {
-    static const std::vector<TNamedEntity> table = [] {
-        std::vector<TNamedEntity> t{{"&quot;", "&#34;"}, {"&amp;", "&#38;"}, {"&lt;", "&#60;"}, {"&gt;", "&#62;"}};
-        for (size_t i = 0; i < kLatin1Names.size(); ++i)
-            t.push_back({std::string("&") + kLatin1Names[i] + ";", "&#" + std::to_string(160 + i) + ";"});
+// The code a named reference ("amp", "nbsp", ...) stands for; nothing when it is not known.
+std::optional<int> NamedEntityCode(std::string_view name) {
+    static const std::unordered_map<std::string_view, int> table = [] {
+        std::unordered_map<std::string_view, int> t{{"quot", 34}, {"amp", 38}, {"lt", 60}, {"gt", 62}};
+        for (size_t i = 0; i < kLatin1Names.size(); ++i) t.emplace(kLatin1Names[i], static_cast<int>(160 + i));
         return t;
     }();
-    return table;
+    const auto it = table.find(name);
+    if (it == table.end()) return std::nullopt;
+    return it->second;
 }
 
 // The character a code from 0 to 255 stands for: control codes and the no-break space are
 // blanks, the rest the code page's character as UTF-8.
-std::string NumericChar(int code) {
-    if (code < 32 || code == 160) return " ";
-    if (code < 128) return std::string(1, static_cast<char>(code));
-    return mail::ToUtf8(std::string(1, static_cast<char>(code)), "windows-1250");
+const std::string& NumericChar(int code) {
+    static const std::array<std::string, 256> table = [] {
+        std::array<std::string, 256> t;
+        for (int c = 0; c < 256; ++c) {
+            if (c < 32 || c == 160) t[c] = " ";
+            else if (c < 128) t[c] = std::string(1, static_cast<char>(c));
+            else t[c] = mail::ToUtf8(std::string(1, static_cast<char>(c)), "windows-1250");
+        }
+        return t;
+    }();
+    return table[static_cast<size_t>(code)];
 }
 
 // The number of a numeric reference's digits: hexadecimal after "x", decimal otherwise, at
@@ -81,45 +87,49 @@ std::optional<int> ReadReferenceNumber(std::string_view rest) {
 
 }  // namespace
 
-std::string DecodeCharacterReferences(const std::string& input) {
-    std::string s = input;
+std::string DecodeCharacterReferences(const std::string& s) {
+    // One pass from the start: what a reference stands for is never read again.
+    std::string out;
+    out.reserve(s.size());
     size_t i = 0;
     while (i < s.size()) {
-        if (s[i] != '&') {
-            ++i;
-            continue;
+        const size_t amp = s.find('&', i);
+        if (amp == std::string::npos) {
+            out.append(s, i, std::string::npos);
+            break;
         }
+        out.append(s, i, amp - i);
+        i = amp;
         // Collect the reference up to its ";" or blank; another "&" starts a new one.
         size_t end = i + 1;
         while (end < s.size() && s[end] != ';' && s[end] != ' ' && s[end] != '&') ++end;
-        if (end >= s.size()) break;  // not ended before the text ends: stays as it is
+        if (end >= s.size()) {  // not ended before the text ends: stays as it is
+            out.append(s, i, std::string::npos);
+            break;
+        }
         if (s[end] == '&') {
+            out.append(s, i, end - i);
             i = end;
             continue;
         }
-        const std::string ref = s.substr(i, end - i + 1);
+        const std::string_view ref = std::string_view(s).substr(i, end - i + 1);
+        std::optional<int> code;
         if (ref.size() >= 3 && ref[1] == '#') {
-            const auto number = ReadReferenceNumber(std::string_view(ref).substr(2, ref.size() - 3));
-            if (number && *number >= 0 && *number <= 255) {
-                const std::string ch = NumericChar(*number);
-                s.replace(i, ref.size(), ch);
-                i += ch.size();
-            } else {
-                ++i;  // no number, too long or out of range: left as it stands
-            }
-            continue;
+            code = ReadReferenceNumber(ref.substr(2, ref.size() - 3));
+            // No number, too long or out of range: left as it stands.
+            if (code && (*code < 0 || *code > 255)) code.reset();
+        } else if (ref.back() == ';') {
+            code = NamedEntityCode(ref.substr(1, ref.size() - 2));
         }
-        bool found = false;
-        for (const TNamedEntity& e : NamedEntityTable()) {
-            if (e.entity == ref) {
-                s.replace(i, ref.size(), e.replacement);  // decoded in turn from its start
-                found = true;
-                break;
-            }
+        if (code) {
+            out += NumericChar(*code);
+            i = end + 1;
+        } else {
+            out += '&';
+            ++i;
         }
-        if (!found) ++i;
     }
-    return s;
+    return out;
 }
 
 void THTMLParam::SetText(const std::string& text) {

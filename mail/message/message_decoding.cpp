@@ -124,6 +124,7 @@ void TMessageDecoding::Attach(TMimeDecoder& mime) {
         PartLine(mime, std::string(data.substr(0, data.find('\0'))));
     };
     mime.OnPartEnd = [this, &mime] { PartEnd(mime); };
+    mime.OnDecodeEnd = [this] { DecodeEnd(); };
 }
 
 void TMessageDecoding::HeaderLine(TMimeDecoder& mime) {
@@ -189,7 +190,13 @@ void TMessageDecoding::PartEnd(TMimeDecoder& mime) {
     }
     if (!MessageWindow) return;
     MessageWindow->SetState("Nečinný");
-    if (!SaveAttachmentsMode && !HtmlLines.empty()) MessageWindow->RenderHtml(HtmlLines);
+    htmlPending_ = true;
+}
+
+void TMessageDecoding::DecodeEnd() {
+    const bool pending = htmlPending_;
+    htmlPending_ = false;
+    if (pending && MessageWindow && !SaveAttachmentsMode && !HtmlLines.empty()) MessageWindow->RenderHtml(HtmlLines);
 }
 
 }  // namespace zuv

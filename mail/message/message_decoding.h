@@ -1,7 +1,8 @@
 #pragma once
 // What the watcher's MIME decoder reports while a message is shown or its attachments are
 // saved: header lines go to the header window, lines of text parts to the message window's
-// text page, lines of HTML parts to HtmlLines (rendered on the HTML page at every part end),
+// text page, lines of HTML parts to HtmlLines (rendered on the HTML page once the message has
+// been decoded, when a part has ended since the last rendering),
 // and attachment names to its attachment list; in the saving pass the ticked attachments are
 // written into the chosen folder.
 //
@@ -72,11 +73,15 @@ public:
     void PartLine(TMimeDecoder& mime, const std::string& text);
     void PartBegin(TMimeDecoder& mime);
     void PartEnd(TMimeDecoder& mime);
+    void DecodeEnd();
 
 private:
     std::shared_ptr<std::ostream> attachmentFile_;
     std::set<std::string> written_;
     std::vector<std::string> writtenOrder_;
+    // A part has ended since the HTML was last laid out. The layout waits for the message's
+    // end: at every part end it would be made anew for each of many parts.
+    bool htmlPending_ = false;
 };
 
 // Opens a file for writing without following a link at its place: a new file, or an existing

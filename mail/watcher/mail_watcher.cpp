@@ -137,8 +137,18 @@ bool TMailWatcher::BeginNetworkUse() {
         Journal().write("MAILBUSY", {kBusyNote});
         return false;
     }
+    if (aborted_) return false;
     busy_ = true;
     return true;
+}
+
+void TMailWatcher::AbortNetwork() {
+    if (aborted_) return;
+    aborted_ = true;
+    Closed = true;
+    Timer.SetEnabled(false);
+    if (busy_) Journal().write("MAILABORT", {});
+    Pop3.Abort();
 }
 
 void TMailWatcher::EndNetworkUse() {
@@ -310,8 +320,8 @@ bool TMailWatcher::EnsureDialupConnection() {
     }
     if (!entry) return false;
     entry->Dial();
-    while (entry->State != RASCS_Connected && entry->RasHandle != 0) Pump();
-    return entry->RasHandle != 0;
+    while (entry->State != RASCS_Connected && entry->RasHandle != 0 && !aborted_) Pump();
+    return entry->RasHandle != 0 && !aborted_;
 }
 
 void TMailWatcher::Zkontrolovat1Click() {
@@ -330,7 +340,7 @@ void TMailWatcher::Zkontrolovat1Click() {
         SetStatus("Probíhá odhlašování");
         Pop3.Quit();
         for (size_t i = 1; i < Servers.size(); ++i) {
-            if (ActiveCount() == 0) break;
+            if (ActiveCount() == 0 || aborted_) break;
             CheckAccount(i, totalCount, totalSize, summary);
         }
         Servers.front().MessageCount = static_cast<int>(std::min<int64_t>(totalCount, std::numeric_limits<int>::max()));
@@ -345,6 +355,8 @@ void TMailWatcher::Zkontrolovat1Click() {
     // Closing steps, however the pass ended. With a connection still up the session is ended
     // (a connection that went down took the session with it).
     if (ActiveCount() > 0) Pop3.Quit();
+    // An aborted check ends here: its error goes nowhere.
+    if (aborted_) failure = nullptr;
     if (!Closed) {
         SetStatus("Nečinný - Celkem je " + std::to_string(totalCount) + " nových zpráv");
         const bool announced = totalCount > 0 && totalCount > previousRowCount;
@@ -386,20 +398,22 @@ void TMailWatcher::CheckAccount(size_t index, int64_t& totalCount, int64_t& tota
         // The first command logs in, so a refused login fails it as a failed connect fails.
         ok = Pop3.Stat();
         if (ok) {
-            FetchAllHeaders();
-            // Messages a rule deleted are not counted.
-            ok = Pop3.Stat();
+            // The error that ended the pass is the one reported, not what follows from it.
+            error = FetchAllHeaders();
+            ok = error.empty();
         }
+        // Messages a rule deleted are not counted.
+        if (ok) ok = Pop3.Stat();
         if (ok) {
             server.MessageCount = Pop3.MsgCount();
             server.TotalSize = Pop3.MsgSize();
-        } else {
+        } else if (error.empty()) {
             error = Pop3.ErrorMessage();
         }
         SetStatus("Probíhá odhlašování od serveru " + server.AccountName);
         Pop3.Quit();
     }
-    if (!ok && !Settings().ErrorIgnore && !error.empty())
+    if (!ok && !Settings().ErrorIgnore && !error.empty() && !aborted_)
         MessageBox("Bohužel se nepodařilo připojit na server " + Pop3.Host + "\r" + "Vyskytla se chyba: " + error,
                    "Upozornění", MsgIcon::Warning, MsgButtons::OK);
     totalCount += server.MessageCount;
@@ -408,26 +422,37 @@ void TMailWatcher::CheckAccount(size_t index, int64_t& totalCount, int64_t& tota
     summary += server.AccountName + " - " + std::to_string(server.MessageCount);
 }
 
-void TMailWatcher::FetchAllHeaders() {
+std::string TMailWatcher::FetchAllHeaders() {
     ListUniqueIds();
+    // A message another client removed meanwhile is passed over; a run of refusals means a
+    // server that lists what it will not give, and ends the pass.
+    constexpr int kRefusalRun = 10;
+    int refusals = 0;
+    std::string error;
     Pop3.MsgLines = 0;
     for (int n = Pop3.MsgCount(); n >= 1; --n) {
-        if (ActiveCount() <= 0) continue;
+        if (ActiveCount() <= 0 || aborted_) break;
         DeleteRequested = false;
         Pump();
+        if (aborted_) break;
         Pop3.MsgNum = n;
         Pop3.MsgLines = 0;
         if (!Pop3.Top()) {
             // A session that broke lists nothing more.
-            if (!Pop3.Connected()) break;
+            if (!Pop3.Connected() || ++refusals >= kRefusalRun) {
+                error = Pop3.ErrorMessage();
+                break;
+            }
             continue;
         }
+        refusals = 0;
         if (DeleteRequested) {
             Pop3.MsgNum = n;
             Pop3.Dele();
         }
     }
     DeleteRequested = false;
+    return error;
 }
 
 void TMailWatcher::ListUniqueIds() {
@@ -454,7 +479,8 @@ void TMailWatcher::TimerTimer() {
 // ---- answers of the POP3 client ------------------------------------------------------------------
 
 void TMailWatcher::Pop3MessageBegin() {
-    if (!HeaderViewMode && !ContentViewMode && !ForwardFetchMode) CurrentItem = AddRow();
+    // The row is made when the header has arrived whole (at the answer's end).
+    if (!HeaderViewMode && !ContentViewMode && !ForwardFetchMode) CurrentItem = -1;
     // The strings of the last answer's lines are filled again; a few short ones are enough
     // for the headers of a check, and a long message would hold its memory for no use.
     for (std::string& line : MessageLines)
@@ -477,7 +503,7 @@ void TMailWatcher::Pop3MessageEnd() {
     if (!MessageLinesMade) return;
     if (!ForwardFetchMode) Mime1.DecodeLines(MessageLines);
     if (HeaderViewMode || ContentViewMode || ForwardFetchMode) return;
-    if (CurrentItem < 0 || CurrentItem >= static_cast<int>(Rows.size())) return;
+    CurrentItem = AddRow();
 
     static const std::string none;
     const std::string& server = ItemIndex >= 0 ? Servers[static_cast<size_t>(ItemIndex)].AccountName : none;

@@ -150,7 +150,9 @@ public:
 
     // ---- the check ----
     void Zkontrolovat1Click();
-    void FetchAllHeaders();
+    // The header pass; the error that ended it early (a broken session, a run of refused
+    // TOP commands), empty when it went through.
+    std::string FetchAllHeaders();
     void TimerTimer();
     bool EnsureDialupConnection();
     // Chooses a chooser entry and shows its count and size; selects its first row.
@@ -188,6 +190,10 @@ public:
 
     // ---- one network operation at a time ----
     bool NetworkBusy() const { return busy_; }
+    // The program is ending: a waiting operation ends at once (the session closed without
+    // QUIT), reports nothing and touches no window; no network operation starts after it.
+    void AbortNetwork();
+    bool Aborted() const { return aborted_; }
     // Takes the POP3 client; false (with the status note) while another operation holds it.
     bool BeginNetworkUse();
     void EndNetworkUse();
@@ -238,6 +244,7 @@ private:
     const TSettingMail* settings_;
     std::function<void()> pump_;
     bool busy_ = false;
+    bool aborted_ = false;
 };
 
 

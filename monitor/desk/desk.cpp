@@ -196,7 +196,9 @@ void TDesk::closeEvent(QCloseEvent* event) {
         HandleApplicationException();
     }
     event->accept();
-    // Closing the main window ends the program.
+    // Closing the main window ends the program, also while a mail check waits inside this
+    // close: the check ends at once, so that the event loop can return.
+    MailWatcherProgramEnds();
     QApplication::quit();
 }
 

@@ -93,6 +93,8 @@ public:
     void MailWatcherConnectionUp();
     // A connection ended: stop the check timer, close the watcher when it shows no message.
     void MailWatcherConnectionDown();
+    // The program ends: a mail operation still waiting ends at once.
+    void MailWatcherProgramEnds();
 
     // ---- window layout and tray icon ----
     void RestoreLayout();   // LoadFormSettings for the main window

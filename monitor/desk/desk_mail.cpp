@@ -18,4 +18,8 @@ void TDesk::MailWatcherConnectionDown() {
     if (MailForm->Watcher.Edit4 == "0") MailForm->close();
 }
 
+void TDesk::MailWatcherProgramEnds() {
+    if (MailForm) MailForm->Watcher.AbortNetwork();
+}
+
 }  // namespace zuv

@@ -295,6 +295,7 @@ void TMimeDecoder::Finish() {
     if (state_ == TState::MessageHeader) EnterEntity(messageHeaders_, true);  // header without a body
     EndPart();
     state_ = TState::Skip;
+    if (OnDecodeEnd) OnDecodeEnd();
 }
 
 }  // namespace zuv

@@ -41,6 +41,8 @@ public:
     std::function<void()> OnPartBegin;
     std::function<void(std::string_view Data)> OnPartLine;
     std::function<void()> OnPartEnd;
+    // The whole message has been decoded (after the last part's end).
+    std::function<void()> OnDecodeEnd;
 
     std::shared_ptr<std::ostream> DestStream;
 

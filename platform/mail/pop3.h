@@ -3,6 +3,10 @@
 // reads the greeting; the first command after it logs in with USER and PASS. Every operation
 // waits for the whole answer, pumping meanwhile, and reports success as a Boolean, with
 // ErrorMessage() telling why it failed (the server's own "-ERR" line when it refused).
+// An answer may hold what its command needs and no more: a header (TOP n 0) 1 MiB, a message
+// about the size LIST gave for it (256 MiB when none was asked for), a line 1 MiB; a longer one
+// fails the command and ends the session. Counts and sizes out of range are the server's
+// protocol error.
 //
 // The lines of a TOP or RETR answer go to OnMessageBegin, OnMessageLine (the line, without
 // its line end and with the transparency dot removed, in LastResponse()) and OnMessageEnd,
@@ -60,14 +64,18 @@ private:
     // Sends a command and reads its status line; false on "-ERR" or a broken connection.
     bool Command(const std::string& line, const std::string& shown = std::string());
     // Reads a multi-line answer up to its "." line; with `events`, through the handlers.
-    bool ReadMultiLine(bool events, TCommandGuard& guard);
+    // An answer longer than `limit` bytes fails the command and ends the session.
+    bool ReadMultiLine(bool events, TCommandGuard& guard, int64_t limit);
     bool PrepareMessageCommand();
+    // What a message answer (RETR, TOP with body lines) of MsgNum may hold.
+    int64_t MessageLimit() const;
 
     int msgCount_ = 0;
     int64_t msgSize_ = 0;
     bool loggedIn_ = false;
     std::string uniqueId_;
     std::map<int, std::string> uniqueIds_;
+    int listedNum_ = 0;  // the message whose size the last LIST n gave (in msgSize_)
 };
 
 }  // namespace zuv

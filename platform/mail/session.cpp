@@ -2,9 +2,13 @@
 
 namespace zuv {
 
+const char* const kAbortedText = "Spojení se serverem bylo přerušeno";
+
 namespace {
 // A line longer than this is not mail; the server is taken to be broken.
-constexpr size_t kMaxLine = 16u << 20;
+constexpr size_t kMaxLine = 1u << 20;
+// While data keeps arriving no wait calls the pump; it is called after this much instead.
+constexpr size_t kPumpEvery = 64u << 10;
 }  // namespace
 
 TMailSession::TMailSession(std::string port) : Port(std::move(port)), transport_(NewSocketTransport()) {}
@@ -25,6 +29,7 @@ bool TMailSession::BeginCommand() {
 
 bool TMailSession::OpenConnection() {
     CloseConnection();
+    aborted_ = false;
     if (!transport_) transport_ = NewSocketTransport();
     Display("Připojování k serveru " + Host + " (" + Port + ")");
     std::string error;
@@ -73,13 +78,27 @@ bool TMailSession::ReadLine() {
         buffer_.erase(0, start_);
         start_ = 0;
         scanned_ = buffer_.size();
-        if (buffer_.size() > kMaxLine) return Broken("Server poslal příliš dlouhý řádek");
-        if (!Connected()) return Fail("Spojení se serverem není otevřeno");
+        if (buffer_.size() > kMaxLine) return Broken("Server poslal řádek delší než 1 MiB");
+        if (!Connected()) return Fail(aborted_ ? kAbortedText : "Spojení se serverem není otevřeno");
         std::string error;
         long n = transport_->Read(buffer_, TimeoutMs(), ActivePump(), error);
+        if (aborted_) return Fail(kAbortedText);
         if (n == 0) return Broken("Server ukončil spojení");
         if (n < 0) return Broken(error);
+        sincePump_ += static_cast<size_t>(n);
+        if (sincePump_ >= kPumpEvery) {
+            // The window keeps answering while a long answer streams in.
+            sincePump_ = 0;
+            if (const TPumpHook& pump = ActivePump()) pump();
+            if (aborted_) return Fail(kAbortedText);
+        }
     }
+}
+
+void TMailSession::Abort() {
+    aborted_ = true;
+    CloseConnection();
+    Display(kAbortedText);
 }
 
 bool TMailSession::Fail(const std::string& text) {

@@ -33,6 +33,9 @@ public:
     bool Busy() const { return busy_; }
     // Replaces the connection used from the next connect on (tests use scripted peers).
     void SetTransport(std::unique_ptr<TMailTransport> transport);
+    // Ends the session at once, also from the pump while a command waits: the connection is
+    // closed without a word to the server and the waiting command fails with kAbortedText.
+    void Abort();
 
 protected:
     explicit TMailSession(std::string port);
@@ -80,7 +83,12 @@ private:
     size_t start_ = 0;    // where the next line begins in buffer_
     size_t scanned_ = 0;  // how far buffer_ has been searched for a line end
     std::string errorMessage_;
+    size_t sincePump_ = 0;  // bytes read since the pump was last called
     bool busy_ = false;
+    bool aborted_ = false;
 };
+
+// The failure of a command whose session was ended by Abort.
+extern const char* const kAbortedText;
 
 }  // namespace zuv

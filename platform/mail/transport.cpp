@@ -29,8 +29,9 @@ TPumpHook& GlobalPump() {
 using Clock = std::chrono::steady_clock;
 
 // Waits for `events` on fd, calling the pump between short polls. Returns 1 when ready,
-// 0 on time-out, -1 on a poll error.
-int WaitFor(int fd, short events, int timeoutMs, const TPumpHook& pump) {
+// 0 on time-out, -1 on a poll error, -2 when the pump closed the connection (fd is then below
+// 0: it is read again after every call of the pump).
+int WaitFor(const int& fd, short events, int timeoutMs, const TPumpHook& pump) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
         int slice = -1;
@@ -48,7 +49,10 @@ int WaitFor(int fd, short events, int timeoutMs, const TPumpHook& pump) {
         }
         if (r > 0) return 1;
         if (timeoutMs > 0 && Clock::now() >= deadline) return 0;
-        if (pump) pump();
+        if (pump) {
+            pump();
+            if (fd < 0) return -2;
+        }
     }
 }
 
@@ -67,6 +71,8 @@ std::string PlatformServicePort(const std::string& service) {
     }
     return {};
 }
+
+const char* const kClosedText = "Spojení se serverem není otevřeno";
 
 std::string TimeoutText(int timeoutMs) {
     return "Server neodpověděl do " + std::to_string((timeoutMs + 999) / 1000) + " s";
@@ -103,11 +109,18 @@ public:
         }
         std::string lastError = "Nelze se připojit k serveru " + host;
         for (addrinfo* ai = list; ai; ai = ai->ai_next) {
-            int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+            connecting_ = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
+            const int fd = connecting_;
             if (fd < 0) continue;
             int r = connect(fd, ai->ai_addr, ai->ai_addrlen);
             if (r < 0 && errno == EINPROGRESS) {
-                int w = WaitFor(fd, POLLOUT, timeoutMs, pump);
+                int w = WaitFor(connecting_, POLLOUT, timeoutMs, pump);
+                if (w == -2) {
+                    // Closed from the pump: the attempt is over, whatever address is left.
+                    freeaddrinfo(list);
+                    error = kClosedText;
+                    return false;
+                }
                 if (w == 1) {
                     int soError = 0;
                     socklen_t len = sizeof soError;
@@ -119,6 +132,7 @@ public:
                     if (w == 0) errno = ETIMEDOUT;
                 }
             }
+            connecting_ = -1;
             if (r == 0) {
                 int one = 1;
                 setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -139,7 +153,7 @@ public:
     bool Write(std::string_view data, int timeoutMs, const TPumpHook& pump, std::string& error) override {
         while (!data.empty()) {
             if (fd_ < 0) {
-                error = "Spojení se serverem není otevřeno";
+                error = kClosedText;
                 return false;
             }
             ssize_t n = send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
@@ -150,7 +164,7 @@ public:
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 int w = WaitFor(fd_, POLLOUT, timeoutMs, pump);
-                if (w == 1) continue;
+                if (w == 1 || w == -2) continue;
                 error = w == 0 ? TimeoutText(timeoutMs) : std::string(strerror(errno));
                 return false;
             }
@@ -164,7 +178,7 @@ public:
         char buffer[16384];
         while (true) {
             if (fd_ < 0) {
-                error = "Spojení se serverem není otevřeno";
+                error = kClosedText;
                 return -1;
             }
             ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
@@ -179,7 +193,7 @@ public:
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 int w = WaitFor(fd_, POLLIN, timeoutMs, pump);
-                if (w == 1) continue;
+                if (w == 1 || w == -2) continue;
                 error = w == 0 ? TimeoutText(timeoutMs) : std::string(strerror(errno));
                 return -1;
             }
@@ -191,6 +205,8 @@ public:
     void Close() override {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
+        if (connecting_ >= 0) ::close(connecting_);
+        connecting_ = -1;
     }
 
     bool IsOpen() const override { return fd_ >= 0; }
@@ -222,6 +238,7 @@ public:
 
 private:
     int fd_ = -1;
+    int connecting_ = -1;  // the socket of a connect still waiting
     bool peerClosed_ = false;
 };
 

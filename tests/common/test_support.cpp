@@ -40,4 +40,16 @@ bool PseudoTerminalsAvailable() {
     return usable;
 }
 
+long long ResidentBytes() {
+    std::ifstream in("/proc/self/status");
+    std::string word;
+    while (in >> word)
+        if (word == "VmRSS:") {
+            long long kb = 0;
+            in >> kb;
+            return kb * 1024;
+        }
+    return 0;
+}
+
 }  // namespace zuvtest

@@ -24,5 +24,7 @@ std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 // Whether this machine gives out pseudo-terminals (some containers do not).
 bool PseudoTerminalsAvailable();
+// The resident memory of this process in bytes (VmRSS of /proc/self/status), 0 when unknown.
+long long ResidentBytes();
 
 }  // namespace zuvtest

@@ -65,6 +65,21 @@ TEST(HtmlParser, TableOfCases) {
     for (const auto& c : cases) EXPECT_EQ(Describe(c.lines), c.expected) << c.name;
 }
 
+// Long runs of references decode as their short forms do, each reference once.
+TEST(HtmlParser, LongRunsOfReferences) {
+    auto times = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const int n = 100000;
+    EXPECT_EQ(DecodeCharacterReferences(times("&lt;", n)), times("<", n));
+    EXPECT_EQ(DecodeCharacterReferences(times("&amp;lt;", n)), times("&lt;", n));
+    EXPECT_EQ(DecodeCharacterReferences(times("&&#65;", n)), times("&A", n));
+    EXPECT_EQ(DecodeCharacterReferences("a" + times("&", n)), "a" + times("&", n));
+    EXPECT_EQ(DecodeCharacterReferences(times("&foo;", n) + "&lt"), times("&foo;", n) + "&lt");
+}
+
 TEST(HtmlParser, SourceKeepsTheCollectedText) {
     THTMLParser parser;
     parser.Lines = {"a  &lt;", "b<P  class=\"x y\">"};

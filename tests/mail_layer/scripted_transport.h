@@ -17,6 +17,15 @@ struct TScript {
     size_t piece = 5;      // bytes handed out per read, to exercise partial lines
     int opens = 0;
     bool refuse = false;   // the connection cannot be opened
+    // Once `incoming` is said: `endless` said again and again for ever (when not empty); or,
+    // with `silent`, nothing more: a read waits, calling the pump, until the client closes the
+    // connection (or fails as a time-out after `silentPumps` calls).
+    std::string endless;
+    size_t endlessAt = 0;
+    bool silent = false;
+    int silentPumps = 1000;
+    size_t handedOut = 0;  // bytes read by the client
+    int closes = 0;
 };
 
 class TScriptedTransport : public zuv::TMailTransport {
@@ -39,14 +48,31 @@ public:
         s_->written.append(data);
         return true;
     }
-    long Read(std::string& into, int, const zuv::TPumpHook&, std::string&) override {
+    long Read(std::string& into, int, const zuv::TPumpHook& pump, std::string& error) override {
+        if (s_->incoming.empty() && !s_->endless.empty()) {
+            size_t n = std::min(s_->piece, s_->endless.size() - s_->endlessAt);
+            into.append(s_->endless, s_->endlessAt, n);
+            s_->endlessAt = (s_->endlessAt + n) % s_->endless.size();
+            s_->handedOut += n;
+            return static_cast<long>(n);
+        }
+        if (s_->incoming.empty() && s_->silent) {
+            for (int i = 0; i < s_->silentPumps && open_; ++i)
+                if (pump) pump();
+            error = open_ ? "time-out of the script" : "closed while waiting";
+            return -1;
+        }
         if (s_->incoming.empty()) return 0;  // the script is over: the server hangs up
         size_t n = std::min(s_->piece, s_->incoming.size());
         into.append(s_->incoming, 0, n);
         s_->incoming.erase(0, n);
+        s_->handedOut += n;
         return static_cast<long>(n);
     }
-    void Close() override { open_ = false; }
+    void Close() override {
+        if (open_) ++s_->closes;
+        open_ = false;
+    }
     bool IsOpen() const override { return open_; }
     bool PeerClosed() override { return !open_; }
     std::string LocalAddress() const override { return open_ ? "127.0.0.1" : ""; }

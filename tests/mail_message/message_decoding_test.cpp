@@ -45,11 +45,48 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenMessages,
                          ::testing::Values("nested_multipart", "html_only", "fragment", "plain_no_type", "same_name",
                                            "hostile_names"));
 
-TEST(MessageDecoding, HtmlIsDrawnAgainAtEveryLaterPartEnd) {
+TEST(MessageDecoding, HtmlIsLaidOutOnceAfterTheLastPart) {
     zuvtest::RecordingWindows windows;
     Shown("nested_multipart", windows);
-    // The HTML part's end, the inner multipart's parts done, and the attachment's end.
-    EXPECT_EQ(windows.renderings, 2);
+    // Laid out once, after the last part, with every HTML line of the message.
+    EXPECT_EQ(windows.renderings, 1);
+}
+
+// A message of many parts is laid out once, as its last part end would have shown it.
+TEST(MessageDecoding, ManyPartsLayTheHtmlOutOnce) {
+    auto message = [](int emptyParts, int htmlParts) {
+        std::string m = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+        for (int i = 0; i < htmlParts; ++i)
+            m += "--b\r\nContent-Type: text/html\r\n\r\n<b>kus " + std::to_string(i) + "</b> &lt;&amp;&gt;\r\n";
+        for (int i = 0; i < emptyParts; ++i) m += "--b\r\nContent-Type: text/plain\r\n\r\n";
+        return m + "--b--\r\n";
+    };
+    struct Case {
+        const char* name;
+        int emptyParts, htmlParts;
+    };
+    const Case cases[] = {{"one HTML part, 1000 empty parts after it", 1000, 1},
+                          {"300 HTML parts", 0, 300},
+                          {"no HTML", 5, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zuvtest::RecordingWindows windows;
+        TMimeDecoder mime;
+        TMessageDecoding decoding;
+        decoding.Attach(mime);
+        decoding.MessageWindow = &windows;
+        std::vector<std::string> lines;
+        std::string m = message(c.emptyParts, c.htmlParts);
+        for (size_t at = 0, nl; (nl = m.find("\r\n", at)) != std::string::npos; at = nl + 2) lines.push_back(m.substr(at, nl - at));
+        mime.DecodeLines(lines);
+        EXPECT_EQ(windows.renderings, c.htmlParts ? 1 : 0);
+        EXPECT_EQ(decoding.HtmlLines.size(), static_cast<size_t>(c.htmlParts));
+        if (c.htmlParts) {
+            zuvtest::FixedMeasure measure;
+            EXPECT_EQ(windows.html, DescribeLayout(RenderHtml(decoding.HtmlLines, 300, measure)));
+            EXPECT_NE(windows.html.find("<&>"), std::string::npos) << windows.html;
+        }
+    }
 }
 
 TEST(MessageDecoding, HeaderLinesReachTheHeaderWindowOnlyWhileItExists) {

@@ -1,0 +1,36 @@
+#pragma once
+// What the file readers' targets share: a program folder of their own, the fuzzer's bytes
+// written into one of its files, and prompts answered by script (a box never waits).
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/base/paths.h"
+#include "platform/base/prompts.h"
+
+namespace zuvfuzz {
+
+// The program folder, made at the first call; the file's full path in it, written with the
+// fuzzer's bytes.
+inline std::string WriteProgramFile(const std::string& name, const uint8_t* data, size_t size) {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/zuv-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) std::abort();
+        zuv::SetProgramDir(made);
+        zuv::SetPlatformRoot(std::string(made) + "/platform");
+        zuv::SetPromptService(std::make_shared<zuv::TScriptedPrompts>());
+        return std::string(made);
+    }();
+    const std::string path = folder + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+                                                                   static_cast<std::streamsize>(size));
+    zuv::Journal().clear();
+    return path;
+}
+
+}  // namespace zuvfuzz

@@ -1,0 +1,166 @@
+// The mail check against scripted broken and hostile POP3 servers: it ends with a clear error,
+// lists only headers that arrived whole, keeps its memory bounded and the window answering,
+// and ends at once when the program closes.
+
+#include "tests/mail_layer/scripted_transport.h"
+#include "tests/mail_watcher/watcher_fixture.h"
+
+using namespace zuv;
+
+namespace zuvtest {
+namespace {
+
+const std::string kLoggedIn = "+OK ready\r\n+OK user\r\n+OK pass\r\n";
+
+std::string Header(const std::string& subject) {
+    return "+OK top\r\nFrom: a@example.cz\r\nSubject: " + subject + "\r\nDate: Mon, 14 Dec 2026 08:00:00 +0100\r\n\r\n.\r\n";
+}
+
+// The watcher with one account on a scripted server; needs no test server.
+class HostileCheckTest : public WatcherFixture {
+protected:
+    void SetUp() override {
+        script = std::make_shared<TScript>();
+        Connect();
+        TMailEntries().StorePop3Account({"Skript", "scripted", "jan", "tajne"});
+        Watcher().Pop3.SetTransport(std::make_unique<TScriptedTransport>(script));
+        onPump = [this] { ++pumped; };
+        // The client's waits call the program's pump hook (Qt's event processing there).
+        SetMailPumpHook([this] {
+            if (onPump) onPump();
+        });
+    }
+    void TearDown() override { SetMailPumpHook(nullptr); }
+    // The single box of the check, or "" without one.
+    std::string Box() const {
+        const auto boxes = Lines("BOX");
+        EXPECT_LE(boxes.size(), 1u);
+        return boxes.empty() ? std::string() : boxes[0];
+    }
+    size_t Count(const std::string& command) const {
+        size_t n = 0;
+        for (size_t at = 0; (at = script->written.find(command, at)) != std::string::npos; ++at) ++n;
+        return n;
+    }
+    std::shared_ptr<TScript> script;
+    int pumped = 0;
+};
+
+struct Case {
+    const char* name;
+    std::string said;     // the server's whole script after the login
+    std::string endless;  // then said for ever
+    std::vector<std::string> subjects;  // the rows listed
+    const char* error;    // in the box
+    size_t tops;          // TOP commands sent
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class HostileServers : public HostileCheckTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(HostileServers, CheckEndsWithTheErrorThatEndedIt) {
+    const Case& c = GetParam();
+    script->incoming = kLoggedIn + c.said;
+    script->endless = c.endless;
+    TMailWatcher& w = Watcher();
+    const long long before = ResidentBytes();
+    w.Zkontrolovat1Click();
+    std::vector<std::string> subjects;
+    for (const TMessageRow& row : w.Rows) subjects.push_back(row.Subject);
+    EXPECT_EQ(subjects, c.subjects);
+    EXPECT_NE(Box().find(std::string("Vyskytla se chyba: ") + c.error), std::string::npos) << Box();
+    EXPECT_EQ(Count("TOP "), c.tops);
+    EXPECT_EQ(w.Servers[1].MessageCount, 0);
+    EXPECT_EQ(w.Status, "Nečinný - Celkem je 0 nových zpráv");
+    EXPECT_LT(ResidentBytes() - before, 100LL << 20);
+    // The window answered while the headers were fetched.
+    if (c.tops > 0) EXPECT_GE(pumped, static_cast<int>(c.tops));
+    // Nothing is held for the next check: it starts anew.
+    EXPECT_FALSE(w.NetworkBusy());
+}
+
+std::string Refusals(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += "-ERR no such message\r\n";
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, HostileServers,
+    ::testing::Values(
+        Case{"endless header answer", "+OK 2 100\r\n" + Header("druhá") + "+OK top\r\nSubject: x\r\n",
+             "X-Junk: " + std::string(70, 'j') + "\r\n", {"druhá"}, "Odpověď serveru je delší než 1048576 bajtů", 2},
+        Case{"all messages claimed, every TOP refused", "+OK 2147483647 100\r\n" + Refusals(10), "", {},
+             "-ERR no such message", 10},
+        Case{"count past 2^31 - 1", "+OK 4294967295 100\r\n", "", {}, "Chyba protokolu serveru", 0},
+        Case{"closed inside a header", "+OK 2 100\r\n" + Header("druhá") + "+OK top\r\nFrom: b@example.cz\r\nSubj", "",
+             {"druhá"}, "Server ukončil spojení", 2}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name;
+        for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+// A refusal passed over is no error of the check: no box, and the second STAT counts what is left.
+TEST_F(HostileCheckTest, RefusalPassedOverLeavesNoBox) {
+    script->incoming = kLoggedIn + "+OK 2 100\r\n-ERR gone\r\n" + Header("první") + "+OK 1 50\r\n+OK bye\r\n";
+    TMailWatcher& w = Watcher();
+    w.Zkontrolovat1Click();
+    EXPECT_EQ(Box(), "");
+    ASSERT_EQ(w.Rows.size(), 1u);
+    EXPECT_EQ(w.Rows[0].Subject, "první");
+    EXPECT_EQ(w.Servers[1].MessageCount, 1);
+}
+
+// The program closing while the check waits (the close question answered) ends the check at
+// once: the socket closed, no QUIT sent, no box, no announcement; no check starts after it.
+TEST_F(HostileCheckTest, ProgramClosingEndsTheWaitingCheck) {
+    struct Stage {
+        const char* name;
+        std::string said;
+        std::string endless;
+        bool silent;
+    };
+    const Stage stages[] = {
+        {"server silent after the greeting", "", "", true},
+        {"header answer streaming", "+OK 2147483647 100\r\n+OK top\r\n", "X: " + std::string(60, 'x') + "\r\n", false},
+        {"between headers of a huge count", "+OK 2147483647 100\r\n" + Header("a") + Header("b") + Header("c"), "",
+         true},
+    };
+    for (const Stage& s : stages) {
+        SCOPED_TRACE(s.name);
+        Journal().clear();
+        watcher.reset();
+        script = std::make_shared<TScript>();
+        script->incoming = kLoggedIn + s.said;
+        script->endless = s.endless;
+        script->silent = s.silent;
+        script->silentPumps = 1000000;  // a hang shows as a test that never ends, not as a time-out
+        script->piece = 512;
+        TMailWatcher& w = Watcher();
+        w.Pop3.SetTransport(std::make_unique<TScriptedTransport>(script));
+        settings.GetMessage = true;
+        settings.MessageText = "Nová pošta";
+        int pumps = 0;
+        onPump = [&] {
+            if (++pumps == 5) w.AbortNetwork();
+        };
+        w.Zkontrolovat1Click();
+        EXPECT_EQ(pumps, 5);
+        EXPECT_EQ(script->written.find("QUIT"), std::string::npos) << script->written;
+        EXPECT_EQ(script->closes, 1);
+        EXPECT_FALSE(w.Pop3.Connected());
+        EXPECT_TRUE(w.Closed);
+        EXPECT_TRUE(Lines("BOX").empty());
+        EXPECT_TRUE(Lines("MAILNOTICE").empty());
+        EXPECT_FALSE(w.NetworkBusy());
+        // A check asked for afterwards (the timer, the connection handling) does nothing.
+        const size_t written = script->written.size();
+        w.Zkontrolovat1Click();
+        EXPECT_EQ(script->written.size(), written);
+    }
+}
+
+}  // namespace
+}  // namespace zuvtest
