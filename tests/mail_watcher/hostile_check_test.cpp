@@ -11,6 +11,8 @@ namespace zuvtest {
 namespace {
 
 const std::string kLoggedIn = "+OK ready\r\n+OK user\r\n+OK pass\r\n";
+// The answer to the UIDL that follows a STAT counting messages: a server without the command.
+const std::string kNoUidl = "-ERR UIDL not supported\r\n";
 
 std::string Header(const std::string& subject) {
     return "+OK top\r\nFrom: a@example.cz\r\nSubject: " + subject + "\r\nDate: Mon, 14 Dec 2026 08:00:00 +0100\r\n\r\n.\r\n";
@@ -89,12 +91,12 @@ std::string Refusals(int n) {
 INSTANTIATE_TEST_SUITE_P(
     Scripted, HostileServers,
     ::testing::Values(
-        Case{"endless header answer", "+OK 2 100\r\n" + Header("druhá") + "+OK top\r\nSubject: x\r\n",
+        Case{"endless header answer", "+OK 2 100\r\n" + kNoUidl + Header("druhá") + "+OK top\r\nSubject: x\r\n",
              "X-Junk: " + std::string(70, 'j') + "\r\n", {"druhá"}, "Odpověď serveru je delší než 1048576 bajtů", 2},
-        Case{"all messages claimed, every TOP refused", "+OK 2147483647 100\r\n" + Refusals(10), "", {},
+        Case{"all messages claimed, every TOP refused", "+OK 2147483647 100\r\n" + kNoUidl + Refusals(10), "", {},
              "-ERR no such message", 10},
         Case{"count past 2^31 - 1", "+OK 4294967295 100\r\n", "", {}, "Chyba protokolu serveru", 0},
-        Case{"closed inside a header", "+OK 2 100\r\n" + Header("druhá") + "+OK top\r\nFrom: b@example.cz\r\nSubj", "",
+        Case{"closed inside a header", "+OK 2 100\r\n" + kNoUidl + Header("druhá") + "+OK top\r\nFrom: b@example.cz\r\nSubj", "",
              {"druhá"}, "Server ukončil spojení", 2}),
     [](const ::testing::TestParamInfo<Case>& info) {
         std::string name;
@@ -104,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A refusal passed over is no error of the check: no box, and the second STAT counts what is left.
 TEST_F(HostileCheckTest, RefusalPassedOverLeavesNoBox) {
-    script->incoming = kLoggedIn + "+OK 2 100\r\n-ERR gone\r\n" + Header("první") + "+OK 1 50\r\n+OK bye\r\n";
+    script->incoming = kLoggedIn + "+OK 2 100\r\n" + kNoUidl + "-ERR gone\r\n" + Header("první") + "+OK 1 50\r\n+OK bye\r\n";
     TMailWatcher& w = Watcher();
     w.Zkontrolovat1Click();
     EXPECT_EQ(Box(), "");

@@ -112,6 +112,7 @@ private:
             if (c != '\n') continue;
             line = received.substr(received.rfind('\n', received.size() - 2) + 1);
             if (line.rfind("STAT", 0) == 0) say("+OK 2147483647 100\r\n");
+            else if (line.rfind("UIDL", 0) == 0) say("-ERR no ids here\r\n");
             else if (line.rfind("TOP", 0) != 0) say("+OK\r\n");
             else break;
         }
