@@ -204,10 +204,14 @@ bool TPop3Client::List() {
         return true;
     }
     if (!Command("LIST")) return false;
+    // A listing holds one short line per message ("number size", at most 32 bytes), each dealt
+    // with as it arrives; one that runs on past the messages a STAT of this session counted (or
+    // past a generous cap) ends the session.
+    const int64_t counted = msgCount_;
+    const int64_t limit = counted > 0 ? std::max<int64_t>(kHeaderAnswerLimit, (counted + 1) * 32) : kMessageAnswerLimit / 4;
     msgCount_ = 0;
     msgSize_ = 0;
-    // A listing holds one short line per message; each is dealt with as it arrives.
-    return ReadMultiLine(false, guard, INT64_MAX);
+    return ReadMultiLine(false, guard, limit);
 }
 
 bool TPop3Client::Dele() {
