@@ -161,8 +161,13 @@ QRect KeepOnScreen(const QRect& rect, const QList<QRect>& screens) {
 }
 
 QList<QRect> AvailableScreenRects() {
+    // The window manager's word of now: Qt learns of a changed work area only later.
+    const auto workArea = X11WorkArea();
     QList<QRect> out;
-    for (const QScreen* s : QGuiApplication::screens()) out << s->availableGeometry();
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect area = workArea ? s->geometry().intersected(*workArea) : QRect();
+        out << (area.isEmpty() ? s->availableGeometry() : area);
+    }
     return out;
 }
 

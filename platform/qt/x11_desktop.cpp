@@ -151,6 +151,20 @@ std::optional<QPoint> X11ClientPosition(const QWidget* window) {
     return at;
 }
 
+std::optional<QRect> X11WorkArea() {
+    xcb_connection_t* c = Connection();
+    if (!c) return std::nullopt;
+    const xcb_window_t root = Root(c);
+    const auto areas = Property(c, root, Atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL);
+    const auto current = Property(c, root, Atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    uint32_t desktop = 0;
+    if (current.size() >= sizeof desktop) std::memcpy(&desktop, current.data(), sizeof desktop);
+    uint32_t a[4];  // x, y, width, height per desktop
+    if (areas.size() < (desktop + 1) * sizeof a) return std::nullopt;
+    std::memcpy(a, areas.data() + desktop * sizeof a, sizeof a);
+    return QRect(static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]), static_cast<int>(a[3]));
+}
+
 namespace {
 
 // Sees the window manager frame or move a window of this program and reports the window once
@@ -203,6 +217,7 @@ std::optional<TForegroundWindow> X11ForegroundWindow() { return std::nullopt; }
 bool X11SetStrut(QWidget*, const QRect&, TStripEdge) { return false; }
 std::optional<QMargins> X11FrameExtents(const QWidget*) { return std::nullopt; }
 std::optional<QPoint> X11ClientPosition(const QWidget*) { return std::nullopt; }
+std::optional<QRect> X11WorkArea() { return std::nullopt; }
 bool X11WatchFrames(std::function<void(QWidget*)>) { return false; }
 
 #endif

@@ -37,6 +37,10 @@ std::optional<QMargins> X11FrameExtents(const QWidget* window);
 // move by the window manager only later).
 std::optional<QPoint> X11ClientPosition(const QWidget* window);
 
+// The work area of the current desktop as the window manager has it now (the screens less
+// what panels and docked bars reserve); nothing when it does not say.
+std::optional<QRect> X11WorkArea();
+
 // Calls `framed` whenever the window manager frames a top-level window of this program, changes
 // its frame or moves it, after Qt has seen the change. Only one watcher; false when not on X11.
 bool X11WatchFrames(std::function<void(QWidget*)> framed);

@@ -74,10 +74,10 @@ xcb_atom_t Atom(const char* name) {
     return atom;
 }
 
-// A CARDINAL property as numbers, empty when missing.
-std::vector<uint32_t> Cardinals(xcb_window_t window, const char* name) {
+// A property of 32-bit numbers (CARDINAL unless told), empty when missing.
+std::vector<uint32_t> Cardinals(xcb_window_t window, const char* name, xcb_atom_t type = XCB_ATOM_CARDINAL) {
     auto* c = Connection();
-    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, window, Atom(name), XCB_ATOM_CARDINAL, 0, 64), nullptr);
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, window, Atom(name), type, 0, 64), nullptr);
     std::vector<uint32_t> out;
     if (r) {
         const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
@@ -102,9 +102,26 @@ protected:
         if (const char* missing = std::getenv("ZUV_X11_MISSING")) GTEST_SKIP() << missing << " not installed";
         if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "not on an X server";
         // The window manager announces itself on the root window once it runs.
-        ASSERT_TRUE(WaitFor([] { return !Cardinals(Root(), "_NET_SUPPORTING_WM_CHECK").empty() ||
-                                        !Cardinals(Root(), "_NET_WORKAREA").empty(); }))
+        ASSERT_TRUE(WaitFor([] { return !Cardinals(Root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }))
             << "no window manager";
+        // It announces itself before it manages windows, and a window mapped before then stays
+        // unframed: map a probe again until one is framed.
+        static bool managing = false;
+        if (!managing) {
+            QWidget probe(nullptr, Qt::Window);
+            probe.resize(50, 50);
+            QElapsedTimer shown;
+            managing = WaitFor([&] {
+                if (X11FrameExtents(&probe)) return true;
+                if (!probe.isVisible() || shown.elapsed() > 200) {
+                    probe.hide();
+                    probe.show();
+                    shown.start();
+                }
+                return false;
+            });
+            ASSERT_TRUE(managing) << "the window manager frames no window";
+        }
     }
 
     // A framed top-level window of the size of the notices.
@@ -121,12 +138,13 @@ protected:
         QRect last;
         QElapsedTimer still;
         still.start();
-        WaitFor([&] {
+        const bool settled = WaitFor([&] {
             const QRect now = X11FrameExtents(&w) ? FrameGeometry(&w) : QRect();
             if (now != last || now.isNull()) still.restart();
             last = now;
             return !now.isNull() && still.elapsed() >= 300;
         });
+        EXPECT_TRUE(settled) << "the window manager framed no window";
         return last;
     }
 };
@@ -196,7 +214,7 @@ TEST_F(X11Placement, DockedBarReservesItsStripAndGivesItBackWhenFloating) {
     ASSERT_TRUE(WaitFor([&] { return strut() == none; })) << "strut while floating";
     EXPECT_TRUE(WaitFor([&] { return bar.screen()->availableGeometry().top() == 0; }));
     const QRect floating = SettledFrame(bar);
-    EXPECT_GE(floating.top(), 0) << "the floating bar's title bar on the screen";
+    EXPECT_EQ(floating.top(), 0) << "the floating bar's title bar at the top of the screen";
 
     bar.SetEdge(abeTop);
     ASSERT_TRUE(WaitFor([&] { return strut() == docked; })) << "docked again";
