@@ -142,6 +142,9 @@ void TAppBar::SetStrut(const QRect& strip) {
 void TAppBar::UpdateBar() {
     if (updating_) return;
     updating_ = true;
+    // A floating or auto-hiding bar holds no strip; given back before the window is shown
+    // again with its new border, so that the window manager places it on the whole screen.
+    if (Floating() || autoHide_) SetStrut(QRect());
     const Qt::WindowFlags flags = WantedFlags();
     if (windowFlags() != flags) {
         const bool shown = isVisible();
@@ -151,7 +154,6 @@ void TAppBar::UpdateBar() {
         if (shown) show();
     }
     if (Floating()) {
-        SetStrut(QRect());
         autoHidden_ = false;
         const QRect frame = FrameGeometry(this), client = geometry();
         const int fw = isVisible() ? frame.width() - client.width() : 0;
@@ -160,7 +162,6 @@ void TAppBar::UpdateBar() {
         MoveFrameTo(this, QPoint(FloatLeft, FloatTop));
         resize(std::max(1, FloatRight - FloatLeft - fw), std::max(1, FloatBottom - FloatTop - fh));
     } else if (autoHide_) {
-        SetStrut(QRect());
         // Out of sight unless it is on screen already with the pointer over it.
         const bool pointerOver = isVisible() && !autoHidden_ && geometry().contains(QCursor::pos());
         autoHidden_ = !pointerOver;

@@ -74,6 +74,9 @@ int ToInt(int64_t v) {
 // The frame position MoveFrameTo asked for a window not yet framed.
 const char* const kPendingFrame = "zuvPendingFramePosition";
 const char* const kPendingHeld = "zuvPendingFrameHeld";
+// Corrections asked in a row without the window reaching its place.
+const char* const kCorrections = "zuvFrameCorrections";
+constexpr int kMostCorrections = 3;
 
 bool Frameless(const QWidget* window) { return window->windowFlags() & Qt::FramelessWindowHint; }
 
@@ -110,7 +113,16 @@ void Framed(QWidget* window) {
         const QSize size = window->size().grownBy(*frame);
         wanted = KeepTitleBarOnScreen(QRect(wanted, size), AvailableScreenRects());
     }
-    if (wanted != now) MoveClientTo(window, wanted + offset);
+    // A window manager that will not have the window there is not asked again and again.
+    const int tries = window->property(kCorrections).toInt();
+    if (wanted == now) {
+        window->setProperty(kCorrections, QVariant());
+    } else if (tries < kMostCorrections) {
+        window->setProperty(kCorrections, tries + 1);
+        MoveClientTo(window, wanted + offset);
+    } else {
+        window->setProperty(kPendingFrame, QVariant());
+    }
 }
 
 }  // namespace
@@ -192,6 +204,7 @@ void MoveFrameTo(QWidget* window, const QPoint& at) {
     if (!window) return;
     window->setProperty(kPendingFrame, QVariant());
     window->setProperty(kPendingHeld, QVariant());
+    window->setProperty(kCorrections, QVariant());
     // A frameless window's frame is its client area.
     if (!window->isWindow() || Frameless(window)) {
         window->move(at);
