@@ -155,7 +155,7 @@ void TAppBar::UpdateBar() {
     }
     if (Floating()) {
         autoHidden_ = false;
-        const QRect frame = FrameGeometry(this), client = geometry();
+        const QRect frame = frameGeometry(), client = geometry();
         const int fw = isVisible() ? frame.width() - client.width() : 0;
         const int fh = isVisible() ? frame.height() - client.height() : 0;
         slide_->stop();
