@@ -13,6 +13,7 @@
 #include "monitor/layout/form_settings.h"
 #include "monitor/layout/looks.h"
 #include "platform/base/timer.h"
+#include "platform/qt/qt_screens.h"
 
 namespace zuv {
 
@@ -111,9 +112,9 @@ void TInfoMessageMailForm::showEvent(QShowEvent* event) {
 // area: on activation it leaves its owner and stays top-most.
 void TInfoMessageMailForm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && parentWidget()) {
-        const QPoint at = pos();
+        const QPoint at = FrameGeometry(this).topLeft();
         setParent(nullptr, windowFlags() | Qt::WindowStaysOnTopHint);
-        move(at);
+        MoveFrameTo(this, at);
         show();
     }
     QWidget::changeEvent(event);

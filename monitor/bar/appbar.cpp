@@ -6,7 +6,8 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "monitor/bar/x11_desktop.h"
+#include "platform/qt/qt_screens.h"
+#include "platform/qt/x11_desktop.h"
 
 namespace zuv {
 
@@ -28,11 +29,25 @@ bool Allowed(int flags, TAppBarEdge edge) {
     }
 }
 
+// The program's other framed windows that lie under a strip the bar has just taken are moved
+// clear of it: their frame's top to the strip's lower edge (or their frame's bottom to its
+// upper edge at the bottom of the screen, as far as the screen allows).
+void MoveWindowsClearOf(const QWidget* bar, const QRect& strip, bool atTop, int screenTop) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == bar || !w->isVisible() || (w->windowFlags() & Qt::FramelessWindowHint)) continue;
+        if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) continue;
+        const QRect frame = FrameGeometry(w);
+        if (!frame.intersects(strip)) continue;
+        const int top = atTop ? strip.bottom() + 1 : std::max(screenTop, strip.top() - frame.height());
+        MoveFrameTo(w, QPoint(frame.left(), top));
+    }
+}
+
 }  // namespace
 
 TAppBar::TAppBar(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
-      slide_(std::make_unique<QPropertyAnimation>(this, "pos")),
+      slide_(std::make_unique<QPropertyAnimation>(this, "geometry")),
       hideCheck_(std::make_unique<QTimer>()) {
     hideCheck_->setSingleShot(true);
     hideCheck_->setInterval(kHideDelayMs);
@@ -43,7 +58,7 @@ TAppBar::TAppBar(QWidget* parent)
 
 TAppBar::~TAppBar() {
     slide_->stop();
-    SetStrut(0, 0, 0, 0);
+    SetStrut(QRect());
 }
 
 void TAppBar::SetEdge(TAppBarEdge edge) {
@@ -69,9 +84,10 @@ QRect TAppBar::ScreenArea() const {
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s) return QRect(0, 0, 800, 600);
     QRect area = s->availableGeometry();
-    // The space the bar itself reserves is still its own.
-    area.setTop(area.top() - strutTop_);
-    area.setBottom(area.bottom() + strutBottom_);
+    // The strip the bar itself reserves is still its own, whether or not the desktop has
+    // taken it off the available area yet.
+    if (!strip_.isEmpty() && stripAtTop_) area.setTop(std::min(area.top(), strip_.top()));
+    if (!strip_.isEmpty() && !stripAtTop_) area.setBottom(std::max(area.bottom(), strip_.bottom()));
     return area.intersected(s->geometry());
 }
 
@@ -100,27 +116,35 @@ QRect TAppBar::HiddenRect() const {
 
 void TAppBar::MoveTo(const QRect& rect, bool slide) {
     slide_->stop();
-    resize(rect.size());
+    // Docked the bar is frameless: its client area is placed (move() would subtract the frame
+    // it had while floating, as long as Qt still counts one).
     if (slide && SlideEffect && SlideTime > 0 && isVisible()) {
         slide_->setDuration(SlideTime);
-        slide_->setStartValue(pos());
-        slide_->setEndValue(rect.topLeft());
+        slide_->setStartValue(QRect(geometry().topLeft(), rect.size()));
+        slide_->setEndValue(rect);
         slide_->start();
     } else {
-        move(rect.topLeft());
+        setGeometry(rect);
     }
 }
 
-void TAppBar::SetStrut(int top, int bottom, int x0, int x1) {
-    if (top == strutTop_ && bottom == strutBottom_) return;
-    strutTop_ = top;
-    strutBottom_ = bottom;
-    if (testAttribute(Qt::WA_WState_Created)) X11SetStrut(this, top, bottom, x0, x1);
+void TAppBar::SetStrut(const QRect& strip) {
+    // Only the top and bottom edges are reserved.
+    const QRect taken = edge_ == abeTop || edge_ == abeBottom ? strip : QRect();
+    if (taken == strip_ && (taken.isEmpty() || stripAtTop_ == (edge_ == abeTop))) return;
+    strip_ = taken;
+    stripAtTop_ = edge_ == abeTop;
+    if (!testAttribute(Qt::WA_WState_Created)) return;
+    X11SetStrut(this, taken, stripAtTop_ ? TStripEdge::Top : TStripEdge::Bottom);
+    if (!taken.isEmpty()) MoveWindowsClearOf(this, taken, stripAtTop_, ScreenArea().top());
 }
 
 void TAppBar::UpdateBar() {
     if (updating_) return;
     updating_ = true;
+    // A floating or auto-hiding bar holds no strip; given back before the window is shown
+    // again with its new border, so that the window manager places it on the whole screen.
+    if (Floating() || autoHide_) SetStrut(QRect());
     const Qt::WindowFlags flags = WantedFlags();
     if (windowFlags() != flags) {
         const bool shown = isVisible();
@@ -130,16 +154,14 @@ void TAppBar::UpdateBar() {
         if (shown) show();
     }
     if (Floating()) {
-        SetStrut(0, 0, 0, 0);
         autoHidden_ = false;
         const QRect frame = frameGeometry(), client = geometry();
         const int fw = isVisible() ? frame.width() - client.width() : 0;
         const int fh = isVisible() ? frame.height() - client.height() : 0;
         slide_->stop();
-        move(FloatLeft, FloatTop);
+        MoveFrameTo(this, QPoint(FloatLeft, FloatTop));
         resize(std::max(1, FloatRight - FloatLeft - fw), std::max(1, FloatBottom - FloatTop - fh));
     } else if (autoHide_) {
-        SetStrut(0, 0, 0, 0);
         // Out of sight unless it is on screen already with the pointer over it.
         const bool pointerOver = isVisible() && !autoHidden_ && geometry().contains(QCursor::pos());
         autoHidden_ = !pointerOver;
@@ -147,9 +169,8 @@ void TAppBar::UpdateBar() {
     } else {
         autoHidden_ = false;
         const QRect r = DockedRect();
-        if (isVisible())
-            SetStrut(edge_ == abeTop ? r.height() : 0, edge_ == abeBottom ? r.height() : 0, r.left(), r.right());
-        MoveTo(DockedRect(), true);
+        MoveTo(r, true);
+        if (isVisible()) SetStrut(r);
     }
     updating_ = false;
     WindowPosChanged();
@@ -179,7 +200,7 @@ void TAppBar::hideEvent(QHideEvent* event) {
     // Shown again, an auto-hiding bar starts out of sight.
     autoHidden_ = autoHide_ && !Floating();
     // A hidden bar holds no screen space.
-    SetStrut(0, 0, 0, 0);
+    SetStrut(QRect());
 }
 
 void TAppBar::moveEvent(QMoveEvent* event) {
@@ -187,7 +208,7 @@ void TAppBar::moveEvent(QMoveEvent* event) {
     if (updating_ || slide_->state() == QAbstractAnimation::Running) return;
     if (Floating() && isVisible()) {
         // The user moved the floating bar: that is its float rectangle now.
-        const QRect f = frameGeometry();
+        const QRect f = FrameGeometry(this);
         FloatLeft = f.left();
         FloatTop = f.top();
         FloatRight = f.right() + 1;
@@ -200,7 +221,7 @@ void TAppBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (updating_) return;
     if (Floating() && isVisible()) {
-        const QRect f = frameGeometry();
+        const QRect f = FrameGeometry(this);
         FloatRight = f.right() + 1;
         FloatBottom = f.bottom() + 1;
     }

@@ -85,14 +85,16 @@ private:
     Qt::WindowFlags WantedFlags() const;
     QRect ScreenArea() const;
     void MoveTo(const QRect& rect, bool slide);
-    void SetStrut(int top, int bottom, int x0, int x1);
+    // Reserves the docked strip through the window manager (an empty one gives it back).
+    void SetStrut(const QRect& strip);
 
     TAppBarEdge edge_ = abeTop;
     bool autoHide_ = false;
     TFormBorderStyle floatBorder_ = bsSizeToolWin;
     bool autoHidden_ = false;
     bool updating_ = false;
-    int strutTop_ = 0, strutBottom_ = 0;
+    QRect strip_;  // the strip reserved now, empty when none
+    bool stripAtTop_ = true;
     std::unique_ptr<QPropertyAnimation> slide_;
     std::unique_ptr<QTimer> hideCheck_;
 };

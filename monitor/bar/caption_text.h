@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "monitor/bar/x11_desktop.h"
+#include "platform/qt/x11_desktop.h"
 
 class QLabel;
 

@@ -24,6 +24,7 @@
 #include "monitor/records/sums.h"
 #include "platform/base/clock.h"
 #include "platform/base/format.h"
+#include "platform/qt/qt_screens.h"
 
 namespace zuv {
 
@@ -265,7 +266,7 @@ void TConnectionsForm::FormActivate() {
     const int rows = StrGrid.RowCount();
     VertDockSize = HorzDockSize = DefaultRowHeight * rows + 10 + StatusBarHeight();
     // Docked, the float rectangle starts where the bar shows, not where it hides.
-    const QPoint origin = Floating() ? frameGeometry().topLeft() : DockedRect().topLeft();
+    const QPoint origin = Floating() ? FrameGeometry(this).topLeft() : DockedRect().topLeft();
     FloatLeft = origin.x();
     FloatTop = origin.y();
     FloatRight = DefaultColWidth * TLiveGrid::ColCount + FloatLeft;

@@ -219,8 +219,10 @@ void LoadFormSettings(QWidget* window) {
     const int height = ini.ReadInteger(section, "DY", window->height());
     // Held to the screens, as the windowing system of the design does by itself.
     const TWindowGeometry held = HoldWindowGeometry(window, {QPoint(left, top), QSize(width, height)});
-    window->move(held.position);
     window->resize(held.size);
+    // The saved position is the frame's. Without one the window manager places the window,
+    // clear of the windows already open.
+    if (ini.ValueExists(section, "PX") || ini.ValueExists(section, "PY")) MoveFrameTo(window, held.position);
     ini.EndUpdate();
 }
 

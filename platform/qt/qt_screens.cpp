@@ -1,11 +1,16 @@
 #include "platform/qt/qt_screens.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+
+#include "platform/qt/x11_desktop.h"
 
 namespace zuv {
 
@@ -66,6 +71,60 @@ int ToInt(int64_t v) {
     return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+// The frame position MoveFrameTo asked for a window not yet framed.
+const char* const kPendingFrame = "zuvPendingFramePosition";
+const char* const kPendingHeld = "zuvPendingFrameHeld";
+// Corrections asked in a row without the window reaching its place.
+const char* const kCorrections = "zuvFrameCorrections";
+constexpr int kMostCorrections = 3;
+
+bool Frameless(const QWidget* window) { return window->windowFlags() & Qt::FramelessWindowHint; }
+
+// Puts the client area's top-left at `client`, whatever Qt takes the frame to be now.
+void MoveClientTo(QWidget* window, const QPoint& client) {
+    window->move(client - (window->geometry().topLeft() - window->pos()));
+}
+
+// How long a frame position asked by MoveFrameTo is held after the window first reached it:
+// Qt may still send a geometry it took before the window was framed.
+constexpr int kFrameHoldMs = 1000;
+
+// The window manager has framed or moved the window: the frame goes where it was asked to go,
+// with the title bar on a screen.
+void Framed(QWidget* window) {
+    if (!window->isVisible()) return;
+    const auto frame = X11FrameExtents(window);
+    const auto client = X11ClientPosition(window);
+    if (!frame || !client) return;
+    const QPoint offset(frame->left(), frame->top());
+    const QPoint now = *client - offset;
+    QPoint wanted = now;
+    if (const QVariant pending = window->property(kPendingFrame); pending.isValid()) {
+        wanted = pending.toPoint();
+        if (wanted == now && !window->property(kPendingHeld).toBool()) {
+            window->setProperty(kPendingHeld, true);
+            QTimer::singleShot(kFrameHoldMs, window, [window] {
+                window->setProperty(kPendingFrame, QVariant());
+                window->setProperty(kPendingHeld, QVariant());
+            });
+        }
+    }
+    if (frame->top() > 0) {
+        const QSize size = window->size().grownBy(*frame);
+        wanted = KeepTitleBarOnScreen(QRect(wanted, size), AvailableScreenRects());
+    }
+    // A window manager that will not have the window there is not asked again and again.
+    const int tries = window->property(kCorrections).toInt();
+    if (wanted == now) {
+        window->setProperty(kCorrections, QVariant());
+    } else if (tries < kMostCorrections) {
+        window->setProperty(kCorrections, tries + 1);
+        MoveClientTo(window, wanted + offset);
+    } else {
+        window->setProperty(kPendingFrame, QVariant());
+    }
+}
+
 }  // namespace
 
 QList<QRect> ScreenRects() {
@@ -113,4 +172,67 @@ QRect KeepOnScreen(const QRect& rect, const QList<QRect>& screens) {
                  ToInt(Within(r.top, r.height, screen.top, screen.height)), rect.width(), rect.height());
 }
 
+QList<QRect> AvailableScreenRects() {
+    // The window manager's word of now: Qt learns of a changed work area only later.
+    const auto workArea = X11WorkArea();
+    QList<QRect> out;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect area = workArea ? s->geometry().intersected(*workArea) : QRect();
+        out << (area.isEmpty() ? s->availableGeometry() : area);
+    }
+    return out;
+}
+
+QPoint KeepTitleBarOnScreen(const QRect& frame, const QList<QRect>& areas) {
+    if (areas.isEmpty()) return frame.topLeft();
+    const Box area = BoxOf(ScreenFor(BoxOf(frame), areas));
+    const int64_t titleBar = std::min<int64_t>(frame.height(), kMinimumTrackHeight);
+    return QPoint(frame.left(), ToInt(Within(frame.top(), titleBar, area.top, area.height)));
+}
+
+QRect FrameGeometry(const QWidget* window) {
+    if (!window) return {};
+    if (window->isVisible() && !Frameless(window)) {
+        const auto frame = X11FrameExtents(window);
+        const auto client = X11ClientPosition(window);
+        if (frame && client) return QRect(*client, window->size()).marginsAdded(*frame);
+    }
+    return window->frameGeometry();
+}
+
+void MoveFrameTo(QWidget* window, const QPoint& at) {
+    if (!window) return;
+    window->setProperty(kPendingFrame, QVariant());
+    window->setProperty(kPendingHeld, QVariant());
+    window->setProperty(kCorrections, QVariant());
+    // A frameless window's frame is its client area.
+    if (!window->isWindow() || Frameless(window)) {
+        window->move(at);
+        return;
+    }
+    if (window->isVisible() && window->testAttribute(Qt::WA_WState_Created)) {
+        if (const auto frame = X11FrameExtents(window)) {
+            MoveClientTo(window, at + QPoint(frame->left(), frame->top()));
+            return;
+        }
+    }
+    // Not framed yet: Qt puts the client area there for now, and the frame goes there once
+    // the window manager has framed the window.
+    window->move(at);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) window->setProperty(kPendingFrame, at);
+}
+
+void KeepTitleBarsOnScreens() {
+    if (X11WatchFrames(Framed)) return;
+    // Called before the display connection is made: again once the event loop runs.
+    QTimer::singleShot(0, qApp, [] { X11WatchFrames(Framed); });
+}
+
 }  // namespace zuv
+
+namespace {
+void KeepTitleBarsAtStart() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) zuv::KeepTitleBarsOnScreens();
+}
+}  // namespace
+Q_COREAPP_STARTUP_FUNCTION(KeepTitleBarsAtStart)

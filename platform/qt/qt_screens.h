@@ -39,4 +39,28 @@ TWindowGeometry HoldWindowGeometry(const QWidget* window, const TWindowGeometry&
 // it fits: its left and top edges stay on the screen.
 QRect KeepOnScreen(const QRect& rect, const QList<QRect>& screens);
 
+// The screens' available areas (less the panels and docked bars that reserve screen edges).
+QList<QRect> AvailableScreenRects();
+
+// Where a window frame `frame` (with a title bar) goes so that its title bar is on the
+// available area `areas` of the screen it overlaps most (or the nearest one): its top no
+// higher than that area's top and no lower than a title bar above the area's bottom. Only
+// the top edge moves.
+QPoint KeepTitleBarOnScreen(const QRect& frame, const QList<QRect>& areas);
+
+// Where a top-level window's frame lies now: as the window manager framed it where that is
+// known, else as Qt knows it.
+QRect FrameGeometry(const QWidget* window);
+
+// Places a top-level window by its frame: the frame's top-left goes to `frameTopLeft`, also
+// for a window whose frame the window manager has not put on yet (Qt's move() would put the
+// client area there and the title bar above it).
+void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft);
+
+// Once the window manager has framed a window of this program, the window takes the frame
+// position asked by MoveFrameTo, and its title bar is kept on a screen's available area.
+// Frameless windows are left where they are. Installed by itself when the application starts;
+// calling it again does nothing.
+void KeepTitleBarsOnScreens();
+
 }  // namespace zuv
