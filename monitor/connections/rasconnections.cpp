@@ -245,6 +245,7 @@ void TRasConnection::SetState(int newState) {
 
 TRasConnectionsList::TRasConnectionsList() {
     ScanTimer.SetInterval(1000);
+    ScanTimer.Coarse = true;  // the poll may fall together with the bar's one-second tick
     ScanTimer.OnTimer = [this](TTimer*) { ScanTimerTick(); };
     SetRasLanguage(lgCzech);
 }
