@@ -19,6 +19,7 @@
 
 #include "monitor/bar/connections_form2.h"
 #include "monitor/bar/impulse_strip.h"
+#include "monitor/bar/plain_cell.h"
 #include "monitor/desk/desk.h"
 #include "monitor/layout/looks.h"
 #include "monitor/records/sums.h"
@@ -70,12 +71,15 @@ public:
     explicit TImpulsCellDelegate(TConnectionsForm* bar) : QStyledItemDelegate(bar), bar_(bar) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        if (!PaintPlainCellText(*painter, plain)) QStyledItemDelegate::paint(painter, option, index);
         const QRect cell = option.rect;
-        painter->save();
+        // Only the pen changes: a save and restore of the whole painter costs more.
+        const QPen pen = painter->pen();
         painter->setPen(option.palette.color(QPalette::Mid));
         painter->drawLine(cell.topRight(), cell.bottomRight());
-        painter->restore();
+        painter->setPen(pen);
         if (index.column() != 1 || bar_->ImpulsLength <= 0) return;
         const int left = index.data(kSecondsLeftRole).toInt();
         const double s = static_cast<double>(cell.width()) / bar_->ImpulsLength;
@@ -172,8 +176,9 @@ TConnectionsForm::TConnectionsForm(QWidget* parent) : TAppBar(parent) {
     connect(table_, &QWidget::customContextMenuRequested, this, popup);
 
     font_.Font = table_->font();
-    StrGrid.OnChanged = [this](int row) { SyncRow(row); };
+    StrGrid.OnChanged = [this](int row, int col) { SyncCell(row, col); };
     Timer.SetInterval(1000);
+    Timer.Coarse = true;  // falls together with the poll
     Timer.OnTimer = [this](TTimer*) { TimerTimer(); };
     FormCreate();
 }
@@ -229,14 +234,15 @@ int TConnectionsForm::StatusBarHeight() const { return StatusBar->sizeHint().hei
 
 int TConnectionsForm::GridHeight() const { return table_->height(); }
 
-void TConnectionsForm::SyncRow(int row) {
+void TConnectionsForm::SyncCell(int row, int col) {
+    const int first = col < 0 ? 0 : col, last = col < 0 ? TLiveGrid::ColCount - 1 : col;
     if (row == 0) {
-        for (int c = 0; c < TLiveGrid::ColCount; ++c)
+        for (int c = first; c <= last; ++c)
             table_->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromStdString(StrGrid.Cell(c, 0))));
         return;
     }
     if (table_->rowCount() < StrGrid.RowCount() - 1) table_->setRowCount(StrGrid.RowCount() - 1);
-    for (int c = 0; c < TLiveGrid::ColCount; ++c) {
+    for (int c = first; c <= last; ++c) {
         QTableWidgetItem* item = table_->item(row - 1, c);
         if (!item) table_->setItem(row - 1, c, item = new QTableWidgetItem);
         item->setText(QString::fromStdString(StrGrid.Cell(c, row)));

@@ -101,7 +101,8 @@ protected:
 private:
     friend class TImpulsCellDelegate;
     void FormCreate();
-    void SyncRow(int row);
+    // Shows a changed cell of the grid (col -1: the whole row) in the view.
+    void SyncCell(int row, int col);
     // Unowned and topmost, when the bar stays on top and floats.
     void RaiseWhenFloatingOnTop();
     int StatusBarHeight() const;

@@ -294,7 +294,7 @@ bool TRasConnection::Rename() {
     TRasConnectionsList::TItemsInUse inUse(ConnectionsList);
     std::string newName;
     if (!RenameEntry(entryName_, newName)) return false;
-    entryName_ = newName;
+    SetName(newName);
     return true;
 }
 
@@ -368,6 +368,7 @@ void TRasConnectionsList::DeleteConnection(int index) {
         item->EndConnection();
     }
     connections_.erase(connections_.begin() + IndexOf(item));
+    NamesChanged();
     if (OnChangeConnections) OnChangeConnections(this);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/base/clock.h"
@@ -43,14 +44,21 @@ DWORD EnumEntries(std::vector<RASENTRYNAMEA>& records, DWORD& count) {
     return result;
 }
 
-// The active connections in room for 100 records; error 1 when the service fails.
-std::vector<RASCONNA> EnumConnections() {
-    std::vector<RASCONNA> conns(kConnectionRoom, RASCONNA{});
-    conns[0].dwSize = sizeof(RASCONNA);
-    DWORD cb = static_cast<DWORD>(conns.size() * sizeof(RASCONNA));
+// The active connections, in room for 100 records; error 1 when the service fails.
+struct TActiveConnections {
+    std::unique_ptr<RASCONNA[]> records{new RASCONNA[kConnectionRoom]};  // the stamp is all the service reads
+    size_t count = 0;
+    const RASCONNA* begin() const { return records.get(); }
+    const RASCONNA* end() const { return records.get() + count; }
+};
+
+TActiveConnections EnumConnections() {
+    TActiveConnections conns;
+    conns.records[0].dwSize = sizeof(RASCONNA);
+    DWORD cb = kConnectionRoom * sizeof(RASCONNA);
     DWORD count = 0;
-    if (RasEnumConnectionsA(conns.data(), &cb, &count) != 0) RaiseRasConnectionError(1);
-    conns.resize(count < conns.size() ? count : conns.size());
+    if (RasEnumConnectionsA(conns.records.get(), &cb, &count) != 0) RaiseRasConnectionError(1);
+    conns.count = count < kConnectionRoom ? count : kConnectionRoom;
     return conns;
 }
 
@@ -141,9 +149,15 @@ TRasConnection::TRasConnection(TRasConnectionsList* owner) : ConnectionsList(own
 
 TRasConnection::~TRasConnection() = default;
 
+void TRasConnection::SetName(const std::string& name) {
+    entryName_ = name;
+    upperName_ = AnsiUpperCase(name);
+    TRasConnectionsList::NamesChanged();
+}
+
 void TRasConnection::SetEntryName(const std::string& name) {
     if (name == entryName_) return;
-    entryName_ = name;
+    SetName(name);
     if (!name.empty()) {
         RASENTRYA entry;
         GetEntryProperties(name, entry);
@@ -231,6 +245,7 @@ void TRasConnection::SetState(int newState) {
 
 TRasConnectionsList::TRasConnectionsList() {
     ScanTimer.SetInterval(1000);
+    ScanTimer.Coarse = true;  // the poll may fall together with the bar's one-second tick
     ScanTimer.OnTimer = [this](TTimer*) { ScanTimerTick(); };
     SetRasLanguage(lgCzech);
 }
@@ -252,6 +267,7 @@ TRasConnection* TRasConnectionsList::Items(int index) const {
 
 void TRasConnectionsList::Add(std::unique_ptr<TRasConnection> item) {
     connections_.push_back(std::move(item));
+    NamesChanged();
 }
 
 int TRasConnectionsList::IndexOf(const TRasConnection* item) const {
@@ -262,16 +278,35 @@ int TRasConnectionsList::IndexOf(const TRasConnection* item) const {
 
 void TRasConnectionsList::Clear() {
     while (!connections_.empty()) connections_.pop_back();
+    NamesChanged();
+}
+
+int TRasConnectionsList::IndexOfName(const std::string& name) const {
+    if (names_.generation != namesGeneration_) {
+        names_.exact.clear();
+        names_.upper.clear();
+        for (size_t i = 0; i < connections_.size(); ++i) {
+            const TRasConnection* c = connections_[i].get();
+            if (!c) continue;
+            const int first = names_.upper.try_emplace(c->upperName_, static_cast<int>(i)).first->second;
+            names_.exact.try_emplace(c->entryName_, first);
+        }
+        names_.generation = namesGeneration_;
+    }
+    if (const auto it = names_.exact.find(name); it != names_.exact.end()) return it->second;
+    if (const auto it = names_.upper.find(AnsiUpperCase(name)); it != names_.upper.end()) return it->second;
+    return -1;
 }
 
 TRasConnection* TRasConnectionsList::FindByName(const std::string& name) const {
-    const std::string upper = AnsiUpperCase(name);
-    for (const auto& c : connections_)
-        if (AnsiUpperCase(c->EntryName()) == upper) return c.get();
-    return nullptr;
+    const int index = IndexOfName(name);
+    return index < 0 ? nullptr : connections_[static_cast<size_t>(index)].get();
 }
 
 void TRasConnectionsList::BuildItems(std::vector<std::unique_ptr<TRasConnection>>* counting) {
+    // Binding reads each entry's record and state; no handler runs meanwhile (the new items
+    // have none yet), so the service is read as one snapshot.
+    const RasReadBatch batch;
     for (const std::string& name : ListPhonebookEntries()) {
         if (counting) {
             // A call that counts goes on across the rebuild in its own item: its start, its
@@ -345,31 +380,50 @@ void TRasConnectionsList::ScanTimerTick() {
 
     if (OnBeforeMonitoring) OnBeforeMonitoring(this);
 
-    std::vector<RASENTRYNAMEA> records;
-    DWORD entryCount = 0;
-    if (EnumEntries(records, entryCount) != 0) RaiseRasConnectionError(3);
-    records.clear();
-    if (static_cast<int>(entryCount) != Count() && itemsInUse_ == 0) {
-        RebuildItems();
-        if (OnChangeConnections) OnChangeConnections(this);
+    // The service is read as one snapshot, apart from the handlers: they may wait in a modal
+    // box, and the state must not stand still meanwhile.
+    std::optional<RasReadBatch> batch(std::in_place);
+    {
+        std::vector<RASENTRYNAMEA> records;
+        DWORD entryCount = 0;
+        if (EnumEntries(records, entryCount) != 0) RaiseRasConnectionError(3);
+        if (static_cast<int>(entryCount) != Count() && itemsInUse_ == 0) {
+            batch.reset();
+            RebuildItems();
+            if (OnChangeConnections) OnChangeConnections(this);
+            batch.emplace();
+        }
     }
 
-    const std::vector<RASCONNA> active = EnumConnections();
+    struct TActive {
+        std::string name;
+        HRASCONN handle;
+        bool read;  // whether the status could be read
+        int state;
+    };
+    std::vector<TActive> active;
+    const TActiveConnections connections = EnumConnections();
+    active.reserve(connections.count);
+    for (const RASCONNA& conn : connections) {
+        RASCONNSTATUSA status;
+        const bool read = ReadStatus(conn.hrasconn, status);
+        active.push_back({FromField(conn.szEntryName), conn.hrasconn, read, static_cast<int>(status.rasconnstate)});
+    }
+    batch.reset();
+
     ActiveCount = static_cast<int>(active.size());
     if (ActiveCount <= 0) {
         for (auto& c : connections_) c->SetState(NotConnected);
     } else {
         std::vector<bool> matched(connections_.size(), false);
-        for (const RASCONNA& conn : active) {
-            RASCONNSTATUSA status;
-            const bool read = ReadStatus(conn.hrasconn, status);
-            TRasConnection* item = FindByName(FromField(conn.szEntryName));
-            if (!item) continue;  // another phonebook's connection, or an entry not listed yet
-            const int index = IndexOf(item);
-            matched[static_cast<size_t>(index)] = true;
+        for (const TActive& conn : active) {
+            const int index = IndexOfName(conn.name);
+            if (index < 0) continue;  // another phonebook's connection, or an entry not listed yet
+            TRasConnection* item = connections_[static_cast<size_t>(index)].get();
+            if (static_cast<size_t>(index) < matched.size()) matched[static_cast<size_t>(index)] = true;
             // A status that cannot be read leaves the item's state as it was.
-            if (read) item->SetState(static_cast<int>(status.rasconnstate));
-            if (item->RasHandle == 0 && conn.hrasconn != 0) item->RasHandle = conn.hrasconn;
+            if (conn.read) item->SetState(conn.state);
+            if (item->RasHandle == 0 && conn.handle != 0) item->RasHandle = conn.handle;
         }
         for (size_t i = 0; i < connections_.size() && i < matched.size(); ++i)
             if (!matched[i]) connections_[i]->SetState(NotConnected);

@@ -3,9 +3,11 @@
 // seconds; state changes become events (counting starts, the connection ends, every state
 // change with its text) and two repeating timers per connection (a limit in minutes and an
 // impulse period in seconds).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "monitor/connections/rastexts.h"
@@ -102,8 +104,11 @@ private:
     friend class TRasConnectionsList;
     // Ends the count: EndTime now, timers off, the handle forgotten, OnDisconnected.
     void EndConnection();
+    // The only writer of the name: keeps its upper case and tells the lists' name indexes.
+    void SetName(const std::string& name);
 
     std::string entryName_;
+    std::string upperName_;  // AnsiUpperCase(entryName_)
     int limit_ = 0;
     int impulsLimit_ = 0;
 };
@@ -166,6 +171,13 @@ public:
     };
 
 private:
+    friend class TRasConnection;
+    // Position of FindByName's item, or -1.
+    int IndexOfName(const std::string& name) const;
+    // Every change of an item's name or of a list's items makes the name indexes stale.
+    static void NamesChanged() { ++namesGeneration_; }
+    static inline uint64_t namesGeneration_ = 1;
+
     // Makes one bound item per phonebook entry and appends them (scanning on and rebuilds).
     // An item of `counting` whose entry is listed is taken over in place of a new one.
     void BuildItems(std::vector<std::unique_ptr<TRasConnection>>* counting = nullptr);
@@ -179,6 +191,16 @@ private:
     TLanguage language_ = lgCzech;
     bool polling_ = false;
     int itemsInUse_ = 0;
+
+    // FindByName's index, built from the items when the names changed since: the position of
+    // the first item of each upper-case name, and of each exact name the position of the first
+    // item of its upper case (so that names as the service reports them need no case mapping).
+    struct TNameIndex {
+        uint64_t generation = 0;
+        std::unordered_map<std::string, int> exact;
+        std::unordered_map<std::string, int> upper;
+    };
+    mutable TNameIndex names_;
 };
 
 }  // namespace zuv

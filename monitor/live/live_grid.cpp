@@ -26,7 +26,7 @@ void TLiveGrid::SetCell(int col, int row, const std::string& text) {
     if (row < 0 || row >= RowCount() || col < 0 || col >= ColCount)
         throw std::out_of_range("Grid index out of range");
     rows_[static_cast<size_t>(row)][static_cast<size_t>(col)].text = text;
-    changed(row);
+    changed(row, col);
 }
 
 std::optional<double> TLiveGrid::Object(int col, int row) const {
@@ -38,7 +38,7 @@ void TLiveGrid::SetObject(int col, int row, std::optional<double> value) {
     if (row < 0 || row >= RowCount() || col < 0 || col >= ColCount)
         throw std::out_of_range("Grid index out of range");
     rows_[static_cast<size_t>(row)][static_cast<size_t>(col)].object = value;
-    changed(row);
+    changed(row, col);
 }
 
 int TLiveGrid::FindRow(const std::string& entryName) const {
@@ -52,12 +52,12 @@ int TLiveGrid::AddRow(const std::vector<std::string>& texts) {
     rows_.emplace_back(ColCount);
     auto& row = rows_.back();
     for (size_t c = 0; c < texts.size() && c < static_cast<size_t>(ColCount); ++c) row[c].text = texts[c];
-    changed(RowCount() - 1);
+    changed(RowCount() - 1, -1);
     return RowCount() - 1;
 }
 
-void TLiveGrid::changed(int row) const {
-    if (OnChanged) OnChanged(row);
+void TLiveGrid::changed(int row, int col) const {
+    if (OnChanged) OnChanged(row, col);
 }
 
 }  // namespace zuv

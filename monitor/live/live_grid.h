@@ -32,8 +32,9 @@ public:
     // Appends a row with these six texts; returns its index.
     int AddRow(const std::vector<std::string>& texts);
 
-    // Called after every change, with the row changed (the window repaints it).
-    std::function<void(int row)> OnChanged;
+    // Called after every change, with the cell changed, or the column -1 for a new row (the
+    // window repaints it).
+    std::function<void(int row, int col)> OnChanged;
 
 private:
     struct Cell_ {
@@ -41,7 +42,7 @@ private:
         std::optional<double> object;
     };
     std::vector<std::vector<Cell_>> rows_;
-    void changed(int row) const;
+    void changed(int row, int col) const;
 };
 
 }  // namespace zuv

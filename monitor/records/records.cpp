@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <sys/mman.h>
@@ -386,6 +387,55 @@ private:
     uint32_t recent_[kRecent] = {};  // index + 1 of a text seen lately, 0 for none
 };
 
+// Freed row blocks kept for the next load: a reload of a million rows then writes into memory
+// it already has instead of having the system clear 40 MB of fresh pages, and its time does not
+// depend on whether huge pages are at hand. A kept block is marked free to the system, which
+// takes its pages back when it needs memory (a reused block is then cleared page by page).
+class TBlockPool {
+public:
+    static constexpr size_t kBlockBytes = size_t{2} << 20;
+
+    static void* Take() {
+        {
+            std::lock_guard lock(Mutex());
+            auto& blocks = Blocks();
+            if (!blocks.empty()) {
+                void* p = blocks.back();
+                blocks.pop_back();
+                return p;
+            }
+        }
+        void* p = std::aligned_alloc(kBlockBytes, kBlockBytes);
+        if (!p) throw std::bad_alloc();
+        ::madvise(p, kBlockBytes, MADV_HUGEPAGE);  // a hint; ignored where huge pages are off
+        return p;
+    }
+    static void Give(void* p) {
+        {
+            std::lock_guard lock(Mutex());
+            auto& blocks = Blocks();
+            if (blocks.size() < kKeptBlocks) {
+                ::madvise(p, kBlockBytes, MADV_FREE);
+                blocks.push_back(p);
+                return;
+            }
+        }
+        std::free(p);
+    }
+
+private:
+    // As many as four million rows take.
+    static constexpr size_t kKeptBlocks = 96;
+    static std::mutex& Mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<void*>& Blocks() {
+        static std::vector<void*> blocks;
+        return blocks;
+    }
+};
+
 // Rows packed into 2 MB blocks taken as huge pages where the system offers them: on a million
 // rows, faulting in fresh memory page by page would cost more than reading the file.
 template <class Row>
@@ -399,18 +449,12 @@ public:
     size_t size() const { return count_; }
 
 private:
-    static constexpr size_t kBlockBytes = size_t{2} << 20;
-    static constexpr size_t kRowsPerBlock = kBlockBytes / sizeof(Row);
+    static constexpr size_t kRowsPerBlock = TBlockPool::kBlockBytes / sizeof(Row);
     struct FreeBlock {
-        void operator()(Row* p) const { std::free(p); }
+        void operator()(Row* p) const { TBlockPool::Give(p); }
     };
     using Block = std::unique_ptr<Row[], FreeBlock>;
-    static Block NewBlock() {
-        void* p = std::aligned_alloc(kBlockBytes, kBlockBytes);
-        if (!p) throw std::bad_alloc();
-        ::madvise(p, kBlockBytes, MADV_HUGEPAGE);  // a hint; ignored where huge pages are off
-        return Block(static_cast<Row*>(p));
-    }
+    static Block NewBlock() { return Block(static_cast<Row*>(TBlockPool::Take())); }
     std::vector<Block> blocks_;
     size_t count_ = 0;
 };

@@ -35,11 +35,18 @@ void ListItems(const QMenu& menu, const QString& path, std::vector<std::string>&
     }
 }
 
-// What the shell shows for an entry whose picture is empty.
+// What the shell shows for an entry whose picture is empty. The style's stand-in is loaded once
+// per style: every poll sets the tip, and so updates the entry.
 QIcon EmptyEntryPicture() {
     const QIcon application = QApplication::windowIcon();
     if (!application.isNull()) return application;
-    return QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon);
+    static QPointer<QStyle> style;
+    static QIcon standIn;
+    if (style != QApplication::style() || standIn.isNull()) {
+        style = QApplication::style();
+        standIn = style->standardIcon(QStyle::SP_DriveNetIcon);
+    }
+    return standIn;
 }
 
 }  // namespace
@@ -89,9 +96,14 @@ void TTryIcon::UpdateEntry(const char* operation) {
     std::vector<std::string> fields{operation, name_, iconName_};
     if (showHint_) fields.push_back(TrayTip(hint_));
     PlatformEvent("TRAY", fields);
-    shell_->setIcon(icon_.isNull() ? EmptyEntryPicture() : icon_);
-    if (showHint_) shell_->setToolTip(QString::fromStdString(TrayTip(hint_)));
-    if (QSystemTrayIcon::isSystemTrayAvailable()) shell_->show();
+    // The shell is handed only what changed.
+    const QIcon picture = icon_.isNull() ? EmptyEntryPicture() : icon_;
+    if (picture.cacheKey() != shell_->icon().cacheKey()) shell_->setIcon(picture);
+    if (showHint_) {
+        const QString tip = QString::fromStdString(TrayTip(hint_));
+        if (tip != shell_->toolTip()) shell_->setToolTip(tip);
+    }
+    if (!shell_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()) shell_->show();
 }
 
 void TTryIcon::SetIcon(const QIcon& icon, const std::string& iconName) {

@@ -41,6 +41,11 @@ public:
 
     std::function<void(TTimer*)> OnTimer;
 
+    // A display refresh whose periods may each shift by up to 5 % so that it fires together
+    // with other such timers, waking the program less often (the event loop's coarse timers).
+    // Read when the timer is armed (enabled, or its interval changed).
+    bool Coarse = false;
+
     // Called by the driver at each period: runs OnTimer, reporting an exception to the
     // application error handler.
     void fire();

@@ -12,9 +12,9 @@ void TQtTimerDriver::arm(TTimer* timer, uint32_t intervalMs) {
     auto*& q = timers_[timer];
     if (!q) {
         q = new QTimer();
-        q->setTimerType(Qt::PreciseTimer);
         QObject::connect(q, &QTimer::timeout, [timer] { timer->fire(); });
     }
+    q->setTimerType(timer->Coarse ? Qt::CoarseTimer : Qt::PreciseTimer);
     q->start(static_cast<int>(intervalMs));
 }
 

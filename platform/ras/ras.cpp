@@ -21,10 +21,11 @@ namespace {
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 
 // Runs a service function: an injected failure answers first; store problems become their
-// error codes.
+// error codes. The look for a failure and the function itself read the store once.
 template <class Body>
 DWORD Call(const char* function, Body&& body) {
     try {
+        const ReadBatch batch;
         if (auto code = TakeFailure(function)) return *code;
         return body();
     } catch (const StoreError& e) {
@@ -380,6 +381,9 @@ DWORD RasEnumDevicesA(RASDEVINFOA* lpRasDevInfo, DWORD* lpcb, DWORD* lpcDevices)
 }
 
 void RasSetStoreDir(const std::string& dir) { SetStoreDir(dir); }
+
+RasReadBatch::RasReadBatch() { BeginReadBatch(); }
+RasReadBatch::~RasReadBatch() { EndReadBatch(); }
 std::string RasStoreDir() { return StoreDir(); }
 
 void RasSetDialogHooks(std::function<DWORD(const std::string&)> edit, std::function<DWORD()> create) {

@@ -269,6 +269,17 @@ using PFN_RasEnumDevices = decltype(&RasEnumDevicesA);
 void RasSetStoreDir(const std::string& dir);
 std::string RasStoreDir();
 
+// Service calls made while an instance lives on this thread read the service's state as one
+// snapshot: the store is looked at by the first call, the later ones answer from what it found
+// (and from changes made by this process). For calls that belong together, such as one poll.
+class RasReadBatch {
+public:
+    RasReadBatch();
+    ~RasReadBatch();
+    RasReadBatch(const RasReadBatch&) = delete;
+    RasReadBatch& operator=(const RasReadBatch&) = delete;
+};
+
 // Dialog hooks for RasEditPhonebookEntryA (given the entry name) and RasCreatePhonebookEntryA;
 // each returns the dialog's result code. An empty function removes that hook.
 void RasSetDialogHooks(std::function<DWORD(const std::string& entryName)> edit,

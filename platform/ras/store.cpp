@@ -623,7 +623,26 @@ struct Fd {
     }
 };
 
-std::shared_ptr<const State> ReadAt(const std::string& path) {
+// The read batch of this thread: how deep batches nest, and the state file its first read
+// looked at (empty until then).
+thread_local int t_batchDepth = 0;
+thread_local std::string t_batchPath;
+
+// The state at `path`: the cached one while the file is the one it was read from, or, within a
+// read batch that already looked at this file, the cached one without looking again. `fresh`
+// always looks (writers).
+std::shared_ptr<const State> ReadAt(const std::string& path, bool fresh = false) {
+    if (!fresh && t_batchDepth > 0 && t_batchPath == path) {
+        std::lock_guard lock(g_mutex);
+        if (g_cache.state && g_cache.path == path) return g_cache.state;
+    }
+    // Only a state that is the cached one may answer the batch's later reads: a missing or
+    // damaged file is looked at again.
+    if (t_batchDepth > 0) t_batchPath.clear();
+    auto cached = [&](std::shared_ptr<const State> state) {
+        if (t_batchDepth > 0) t_batchPath = path;
+        return state;
+    };
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return EmptyState();
@@ -631,7 +650,7 @@ std::shared_ptr<const State> ReadAt(const std::string& path) {
     }
     {
         std::lock_guard lock(g_mutex);
-        if (g_cache.state && g_cache.path == path && g_cache.key == KeyOf(st)) return g_cache.state;
+        if (g_cache.state && g_cache.path == path && g_cache.key == KeyOf(st)) return cached(g_cache.state);
     }
     Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (f.fd < 0) {
@@ -651,7 +670,7 @@ std::shared_ptr<const State> ReadAt(const std::string& path) {
     auto state = std::make_shared<const State>(Parse(text));
     std::lock_guard lock(g_mutex);
     g_cache = {path, KeyOf(st), state};
-    return state;
+    return cached(state);
 }
 
 void MakeDir(const std::string& dir) {
@@ -719,6 +738,12 @@ void SetStoreDir(const std::string& dir) {
 
 std::shared_ptr<const State> ReadState() { return ReadAt(StatePath(StoreDir())); }
 
+void BeginReadBatch() { ++t_batchDepth; }
+
+void EndReadBatch() {
+    if (--t_batchDepth == 0) t_batchPath.clear();
+}
+
 namespace {
 
 // Creates the folder when needed and takes the writers' lock; the lock is held until the
@@ -738,7 +763,7 @@ Fd LockStore(const std::string& dir) {
 void Update(const std::function<bool(State&)>& change) {
     const std::string dir = StoreDir();
     const Fd lock = LockStore(dir);
-    State state = *ReadAt(StatePath(dir));
+    State state = *ReadAt(StatePath(dir), true);
     if (change(state)) WriteState(dir, std::move(state));
 }
 
@@ -747,7 +772,7 @@ void Reset() {
     const Fd lock = LockStore(dir);
     State fresh;
     try {
-        fresh.nextHandle = ReadAt(StatePath(dir))->nextHandle;
+        fresh.nextHandle = ReadAt(StatePath(dir), true)->nextHandle;
     } catch (const StoreError&) {
         // A damaged or unreadable store is replaced all the same.
     }

@@ -156,6 +156,20 @@ void SetStoreDir(const std::string& dir);
 // Throws StoreError (622 unreadable, 625 damaged).
 std::shared_ptr<const State> ReadState();
 
+// A batch of reads: while one lives on this thread, the store file is looked at by the first
+// read only, and later reads answer from what it found (and from this process's own writes,
+// which replace the cached state at once). Calls made together, such as one poll, so agree
+// with each other and cost one look at the file. Batches nest; writers always read afresh.
+void BeginReadBatch();
+void EndReadBatch();
+class ReadBatch {
+public:
+    ReadBatch() { BeginReadBatch(); }
+    ~ReadBatch() { EndReadBatch(); }
+    ReadBatch(const ReadBatch&) = delete;
+    ReadBatch& operator=(const ReadBatch&) = delete;
+};
+
 // Runs `change` on a copy of the current state under the store lock; when it returns true
 // the copy is written as the new state. Creates the folder on the first write. Throws
 // StoreError (624) when the store cannot be written, and passes on what `change` throws.

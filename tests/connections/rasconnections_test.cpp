@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,29 @@ TEST_F(ConnectionsTest, ScanningBuildsOneItemPerEntryBoundToItsProperties) {
     EXPECT_TRUE(list.ScanTimer.Enabled());
     EXPECT_EQ(list.FindByName("internet PRAHA"), list.Items(0));
     EXPECT_EQ(list.FindByName("nic"), nullptr);
+}
+
+TEST_F(ConnectionsTest, FindByNameGivesTheFirstItemOfTheNameThroughChangesOfTheItems) {
+    AddEntries({"Firma", "Domů"});
+    TRasConnectionsList list;
+    list.SetScanning(true);
+    auto extra = std::make_unique<TRasConnection>(&list);
+    extra->SetEntryName("FIRMA");
+    TRasConnection* firmaUpper = extra.get();
+    list.Add(std::move(extra));
+    TRasConnection* firma = list.Items(0);
+    TRasConnection* domu = list.Items(1);
+
+    // The exact name of a later item still finds the first item of that name ignoring case.
+    EXPECT_EQ(list.FindByName("FIRMA"), firma);
+    EXPECT_EQ(list.FindByName("firma"), firma);
+    EXPECT_EQ(list.FindByName("DOMŮ"), domu);
+    // Binding the first item to another entry makes the later one the first of its name.
+    firma->SetEntryName("Domů");
+    EXPECT_EQ(list.FindByName("Firma"), firmaUpper);
+    EXPECT_EQ(list.FindByName("domů"), firma);
+    list.Clear();
+    EXPECT_EQ(list.FindByName("Firma"), nullptr);
 }
 
 TEST_F(ConnectionsTest, CountingStartsOnAuthenticationOrConnected) {

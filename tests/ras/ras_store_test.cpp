@@ -158,6 +158,45 @@ TEST_F(RasStoreFiles, ReadsSeeChangesMadeBehindTheirBack) {
     EXPECT_EQ(EntryNames(), (std::vector<std::string>{"Jiná", "Další"}));
 }
 
+TEST_F(RasStoreFiles, ABatchLooksAtTheFileOnceAndSeesItsOwnWrites) {
+    AddEntry("Firma");
+    auto replaceBehindTheBack = [&](const std::vector<std::string>& names) {
+        State other;
+        for (const std::string& n : names) other.entries.push_back(Named(n));
+        zuvtest::WriteFile(storeDir() + "/new", Serialize(other));
+        ASSERT_EQ(std::rename((storeDir() + "/new").c_str(), (storeDir() + "/state").c_str()), 0);
+    };
+    {
+        const ReadBatch batch;
+        EXPECT_EQ(EntryNames(), std::vector<std::string>{"Firma"});
+        replaceBehindTheBack({"Jiná"});
+        EXPECT_EQ(EntryNames(), std::vector<std::string>{"Firma"}) << "one look per batch";
+        // A write reads the file afresh, so the change behind the back is kept, and the batch
+        // sees the write at once.
+        AddEntry("Třetí");
+        EXPECT_EQ(EntryNames(), (std::vector<std::string>{"Jiná", "Třetí"}));
+        replaceBehindTheBack({"Čtvrtá"});
+        EXPECT_EQ(EntryNames(), (std::vector<std::string>{"Jiná", "Třetí"}));
+    }
+    EXPECT_EQ(EntryNames(), std::vector<std::string>{"Čtvrtá"});
+}
+
+TEST_F(RasStoreFiles, ABatchNeverAnswersADamagedStoreFromAnEarlierState) {
+    AddEntry("Firma");
+    EXPECT_EQ(EntryNames(), std::vector<std::string>{"Firma"});
+    const std::string text = zuvtest::ReadFile(storeDir() + "/state");
+    zuvtest::WriteFile(storeDir() + "/state", text.substr(0, text.size() / 2));
+    const ReadBatch batch;
+    for (int read = 0; read < 2; ++read) {
+        try {
+            ReadState();
+            ADD_FAILURE() << "read " << read << " took the earlier state";
+        } catch (const StoreError& e) {
+            EXPECT_EQ(e.code, 625u) << "read " << read;
+        }
+    }
+}
+
 TEST_F(RasStoreFiles, ChangesThatThrowOrDeclineWriteNothing) {
     AddEntry("Firma");
     const std::string before = zuvtest::ReadFile(storeDir() + "/state");
