@@ -430,9 +430,10 @@ private:
         static std::mutex m;
         return m;
     }
+    // Never destroyed: kept blocks stay reachable (and in use by no one) until the process ends.
     static std::vector<void*>& Blocks() {
-        static std::vector<void*> blocks;
-        return blocks;
+        static auto* blocks = new std::vector<void*>;
+        return *blocks;
     }
 };
 
