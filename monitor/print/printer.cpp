@@ -46,14 +46,14 @@ std::unique_ptr<QPrinter> PdfPrinter(const std::string& path) {
 
 std::unique_ptr<QPrinter> PrinterForJob() {
     if (chosen) {
-        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         const QPrinter& set = ChosenPrinter();
+        std::unique_ptr<QPrinter> printer;
         if (set.outputFormat() == QPrinter::PdfFormat) {
             // The set-up chose a file: the print goes there.
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(set.outputFileName());
             Journal().write("PRINT", {"pdf", set.outputFileName().toStdString()});
+            printer = PdfPrinter(set.outputFileName().toStdString());
         } else {
+            printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
             printer->setPrinterName(set.printerName());
         }
         printer->setPageLayout(set.pageLayout());
