@@ -7,6 +7,7 @@
 
 #include "mail/html/html_layout.h"
 #include "mail/html/html_parser.h"
+#include "tests/fuzz/fuzz_lines.h"
 
 namespace {
 
@@ -25,13 +26,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> lines;
-    for (size_t at = 0; at <= text.size();) {
-        size_t nl = text.find('\n', at);
-        if (nl == std::string::npos) nl = text.size();
-        lines.push_back(text.substr(at, nl - at));
-        at = nl + 1;
-    }
+    const std::vector<std::string> lines = zuvfuzz::InputLines(text);
     size_t seen = zuv::DecodeCharacterReferences(text).size();
     TMeasure measure;
     const zuv::THtmlLayout layout = zuv::RenderHtml(lines, 300, measure);

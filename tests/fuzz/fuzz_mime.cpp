@@ -8,16 +8,11 @@
 
 #include "platform/mail/codec.h"
 #include "platform/mail/mime.h"
+#include "tests/fuzz/fuzz_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> lines;
-    for (size_t at = 0; at <= text.size();) {
-        size_t nl = text.find('\n', at);
-        if (nl == std::string::npos) nl = text.size();
-        lines.push_back(text.substr(at, nl - at));
-        at = nl + 1;
-    }
+    const std::vector<std::string> lines = zuvfuzz::InputLines(text);
     zuv::TMimeDecoder mime;
     size_t seen = 0;
     mime.OnHeaderLine = [&] { seen += mime.CurrentData().size(); };
