@@ -21,6 +21,11 @@ constexpr int64_t kHeaderAnswerLimit = 1 << 20;
 constexpr int64_t kListedMargin = 64 << 10;
 constexpr int64_t kMessageAnswerLimit = int64_t{256} << 20;
 
+// The error of an answer that ran past what its command allows.
+std::string TooLongAnswer(int64_t limit) {
+    return "Odpověď serveru je delší než " + std::to_string(limit) + " bajtů, kolik příkaz připouští";
+}
+
 // The next blank-separated word of `text` from `pos` on.
 std::string_view NextWord(std::string_view text, size_t& pos) {
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
@@ -126,7 +131,7 @@ bool TPop3Client::ReadMultiLine(bool events, TCommandGuard& guard, int64_t limit
         held += static_cast<int64_t>(line.size()) + 2;
         if (held > limit) {
             // The rest is not read: the session cannot go on and ends here.
-            ok = Broken("Odpověď serveru je delší než " + std::to_string(limit) + " bajtů, kolik příkaz připouští");
+            ok = Broken(TooLongAnswer(limit));
             break;
         }
         if (!line.empty() && line[0] == '.') lastResponse_.erase(0, 1);
@@ -240,7 +245,7 @@ bool TPop3Client::Uidl() {
             held += static_cast<int64_t>(lastResponse_.size()) + 2;
             if (held > limit) {
                 uniqueIds_.clear();
-                return Broken("Odpověď serveru je delší než " + std::to_string(limit) + " bajtů, kolik příkaz připouští");
+                return Broken(TooLongAnswer(limit));
             }
             Display(lastResponse_);
             std::istringstream in(lastResponse_);

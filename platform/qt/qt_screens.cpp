@@ -92,7 +92,9 @@ constexpr int kFrameHoldMs = 1000;
 // The window manager has framed or moved the window: the frame goes where it was asked to go,
 // with the title bar on a screen.
 void Framed(QWidget* window) {
-    if (!window->isVisible()) return;
+    // A frameless window (the docked or sliding bar, the caption strip) has no title bar to
+    // keep: its moves cost no questions to the X server.
+    if (!window->isVisible() || Frameless(window)) return;
     const auto frame = X11FrameExtents(window);
     const auto client = X11ClientPosition(window);
     if (!frame || !client) return;
