@@ -38,9 +38,10 @@ std::string ListedChars(const std::string& chars) {
 
 std::string FolderForbiddenChars() { return ExplorerShell() ? "/:*?\"<>|" : "/:*?\"<>|,()[]"; }
 
-// A group becomes a folder under the programs folder on the Explorer shell and a name inside
-// Program Manager's bracketed commands on the older shell: brackets would end such a command.
-std::string GroupForbiddenChars() { return ExplorerShell() ? "/:*?\"<>|," : "/:*?\"<>|,\\[]"; }
+// A group becomes a folder under the programs folder on the Explorer shell and a name between
+// the double quotes of Program Manager's commands on the older shell, which also takes no
+// subgroups. Control characters are refused on both.
+std::string GroupForbiddenChars() { return ExplorerShell() ? "/:*?\"<>|," : "/:*?\"<>|,\\"; }
 
 // The folder part of a path with its last part dropped ("C:\A\B" -> "C:\A", "C:\A" -> "C:\").
 std::string ParentFolder(const std::string& path) {

@@ -325,6 +325,53 @@ TEST_F(Files, ProgramManagerTakesNamesWithParenthesesBracketsAndCommas) {
     EXPECT_EQ(groups[0].Items[1].CommandLine, "C:\\Zuv(1),[2]\\Readme.txt");
 }
 
+// A group typed with brackets on the older shell's group page is created, shown and filled
+// with the brackets inside the commands' quotes; a late failure takes its item and the group
+// away again with the same quoting.
+TEST_F(Files, ProgramManagerTakesAGroupWithBrackets) {
+    struct Case {
+        const char* name;
+        std::string records;  // after the shortcut
+        const char* answer;   // to the failure's box, or nullptr
+        int exit;
+        std::vector<std::string> after;  // the commands after the installing ones
+        size_t groups;
+    };
+    const std::vector<std::string> installing = {
+        "[CreateGroup(\"Zuv [1]\")]\tok",
+        "[ShowGroup(\"Zuv [1]\",5)]\tok",
+        "[ReplaceItem(\"Zuv\")]\tfailed",
+        "[CreateGroup(\"Zuv [1]\")][AddItem(C:\\Apps\\Zuv\\Zuv.exe,\"Zuv\",,,,,)]\tok",
+    };
+    const Case cases[] = {
+        {"installed", "", nullptr, ExitInstalled, {}, 1},
+        {"taken back", "[Registry]\nRootHive = 0x80000077\nKeyPath = X\n", "Abort", ExitFailed,
+         {"[ShowGroup(\"Zuv [1]\",5)][DeleteItem(\"Zuv\")]\tok", "[DeleteGroup(\"Zuv [1]\")]\tok"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Media(Header + "[Shortcut]\nShortcutPath = {group}\\Zuv\nTargetFile = {app}\\Zuv.exe\n" + c.records,
+              "Version=3.51\n");
+        AnswerPages("C:\\Apps\\Zuv", "Zuv [1]");
+        if (c.answer) prompts_->addAnswer("Chyba při vytváření registrů", c.answer);
+        EXPECT_EQ(RunSetup(), c.exit);
+        std::vector<std::string> expected;
+        for (const auto& lines : {installing, c.after})
+            for (const std::string& line : lines) {
+                const size_t tab = line.find('\t');
+                expected.push_back(zuv::TJournal::escape(line.substr(0, tab)) + line.substr(tab));
+            }
+        EXPECT_EQ(SentCommands(JournalLines("DDE")), expected);
+        const auto groups = ProgmanGroups();
+        ASSERT_EQ(groups.size(), c.groups);
+        if (c.groups == 0) continue;
+        EXPECT_EQ(groups[0].Name, "Zuv [1]");
+        ASSERT_EQ(groups[0].Items.size(), 1u);
+        EXPECT_EQ(groups[0].Items[0].Name, "Zuv");
+        EXPECT_EQ(groups[0].Items[0].CommandLine, "C:\\Apps\\Zuv\\Zuv.exe");
+    }
+}
+
 // What a command cannot carry at all fails the installation with the box naming it; nothing
 // reaches Program Manager's item list and the machine is as before.
 struct RefusedCase {

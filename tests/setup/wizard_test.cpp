@@ -95,7 +95,7 @@ TEST_F(WizardTest, FolderAndGroupInputsWithTheirBoxes) {
          "tohoto adresáře instalovat?\tNo"},
         {"group tidied on the Explorer shell", true, "4.0", " \\Apps\\\\Tools\\ ", nullptr, true, "Apps\\Tools", ""},
         {"group with backslash on the older shell", true, "3.51", "Apps\\\\Tools\\", nullptr, false, "Apps\\Tools",
-         forbiddenGroup + "/ : * ? \" < > | , \\\\ [ ]\tOK"},
+         forbiddenGroup + "/ : * ? \" < > | , \\\\\tOK"},
         {"empty group", true, "4.0", "  \\ ", nullptr, false, "",
          "Error\twarning\tOK\tMusíte zadat název skupiny.\tOK"},
         {"group with a comma", true, "4.0", "Apps, Tools", nullptr, false, "Apps, Tools",
@@ -105,11 +105,13 @@ TEST_F(WizardTest, FolderAndGroupInputsWithTheirBoxes) {
         {"group with a dot part", true, "4.0", "Apps\\.\\Zuv", nullptr, false, "Apps\\.\\Zuv", dots},
         {"group named by dots only", true, "3.51", "..", nullptr, false, "..", dots},
         {"group with dots inside a name", true, "4.0", "Zuv 1.0...", nullptr, true, "Zuv 1.0...", ""},
-        {"group with a bracket on the older shell", true, "3.51", "Zuv [1]", nullptr, false, "Zuv [1]",
-         forbiddenGroup + "/ : * ? \" < > | , \\\\ [ ]\tOK"},
+        {"group with brackets on the older shell", true, "3.51", "Zuv [1]", nullptr, true, "Zuv [1]", ""},
+        {"group in brackets on the older shell", true, "3.51", "[Zuv]", nullptr, true, "[Zuv]", ""},
         {"group with a bracket on the Explorer shell", true, "4.0", "Zuv [1]", nullptr, true, "Zuv [1]", ""},
         {"group with a control character", true, "4.0", "Zu\x01v", nullptr, false, "Zu\x01v",
          forbiddenGroup + "/ : * ? \" < > | ,\tOK"},
+        {"group with a control character on the older shell", true, "3.51", "Zu\x1fv", nullptr, false, "Zu\x1fv",
+         forbiddenGroup + "/ : * ? \" < > | , \\\\\tOK"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

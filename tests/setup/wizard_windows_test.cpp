@@ -3,6 +3,7 @@
 // (The one QApplication of the test program comes from tests/layout/qt_application.cpp.)
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -111,6 +112,55 @@ TEST_F(WizardWindowTest, PagesTestTheFolderAndGroupAndEndOnInstall) {
     form.NextButton->click();
     EXPECT_FALSE(form.Logic().YesRadio);
     EXPECT_EQ(posted_, 2);
+}
+
+// The group page under the older shell, as the user types a group and presses Next: what
+// Program Manager's quoted fields carry is taken, the forbidden characters are refused with
+// their box and the page stays.
+TEST_F(WizardWindowTest, GroupPageOnTheOlderShellRefusesOnlyTheForbiddenCharacters) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"brackets", "Zuv [1]", true},
+        {"brackets round the name", "[Zuv]", true},
+        {"brackets the wrong way round", "Zuv ][", true},
+        {"parentheses", "Zuv (1)", true},
+        {"other signs", "Zuv; #1 & 'x' = 100% + {a}", true},
+        {"slash", "Zuv/1", false},
+        {"colon", "Zuv:1", false},
+        {"asterisk", "Zuv*", false},
+        {"question mark", "Zuv?", false},
+        {"double quote", "Zuv \"1\"", false},
+        {"less-than sign", "Zuv <1>", false},
+        {"vertical bar", "Zuv|1", false},
+        {"comma", "Zuv, 1", false},
+        {"backslash inside", "Zuv\\Tools", false},
+    };
+    const std::string refusal = "BOX\tError\twarning\tOK\tNázev skupiny nemůže obsahovat žádný z následujících "
+                                "znaků:\\r\\n\\r\\n/ : * ? \" < > | , \\\\\tOK";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boot("[System]\nVersion=3.51\n");
+        fs::create_directories(DriveC("Program Files"));
+        TWizardForm form(Context());
+        form.show();
+        QTest::mouseClick(form.NextButton, Qt::LeftButton);
+        QTest::mouseClick(form.NextButton, Qt::LeftButton);
+        ASSERT_EQ(form.windowTitle().toStdString(), "Vyberte programovou skupinu");
+        form.GroupEdit->setFocus();
+        QTest::keyClick(form.GroupEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form.GroupEdit, Qt::Key_Delete);
+        QTest::keyClicks(form.GroupEdit, c.typed);
+        ASSERT_EQ(form.GroupEdit->text().toStdString(), c.typed);
+        QTest::mouseClick(form.NextButton, Qt::LeftButton);
+        EXPECT_EQ(form.windowTitle().toStdString(), c.accepted ? "Instalace je připravena" : "Vyberte programovou skupinu");
+        EXPECT_EQ(form.Logic().GroupEdit, c.typed);
+        const auto boxes = JournalLines("BOX");
+        EXPECT_EQ(boxes, c.accepted ? std::vector<std::string>{} : std::vector<std::string>{refusal});
+    }
 }
 
 TEST_F(WizardWindowTest, ClosingAsksToQuitAndStaysOpenOnNo) {
