@@ -588,6 +588,74 @@ TEST_F(CatalogTest, MksetupDatesEachFileAsItsSourceOrTheDescription) {
     EXPECT_EQ(r.FileItems[3].StampTime, static_cast<uint64_t>((981173106LL + 11644473600LL) * 10'000'000LL));
 }
 
+// A Windows version part beyond its byte, a file version part beyond its 16 bits and a date
+// outside what a file time holds (1601-01-01 00:00:00 to 30828-09-14 02:48:05) are refused with
+// the description's error and line; the values at the edges are taken as they stand.
+TEST(MksetupDescription, NumbersBeyondTheirFieldsAreRefused) {
+    struct Case {
+        const char* name;
+        std::string line;   // the [File] record's last line (line 4 of the description)
+        std::string error;  // the error, "" when taken
+        uint64_t value;     // the field's value when taken
+    };
+    const std::string badWindows = "line 4: bad Windows version (major and minor run from 0 to 255): ";
+    const std::string badDate = "line 4: bad date (a file time holds 1601-01-01 00:00:00 to 30828-09-14 02:48:05): ";
+    const Case cases[] = {
+        {"floor of both platforms", "WindowsFloor = 95:4.0 NT:4.0", "", 0x04000400},
+        {"floor at the largest parts", "WindowsFloor = 95:255.255 NT:255.255", "", 0xFFFFFFFF},
+        {"floor with a major only", "WindowsFloor = 95:4", "", 0x00000400},
+        {"floor with a major past 32 bits", "WindowsFloor = 95:16777216.0 NT:4.0", badWindows + "95:16777216.0", 0},
+        {"floor with a major past its byte", "WindowsFloor = 95:256.0", badWindows + "95:256.0", 0},
+        {"floor with a minor past its byte", "WindowsFloor = NT:4.256", badWindows + "NT:4.256", 0},
+        {"floor with a negative major", "WindowsFloor = NT:-1.0", badWindows + "NT:-1.0", 0},
+        {"floor with a major past 64 bits", "WindowsFloor = 95:99999999999999999999.0",
+         badWindows + "95:99999999999999999999.0", 0},
+        {"ceiling with a major past its byte", "WindowsCeiling = NT:300.0", badWindows + "NT:300.0", 0},
+        {"first file time", "StampTime = 1601-1-1", "", 0},
+        {"first file time written out", "StampTime = 1601-01-01 00:00:00", "", 0},
+        {"the epoch", "StampTime = 1970-1-1", "", 116444736000000000ull},
+        {"an afternoon", "StampTime = 2024-03-01 12:30:00", "", 133537698000000000ull},
+        {"a leap day", "StampTime = 2024-2-29 23:59:59", "", 133537247990000000ull},
+        {"last file time", "StampTime = 30828-9-14 2:48:5", "", 9223372036850000000ull},
+        {"largest file time as a number", "StampTime = 9223372036854775807", "", 9223372036854775807ull},
+        {"a second after the last", "StampTime = 30828-9-14 2:48:6", badDate + "30828-9-14 2:48:6", 0},
+        {"a year past the file time", "StampTime = 200000-1-1", badDate + "200000-1-1", 0},
+        {"the least year an int holds", "StampTime = -2147483648-1-1", badDate + "-2147483648-1-1", 0},
+        {"a year past 64 bits", "StampTime = 99999999999999999999-1-1", badDate + "99999999999999999999-1-1", 0},
+        {"a second before the first", "StampTime = 1600-12-31 23:59:59", badDate + "1600-12-31 23:59:59", 0},
+        {"a thirteenth month", "StampTime = 2024-13-1", badDate + "2024-13-1", 0},
+        {"a thirtieth of February", "StampTime = 2024-2-30", badDate + "2024-2-30", 0},
+        {"29 February of a common year", "StampTime = 2023-2-29", badDate + "2023-2-29", 0},
+        {"an hour past the day", "StampTime = 2024-1-1 24:00:00", badDate + "2024-1-1 24:00:00", 0},
+        {"a negative minute", "StampTime = 2024-1-1 12:-1:00", badDate + "2024-1-1 12:-1:00", 0},
+        {"a negative number", "StampTime = -1", badDate + "-1", 0},
+        {"largest file version", "Version = 65535.65535.65535.65535", "", 0xFFFFFFFFFFFFFFFFull},
+        {"file version with two parts", "Version = 1.2", "", 0x0001000200000000ull},
+        {"file version part past 16 bits", "Version = 1.65536.0.0",
+         "line 4: bad version (each part runs from 0 to 65535): 1.65536.0.0", 0},
+        {"file version part past 32 bits", "Version = 4294967296.0.0.0",
+         "line 4: bad version (each part runs from 0 to 65535): 4294967296.0.0.0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "[Setup]\nProductTitle = X\n[File]\n" + c.line + "\n";
+        try {
+            const TSetupDescription d = ParseDescription(text, "");
+            EXPECT_EQ(c.error, "");
+            ASSERT_EQ(d.Files.size(), 1u);
+            const FileItem& item = d.Files[0].Item;
+            const std::string key = c.line.substr(0, c.line.find(' '));
+            const uint64_t value = key == "WindowsFloor"     ? item.WindowsFloor
+                                   : key == "WindowsCeiling" ? item.WindowsCeiling
+                                   : key == "StampTime"      ? item.StampTime
+                                                             : uint64_t{item.VersionHigh} << 32 | item.VersionLow;
+            EXPECT_EQ(value, c.value);
+        } catch (const EDescriptionError& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+    }
+}
+
 TEST(MksetupTool, WritesSetupDataFromADescriptionFile) {
     zuvtest::TempDir dir;
     zuvtest::WriteFile(dir / "app.bin", std::string(10000, 'z'));

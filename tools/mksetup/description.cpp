@@ -9,7 +9,9 @@
 // the description file, or now). Flags are names separated by blanks, or a number. Windows
 // ranges are a number or "95:4.0 NT:4.0"; a record or header without a floor applies to every
 // platform from version 1.0 on.
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -90,6 +92,45 @@ uint8_t Flags(const std::string& text, const std::map<std::string, uint8_t>& nam
     return bits;
 }
 
+// A whole number with an optional sign at pos, blanks before it skipped (as scanf reads "%d"),
+// pos moved past it; false, pos kept, when no digit follows. A number beyond 64 bits
+// saturates, so that every range check after it refuses it.
+bool ReadWhole(const std::string& text, size_t& pos, long long& value) {
+    size_t at = pos;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    const size_t digits = at;
+    long long v = 0;
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+        const int digit = text[at] - '0';
+        v = v > (LLONG_MAX - digit) / 10 ? LLONG_MAX : v * 10 + digit;
+    }
+    if (at == digits) return false;
+    value = negative ? -v : v;
+    pos = at;
+    return true;
+}
+
+// Whole numbers separated by the given characters ("%d.%d", "%d-%d-%d %d:%d:%d" as scanf
+// reads them, a blank standing for any blanks): answers how many were read, up to the first
+// that is missing; the text after them does not matter.
+size_t ReadWholes(const std::string& text, const std::string& separators, long long* values) {
+    size_t pos = 0, count = 0;
+    while (ReadWhole(text, pos, values[count])) {
+        if (++count > separators.size()) break;
+        const char separator = separators[count - 1];
+        if (separator == ' ') {
+            while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+        } else if (pos < text.size() && text[pos] == separator) {
+            ++pos;
+        } else {
+            break;
+        }
+    }
+    return count;
+}
+
 uint32_t Range(const std::string& text) {
     std::string t = Trim(text);
     if (t.find(':') == std::string::npos) return static_cast<uint32_t>(Number(t));
@@ -102,10 +143,14 @@ uint32_t Range(const std::string& text) {
         pos = end + 1;
         if (part.empty()) continue;
         size_t colon = part.find(':');
-        int major = 0, minor = 0;
-        if (colon == std::string::npos || std::sscanf(part.c_str() + colon + 1, "%d.%d", &major, &minor) < 1)
+        long long version[2] = {0, 0};
+        if (colon == std::string::npos || ReadWholes(part.substr(colon + 1), ".", version) < 1)
             throw EDescriptionError("bad Windows version: " + part);
-        uint32_t word = static_cast<uint32_t>(major * 256 + minor) & 0xFFFF;
+        // Major and minor are a byte each of the platform's word.
+        for (long long v : version)
+            if (v < 0 || v > 255)
+                throw EDescriptionError("bad Windows version (major and minor run from 0 to 255): " + part);
+        const uint32_t word = static_cast<uint32_t>(version[0] << 8 | version[1]);
         std::string platform = part.substr(0, colon);
         if (platform == "95") value |= word;
         else if (platform == "NT") value |= word << 16;
@@ -121,20 +166,40 @@ bool YesNo(const std::string& text) {
     throw EDescriptionError("expected yes or no: " + t);
 }
 
-// FILETIME in local time from "YYYY-MM-DD HH:MM:SS" or a number.
+// Days from 1 January 1970 to a date of the Gregorian calendar.
+long long DaysFromCivil(long long y, long long m, long long d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yearOfEra = y - era * 400;
+    const long long dayOfYear = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    return era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
+}
+
+// FILETIME in local time from "YYYY-MM-DD HH:MM:SS" or a number. A file time runs from
+// 1601-01-01 00:00:00 to 30828-09-14 02:48:05 (its largest signed value); a date outside it or
+// not in the calendar is refused before anything is computed from it.
 uint64_t Stamp(const std::string& text) {
-    int y, mo, d, h = 0, mi = 0, s = 0;
-    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3) {
-        struct tm t {};
-        t.tm_year = y - 1900;
-        t.tm_mon = mo - 1;
-        t.tm_mday = d;
-        t.tm_hour = h;
-        t.tm_min = mi;
-        t.tm_sec = s;
-        return static_cast<uint64_t>((timegm(&t) + 11644473600LL) * 10'000'000LL);
+    const auto refuse = [&text] {
+        return EDescriptionError("bad date (a file time holds 1601-01-01 00:00:00 to 30828-09-14 02:48:05): " + text);
+    };
+    long long f[6] = {0, 0, 0, 0, 0, 0};
+    if (ReadWholes(text, "-- ::", f) >= 3) {
+        const long long y = f[0], mo = f[1], d = f[2], h = f[3], mi = f[4], s = f[5];
+        static const int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (y < 1601 || y > 30828 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
+            s > 59)
+            throw refuse();
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        if (d > monthDays[mo - 1] + (mo == 2 && leap)) throw refuse();
+        const long long fields[] = {y, mo, d, h, mi, s};
+        const long long last[] = {30828, 9, 14, 2, 48, 5};
+        if (std::lexicographical_compare(last, last + 6, fields, fields + 6)) throw refuse();
+        const long long seconds = (DaysFromCivil(y, mo, d) - DaysFromCivil(1601, 1, 1)) * 86400 + h * 3600 + mi * 60 + s;
+        return static_cast<uint64_t>(seconds * 10'000'000LL);
     }
-    return Number(text);
+    const uint64_t n = Number(text);
+    if (n > static_cast<uint64_t>(LLONG_MAX)) throw refuse();
+    return n;
 }
 
 // FILETIME in local time of a host time.
@@ -264,11 +329,14 @@ struct Parser {
                 stampGiven = true;
             };
             setters["Version"] = [this, &i](const std::string& v) {
-                unsigned a = 0, b = 0, c = 0, e2 = 0;
-                if (std::sscanf(v.c_str(), "%u.%u.%u.%u", &a, &b, &c, &e2) < 1)
-                    throw EDescriptionError("bad version: " + v);
-                i.VersionHigh = a << 16 | (b & 0xFFFF);
-                i.VersionLow = c << 16 | (e2 & 0xFFFF);
+                long long part[4] = {0, 0, 0, 0};
+                if (ReadWholes(v, "...", part) < 1) throw EDescriptionError("bad version: " + v);
+                // Each part is 16 bits of the two version words.
+                for (long long p : part)
+                    if (p < 0 || p > 0xFFFF)
+                        throw EDescriptionError("bad version (each part runs from 0 to 65535): " + Trim(v));
+                i.VersionHigh = static_cast<uint32_t>(part[0] << 16 | part[1]);
+                i.VersionLow = static_cast<uint32_t>(part[2] << 16 | part[3]);
                 versionGiven = true;
             };
             setters["VersionHigh"] = num32(i.VersionHigh);
