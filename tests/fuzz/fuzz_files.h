@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -31,6 +32,19 @@ inline std::string WriteProgramFile(const std::string& name, const uint8_t* data
                                                                    static_cast<std::streamsize>(size));
     zuv::Journal().clear();
     return path;
+}
+
+// Removes the copies a reader keeps of a damaged file ("<name>.damaged", "<name>.damaged.N"):
+// left in place, every input adds one, and each new one's free-name search grows longer.
+inline void RemoveDamagedCopies(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    const std::string prefix = file.filename().string() + ".damaged";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0) fs::remove(entry.path(), ec);
+    }
 }
 
 }  // namespace zuvfuzz
