@@ -4,7 +4,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libicu-dev
   dovecot-pop3d python3-aiosmtpd
   xvfb xauth openbox x11-utils alsa-utils fonts-liberation qt6-translations-l10n
   libxlsxwriter-dev python3-openpyxl poppler-utils libreoffice-calc-nogui libreoffice-writer-nogui

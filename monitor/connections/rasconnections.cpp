@@ -200,13 +200,20 @@ void TRasConnection::SetImpulsLimit(int seconds) {
     ImpulsTimer.SetInterval(ms);
 }
 
+template <class Handler, class... Args>
+void TRasConnection::Fire(const Handler& handler, Args&&... args) {
+    if (!handler) return;
+    if (ConnectionsList) ++ConnectionsList->handlersRun_;
+    handler(std::forward<Args>(args)...);
+}
+
 void TRasConnection::EndConnection() {
     EndTime = Now();
     LimitTimer.SetEnabled(false);
     ImpulsTimer.SetEnabled(false);
     Connected = false;
     RasHandle = 0;
-    if (OnDisconnected) OnDisconnected(this);
+    Fire(OnDisconnected, this);
 }
 
 void TRasConnection::SetState(int newState) {
@@ -215,7 +222,7 @@ void TRasConnection::SetState(int newState) {
         if (Connected) {
             State = RASCS_Disconnected;
             EndConnection();
-            if (OnStatusChange) OnStatusChange(this, RasConnStateText(RASCS_Disconnected));
+            Fire(OnStatusChange, this, RasConnStateText(RASCS_Disconnected));
         }
         State = NotConnected;
         RasHandle = 0;
@@ -233,12 +240,12 @@ void TRasConnection::SetState(int newState) {
             LimitTimer.SetEnabled(true);
             ImpulsTimer.SetEnabled(true);
             Connected = true;
-            if (OnConnected) OnConnected(this);
+            Fire(OnConnected, this);
         } else if (newState == RASCS_Disconnected) {
             EndConnection();
         }
     }
-    if (OnStatusChange) OnStatusChange(this, RasConnStateText(newState));
+    Fire(OnStatusChange, this, RasConnStateText(newState));
 }
 
 // ---- TRasConnectionsList ----
@@ -401,13 +408,20 @@ void TRasConnectionsList::ScanTimerTick() {
         bool read;  // whether the status could be read
         int state;
     };
+    // The statuses of the active connections from `from` on.
+    const auto readStatuses = [](std::vector<TActive>& active, size_t from) {
+        for (size_t i = from; i < active.size(); ++i) {
+            RASCONNSTATUSA status;
+            active[i].read = ReadStatus(active[i].handle, status);
+            active[i].state = static_cast<int>(status.rasconnstate);
+        }
+    };
     std::vector<TActive> active;
-    const TActiveConnections connections = EnumConnections();
-    active.reserve(connections.count);
-    for (const RASCONNA& conn : connections) {
-        RASCONNSTATUSA status;
-        const bool read = ReadStatus(conn.hrasconn, status);
-        active.push_back({FromField(conn.szEntryName), conn.hrasconn, read, static_cast<int>(status.rasconnstate)});
+    {
+        const TActiveConnections connections = EnumConnections();
+        active.reserve(connections.count);
+        for (const RASCONNA& conn : connections) active.push_back({FromField(conn.szEntryName), conn.hrasconn, false, 0});
+        readStatuses(active, 0);
     }
     batch.reset();
 
@@ -416,7 +430,16 @@ void TRasConnectionsList::ScanTimerTick() {
         for (auto& c : connections_) c->SetState(NotConnected);
     } else {
         std::vector<bool> matched(connections_.size(), false);
-        for (const TActive& conn : active) {
+        uint64_t handlersAtRead = handlersRun_;
+        for (size_t i = 0; i < active.size(); ++i) {
+            // A handler may have waited in a modal box while the service moved on: the
+            // statuses not applied yet are read again, so each item gets its state of now.
+            if (handlersRun_ != handlersAtRead) {
+                const RasReadBatch statuses;
+                readStatuses(active, i);
+                handlersAtRead = handlersRun_;
+            }
+            const TActive& conn = active[i];
             const int index = IndexOfName(conn.name);
             if (index < 0) continue;  // another phonebook's connection, or an entry not listed yet
             TRasConnection* item = connections_[static_cast<size_t>(index)].get();

@@ -104,6 +104,10 @@ private:
     friend class TRasConnectionsList;
     // Ends the count: EndTime now, timers off, the handle forgotten, OnDisconnected.
     void EndConnection();
+    // Runs one of the item's handlers when it is assigned, and tells the list's running poll
+    // that a handler ran (it may have waited while the service moved on).
+    template <class Handler, class... Args>
+    void Fire(const Handler& handler, Args&&... args);
     // The only writer of the name: keeps its upper case and tells the lists' name indexes.
     void SetName(const std::string& name);
 
@@ -191,6 +195,7 @@ private:
     TLanguage language_ = lgCzech;
     bool polling_ = false;
     int itemsInUse_ = 0;
+    uint64_t handlersRun_ = 0;  // item handlers started so far
 
     // FindByName's index, built from the items when the names changed since: the position of
     // the first item of each upper-case name, and of each exact name the position of the first

@@ -25,15 +25,17 @@ bool ApplyStartWithSession(bool on, const std::string& ownPath) {
     TRegistry registry;
     registry.RootKey = TRootKey::LocalMachine;
     if (!registry.OpenKey(kRunKey, false)) return false;
-    bool ok = true;
-    if (on) {
-        if (!registry.ValueExists(kRunValueName)) ok = registry.WriteString(kRunValueName, ownPath);
-        if (!AutostartEntryExists(kRunValueName) && !WriteAutostartEntry(kRunValueName, ownPath)) ok = false;
-    } else {
-        if (registry.ValueExists(kRunValueName)) ok = registry.DeleteValue(kRunValueName);
-        if (!RemoveAutostartEntry(kRunValueName)) ok = false;
+    // The desktop's entry is written and removed with the Run value and never on its own: an
+    // entry without a Run value may be another installation's, sharing the autostart folder.
+    if (on && !registry.ValueExists(kRunValueName)) {
+        if (!registry.WriteString(kRunValueName, ownPath)) return false;
+        return WriteAutostartEntry(kRunValueName, ownPath);
     }
-    return ok;
+    if (!on && registry.ValueExists(kRunValueName)) {
+        if (!registry.DeleteValue(kRunValueName)) return false;
+        return RemoveAutostartEntry(kRunValueName);
+    }
+    return true;
 }
 
 std::string LimitRefusal(bool setLimit, int minutes) {

@@ -15,11 +15,11 @@ std::string OwnProgramPath();
 // Whether the program starts with the session: the Run value exists, whatever path it names
 // (another installation's value counts too). None when the Run key cannot be opened.
 std::optional<bool> ReadStartWithSession();
-// Makes the Run value and the desktop's autostart entry follow the choice, each on its own:
-// on, one that is missing is written with `ownPath`; off, one that exists is removed. An
-// existing value or entry is never rewritten, so another installation's stays as it is while
-// the choice stays on. False when the key cannot be opened or a write or removal fails (what
-// could be done is done).
+// Makes the Run value follow the choice: on, a missing value is written with `ownPath`; off,
+// an existing value is removed; an existing value is never rewritten. The desktop's autostart
+// entry is written (replacing one that is there) exactly when the value is written, and removed
+// exactly when the value is removed; otherwise it is left alone. False when the key cannot be
+// opened or a write or removal fails.
 bool ApplyStartWithSession(bool on, const std::string& ownPath);
 
 // The longest time limit the connection timers can hold, in minutes.

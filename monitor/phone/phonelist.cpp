@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "monitor/records/filer.h"
+#include "platform/base/collate.h"
 #include "platform/base/format.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
@@ -15,7 +16,8 @@ namespace zuv {
 
 namespace {
 
-bool NameLess(const std::string& a, const std::string& b) { return AnsiLowerCase(a) < AnsiLowerCase(b); }
+// The order of a sorted list control on a Czech system.
+bool NameLess(const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; }
 
 // The damages reported in this run: file, size and modification time.
 std::set<std::tuple<std::string, int64_t, int64_t>>& Reported() {

@@ -17,7 +17,8 @@ struct PhoneListEntry {
     bool operator==(const PhoneListEntry&) const = default;
 };
 
-// The list's order: names compared ignoring case; an entry goes after those of an equal name.
+// The list's order: names in the Czech alphabetical order ignoring case; an entry goes after
+// those of an equal name.
 size_t InsertSorted(std::vector<PhoneListEntry>& items, PhoneListEntry entry);
 // The first entry of that name, compared ignoring case; -1 when none.
 int FindPhoneEntry(const std::vector<PhoneListEntry>& items, const std::string& name);

@@ -332,10 +332,7 @@ void TTCPForm::CheckBox2Click() {
 void TTCPForm::BtnSaveClick() {
     const TTcpControls c = Controls();
     // A part above 255 would be stored wrapped: it is refused before anything is written.
-    std::vector<std::string> checked;
-    if (c.SpecificIpAddr) checked.push_back(c.IP);
-    if (c.SpecificNameServers) checked.insert(checked.end(), {c.PDNS, c.SDNS, c.PWINS, c.SWINS});
-    for (const auto& text : checked) {
+    for (const std::string& text : {c.IP, c.PDNS, c.SDNS, c.PWINS, c.SWINS}) {
         const std::string part = AddressPartOutOfRange(text);
         if (!part.empty()) {
             MessageBox(AddressRangeText(part), "Chyba", MsgIcon::Error, MsgButtons::OK);

@@ -43,8 +43,9 @@ TTcpControls TcpToControls(const TRasConnectionProperties& p) {
 }
 
 void ApplyPropertiesControls(const TPropertiesControls& c, TRasConnectionProperties& p) {
-    // Converted before anything changes, so a bad text leaves the record as read.
-    if (c.PouzTel) p.CountryCode = static_cast<uint32_t>(StrToInt(c.TelStat));
+    // Converted before anything changes, so a bad text leaves the record as read; also while
+    // the codes are switched off (the phonebook then keeps its stored codes).
+    p.CountryCode = static_cast<uint32_t>(StrToInt(c.TelStat));
     p.UseCountryAndAreaCodes = c.PouzTel;
     p.AreaCode = c.PouzTel ? c.TelOkres : std::string();
     p.PhoneNumber = c.Tel;
@@ -67,14 +68,12 @@ void ApplyPropertiesControls(const TPropertiesControls& c, TRasConnectionPropert
 
 void ApplyTcpControls(const TTcpControls& c, TRasConnectionProperties& p) {
     p.SpecificIpAddr = c.SpecificIpAddr;
-    if (c.SpecificIpAddr) p.IpAddress = c.IP;
+    p.IpAddress = c.IP;
     p.SpecificNameServers = c.SpecificNameServers;
-    if (c.SpecificNameServers) {
-        p.DnsAddress = c.PDNS;
-        p.DnsAltAddress = c.SDNS;
-        p.WinsAddress = c.PWINS;
-        p.WinsAltAddress = c.SWINS;
-    }
+    p.DnsAddress = c.PDNS;
+    p.DnsAltAddress = c.SDNS;
+    p.WinsAddress = c.PWINS;
+    p.WinsAltAddress = c.SWINS;
     p.IpHeaderCompression = c.IpHeaderCompression;
     p.RemoteDefaultGateway = c.RemoteDefaultGateway;
 }

@@ -32,13 +32,13 @@ TPropertiesControls PropertiesToControls(const TRasConnectionProperties& p);
 TTcpControls TcpToControls(const TRasConnectionProperties& p);
 
 // Applies the properties window's controls to a record read afresh. The country code is
-// converted only while its field is switched on (EConvertError for a text that is not a whole
-// number); a switched-off field keeps the stored codes.
+// converted whether or not the codes are switched on (EConvertError for a text that is not a
+// whole number); the phonebook writes the codes only while they are switched on.
 void ApplyPropertiesControls(const TPropertiesControls& c, TRasConnectionProperties& p);
 
-// Applies the TCP/IP window's controls to a record read afresh. A switched-off address field
-// keeps the stored address. The caller first checks the switched-on addresses with
-// AddressPartOutOfRange.
+// Applies the TCP/IP window's controls to a record read afresh: every address is replaced by
+// its edit's text, switched on or not (the phonebook converts them only while the entry's
+// TCP/IP protocol is on). The caller first checks every address with AddressPartOutOfRange.
 void ApplyTcpControls(const TTcpControls& c, TRasConnectionProperties& p);
 
 // The first part of an address text above 255 (blanks removed), or empty when none is.

@@ -466,3 +466,45 @@ TEST_F(ConnectionsTest, RebuildWaitsWhileAHandlerOfAnItemWaitsInABox) {
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(list.Count(), 2);
 }
+
+TEST_F(ConnectionsTest, StatusesAfterAHandlerAreReadAsTheServiceGivesThemThen) {
+    // B's state before the poll, and the state the service moves B to while A's coming up is
+    // handled (a handler waiting in a modal box); B follows it in that same poll.
+    struct Case {
+        const char* name;
+        uint32_t before;
+        uint32_t duringWait;
+        std::vector<std::string> log;
+        bool counting;
+    };
+    const Case cases[] = {
+        {"B comes up meanwhile", 3, 8192, {"A:connected", "A:Spojeno", "B:connected", "B:Spojeno"}, true},
+        {"B goes down meanwhile", 8192, 8193, {"A:connected", "A:Spojeno", "B:disconnected", "B:Odpojeno"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ras::Update([](ras::State& s) { s = ras::State(); return true; });
+        AddEntries({"A", "B"});
+        TRasConnectionsList list;
+        list.SetScanning(true);
+        Hook(list);
+        SetState("A", 3);
+        SetState("B", c.before);
+        Poll(list);
+        log.clear();
+        TDateTime afterWait = 0;
+        list.Items(0)->OnConnected = [&](TRasConnection* x) {
+            log.push_back(x->EntryName() + ":connected");
+            SetState("B", c.duringWait);
+            clock.advance(5000);
+            afterWait = Now();
+        };
+        SetState("A", 8192);
+        Poll(list);
+        EXPECT_EQ(log, c.log);
+        const TRasConnection* b = list.Items(1);
+        EXPECT_EQ(b->State, static_cast<int>(c.duringWait));
+        EXPECT_EQ(b->Connected, c.counting);
+        EXPECT_EQ(c.counting ? b->StartTime : b->EndTime, afterWait);
+    }
+}

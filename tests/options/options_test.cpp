@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -135,31 +136,38 @@ TEST_F(OptionsTest, ALimitTheTimersCannotHoldRefusesTheApplyBeforeAnythingChange
 }
 
 TEST_F(OptionsTest, StartWithTheSessionFollowsTheCheckBox) {
-    // The Run value and the autostart entry before opening (both naming `stored`, or neither),
-    // what the check box shows, what is done to it, and what both name after "Použít".
+    // The Run value before opening, what the check box shows, what the user does to it (a
+    // touched box is clicked until it shows the wanted state, so "ticked" on a checked box is
+    // unticked and ticked again), the Run value after "Použít", and what happens to the
+    // desktop's autostart entry, which follows the value only.
     enum class Touch { Untouched, Ticked, Unticked };
+    enum class Entry { Kept, Written, Removed };
     struct Case {
         const char* what;
-        std::string stored;  // "<none>" for no value and no entry
+        std::string stored;  // "<none>" for no value
         bool shown;
         Touch touch;
         std::string after;
+        Entry entry;
     };
     const std::string own = OwnProgramPath();
     const std::string other = "/opt/jina/zuv";
     const Case cases[] = {
-        {"another path, untouched: kept", other, true, Touch::Untouched, other},
-        {"another path, ticked: kept", other, true, Touch::Ticked, other},
-        {"another path, unticked: removed", other, true, Touch::Unticked, "<none>"},
-        {"own path, untouched: kept", own, true, Touch::Untouched, own},
-        {"own path, ticked: kept", own, true, Touch::Ticked, own},
-        {"own path, unticked: removed", own, true, Touch::Unticked, "<none>"},
-        {"absent, untouched: nothing", "<none>", false, Touch::Untouched, "<none>"},
-        {"absent, ticked: written with the own path", "<none>", false, Touch::Ticked, own},
-        {"absent, unticked: nothing", "<none>", false, Touch::Unticked, "<none>"},
+        {"another path, untouched: kept", other, true, Touch::Untouched, other, Entry::Kept},
+        {"another path, ticked: kept", other, true, Touch::Ticked, other, Entry::Kept},
+        {"another path, unticked: removed", other, true, Touch::Unticked, "<none>", Entry::Removed},
+        {"own path, untouched: kept", own, true, Touch::Untouched, own, Entry::Kept},
+        {"own path, ticked: kept", own, true, Touch::Ticked, own, Entry::Kept},
+        {"own path, unticked: removed", own, true, Touch::Unticked, "<none>", Entry::Removed},
+        {"absent, untouched: nothing", "<none>", false, Touch::Untouched, "<none>", Entry::Kept},
+        {"absent, ticked: written with the own path", "<none>", false, Touch::Ticked, own, Entry::Written},
+        {"absent, unticked: nothing", "<none>", false, Touch::Unticked, "<none>", Entry::Kept},
     };
+    // The entry before opening: none, one of another installation (with another platform root,
+    // sharing the autostart folder), or one starting this program.
+    const std::string entries[] = {"<none>", other, own};
     // The path the autostart entry starts, "<none>" without an entry.
-    const auto entryPath = [&](const std::string& stored) -> std::string {
+    const auto entryPath = [&]() -> std::string {
         if (!AutostartEntryExists("Zuv")) return "<none>";
         const std::string text = zuvtest::ReadFile(AutostartFile("Zuv"));
         for (const std::string& path : {own, other})
@@ -169,34 +177,30 @@ TEST_F(OptionsTest, StartWithTheSessionFollowsTheCheckBox) {
     AddEntries({"Praha"});
     Start(kIni);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove(TRegistry::StoreFile());
-        RemoveAutostartEntry("Zuv");
-        if (c.stored != "<none>") {
-            SetRunValue(c.stored);
-            ASSERT_TRUE(WriteAutostartEntry("Zuv", c.stored));
+        for (const std::string& entry : entries) {
+            SCOPED_TRACE(std::string(c.what) + "; entry before: " + entry);
+            std::filesystem::remove(TRegistry::StoreFile());
+            RemoveAutostartEntry("Zuv");
+            if (c.stored != "<none>") SetRunValue(c.stored);
+            if (entry != "<none>") {
+                ASSERT_TRUE(WriteAutostartEntry("Zuv", entry));
+            }
+            auto* f = new TSettingsForm(desk.get());
+            EXPECT_EQ(f->CheckStart->isChecked(), c.shown);
+            if (c.touch != Touch::Untouched) {
+                const bool wanted = c.touch == Touch::Ticked;
+                f->CheckStart->click();
+                if (f->CheckStart->isChecked() != wanted) f->CheckStart->click();
+                ASSERT_EQ(f->CheckStart->isChecked(), wanted);
+            }
+            f->Button1->click();  // "Použít"
+            Settle();
+            EXPECT_EQ(RunValue(), c.after);
+            const std::string expected = c.entry == Entry::Written ? own : c.entry == Entry::Removed ? "<none>" : entry;
+            EXPECT_EQ(entryPath(), expected);
         }
-        auto* f = new TSettingsForm(desk.get());
-        EXPECT_EQ(f->CheckStart->isChecked(), c.shown);
-        if (c.touch != Touch::Untouched) f->CheckStart->setChecked(c.touch == Touch::Ticked);
-        ASSERT_TRUE(f->Button1Click());
-        Settle();
-        EXPECT_EQ(RunValue(), c.after);
-        EXPECT_EQ(entryPath(c.stored), c.after);
     }
     EXPECT_TRUE(Lines("BOX").empty());
-}
-
-TEST_F(OptionsTest, AMissingAutostartEntryIsWrittenBesideAnExistingRunValue) {
-    AddEntries({"Praha"});
-    Start(kIni);
-    SetRunValue("/opt/jina/zuv");
-    auto* f = new TSettingsForm(desk.get());
-    ASSERT_TRUE(f->Button1Click());
-    Settle();
-    EXPECT_EQ(RunValue(), "/opt/jina/zuv");
-    const std::string entry = zuvtest::ReadFile(AutostartFile("Zuv"));
-    EXPECT_NE(entry.find("\nExec=" + AutostartExec(OwnProgramPath()) + "\n"), std::string::npos) << entry;
 }
 
 TEST_F(OptionsTest, ARegistryThatCannotBeReadIsReportedAndTheRestApplies) {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 
@@ -65,11 +66,10 @@ TEST_F(FormsTest, PropertiesShowTheEntryAndWriteItBackWithTheCodesSwitchedOffKep
     EXPECT_EQ(PropertiesForm->Zarizeni->currentText(), "Standard Modem");
     EXPECT_TRUE(PropertiesForm->CheckBox3->isChecked());
 
-    // Codes switched off: the country code is not converted and the stored codes stay.
+    // Codes switched off: the stored codes stay.
     PropertiesForm->PouzTel->setChecked(false);
     PropertiesForm->PouzTelClick();
     EXPECT_FALSE(PropertiesForm->TelStat->isEnabled());
-    PropertiesForm->TelStat->setText("");
     PropertiesForm->Tel->setText("987654");
     PropertiesForm->BtnSaveClick();
     Settle();
@@ -154,10 +154,128 @@ TEST_F(FormsTest, AddressPartsAbove255AreRefusedWithABoxNeverWrapped) {
     EXPECT_EQ(AddressPartOutOfRange("999.1.1.1"), "999");
     EXPECT_EQ(AddressPartOutOfRange("1.1.1.256"), "256");
     TCPForm->IP->setText(" 10.  0.  0.  2");
-    TCPForm->PDNS->setText("");  // switched off: not converted
     TCPForm->BtnSaveClick();
     EXPECT_EQ(Stored().ip, (zuv::ras::IpAddr{10, 0, 0, 2}));
     EXPECT_EQ(Stored().dns, (zuv::ras::IpAddr{10, 0, 0, 1}));
+}
+
+TEST_F(FormsTest, PropertiesConvertTheCountryCodeAlsoWithTheCodesSwitchedOff) {
+    // What is typed into "Směrové číslo státu" while the codes are on, whether they are then
+    // switched off, and what "Použít" does: the error shown (the window stays, nothing written),
+    // or the country code and area code stored.
+    struct Case {
+        const char* name;
+        QString typed;
+        bool switchOff;
+        std::string error;
+        uint32_t countryCode;
+        std::string areaCode;
+    };
+    const Case cases[] = {
+        {"codes on, a number", "44", false, "", 44, "2"},
+        {"codes switched off, a number: the stored codes stay", "44", true, "", 420, "2"},
+        {"codes switched off, emptied", "", true, "'' is not a valid integer value", 420, "2"},
+        {"codes switched off, no number", "4x", true, "'4x' is not a valid integer value", 420, "2"},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        Open();
+        QTest::keyClick(PropertiesForm->TelStat, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(PropertiesForm->TelStat, Qt::Key_Delete);
+        QTest::keyClicks(PropertiesForm->TelStat, c.typed);
+        QTest::keyClick(PropertiesForm->Tel, Qt::Key_End);
+        QTest::keyClicks(PropertiesForm->Tel, "9");
+        if (c.switchOff) PropertiesForm->PouzTel->click();
+        EXPECT_EQ(PropertiesForm->TelStat->isEnabled(), !c.switchOff);
+        PropertiesForm->Button2->click();  // "Použít"
+        Settle();
+        const auto e = Stored();
+        EXPECT_EQ(e.countryCode, c.countryCode);
+        EXPECT_EQ(e.areaCode, c.areaCode);
+        if (c.error.empty()) {
+            EXPECT_TRUE(errors.empty());
+            EXPECT_EQ(PropertiesForm, nullptr);
+            EXPECT_EQ(e.phoneNumber, "1234569");
+        } else {
+            EXPECT_EQ(errors, std::vector<std::string>{c.error});
+            ASSERT_NE(PropertiesForm, nullptr);  // the window stays open
+            EXPECT_EQ(e.phoneNumber, "123456");
+            PropertiesForm->Button3->click();  // "Zrušit"
+            Settle();
+        }
+        zuv::ras::Update([](zuv::ras::State& s) {
+            auto* f = s.FindEntry("Firma");
+            f->countryCode = 420;
+            f->areaCode = "2";
+            f->phoneNumber = "123456";
+            f->options = 1;
+            return true;
+        });
+    }
+}
+
+TEST_F(FormsTest, TcpWindowReplacesEveryAddressFromItsEdits) {
+    // The entry has TCP/IP on (or off) and the name server 10.0.0.1; an address field is
+    // switched on, typed into (an empty text clears it) and switched off again before "Použít".
+    // Every address is taken from its edit, switched on or not, as the phonebook converts it:
+    // only while TCP/IP is on, refused with the conversion error when it is no number, and
+    // refused with a box when a part is above 255.
+    struct Case {
+        const char* name;
+        bool tcpIp;
+        bool serverField;  // a name server (else the own IP address)
+        QString typed;
+        zuv::ras::IpAddr stored;  // the field's address afterwards
+        std::string error;
+        std::string box;
+    };
+    const zuv::ras::IpAddr dns{10, 0, 0, 1}, none{0, 0, 0, 0};
+    const Case cases[] = {
+        {"server typed, switched off", true, true, "192.168.1.1", {192, 168, 1, 1}, "", ""},
+        {"IP address typed, switched off", true, false, "10.0.0.2", {10, 0, 0, 2}, "", ""},
+        {"server emptied, switched off", true, true, "", dns, "'' is not a valid integer value", ""},
+        {"server above 255, switched off", true, true, "300.1.1.1", dns, "",
+         "BOX\tChyba\terror\tOK\tČást adresy '300' je mimo rozsah 0 až 255.\tOK"},
+        {"TCP/IP off: server emptied, the stored one stays", false, true, "", dns, "", ""},
+        {"TCP/IP off: IP address typed, the stored one stays", false, false, "10.0.0.2", none, "", ""},
+    };
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        Journal().clear();
+        zuv::ras::Update([&](zuv::ras::State& s) {
+            auto* f = s.FindEntry("Firma");
+            f->netProtocols = c.tcpIp ? 4 : 0;
+            f->ip = none;
+            f->dns = dns;
+            return true;
+        });
+        Open();
+        PropertiesForm->Button1->click();  // "Nastavit TCP/IP"
+        ASSERT_NE(TCPForm, nullptr);
+        QCheckBox* field = c.serverField ? TCPForm->CheckBox2 : TCPForm->CheckBox1;
+        QLineEdit* edit = c.serverField ? TCPForm->PDNS : TCPForm->IP;
+        field->click();
+        ASSERT_TRUE(edit->isEnabled());
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, c.typed);
+        field->click();
+        ASSERT_FALSE(edit->isEnabled());
+        TCPForm->Button1->click();  // "Použít"
+        Settle();
+        const auto e = Stored();
+        EXPECT_EQ(c.serverField ? e.dns : e.ip, c.stored);
+        EXPECT_EQ(errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+        EXPECT_EQ(Lines("BOX"), c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+        EXPECT_EQ(TCPForm == nullptr, c.error.empty() && c.box.empty());
+        if (TCPForm) TCPForm->Button2->click();  // "Zrušit"
+        PropertiesForm->Button3->click();
+        Settle();
+    }
 }
 
 TEST_F(FormsTest, DialWindowPicksTheSettingsLineAndKeepsItsList) {

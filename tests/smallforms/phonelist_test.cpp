@@ -1,10 +1,17 @@
-// "Seznam.dat": its bytes, damaged files, and two windows changing the list at once.
+// "Seznam.dat": its bytes, damaged files, two windows changing the list at once, and the
+// order of the list control.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 
 #include "monitor/phone/phonelist.h"
+#include "monitor/smallforms/phone_forms.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
 #include "tests/common/test_support.h"
@@ -40,6 +47,11 @@ protected:
 };
 
 std::string Short(const std::string& s) { return std::string(1, '\x06') + static_cast<char>(s.size()) + s; }
+
+// Types the text key by key (QTest's own typing takes ASCII characters only).
+void Type(QWidget* widget, const QString& text) {
+    for (const QChar ch : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
 
 }  // namespace
 
@@ -117,4 +129,38 @@ TEST_F(PhoneListTest, TwoWindowsChangingTheListKeepBothChanges) {
     stale.Remove(0);
     LoadPhoneList(stored);
     EXPECT_EQ(stored.size(), 1u);
+}
+
+TEST_F(PhoneListTest, TheEditorsListSortsAsOnACzechSystem) {
+    static int argc = 1;
+    static char arg0[] = "smallforms_tests";
+    static char* argv[] = {arg0, nullptr};
+    if (!qApp) new QApplication(argc, argv);
+    struct Case {
+        const char* name;
+        std::vector<QString> added;  // in this order, through "Popis" and "Přidat"
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"č between c and d", {"Dvořák", "Čermák", "Cach"}, {"Cach", "Čermák", "Dvořák"}},
+        {"š after s", {"Tůma", "Šváb", "Sova"}, {"Sova", "Šváb", "Tůma"}},
+        {"ž after z", {"Žák", "Zeman", "Adam"}, {"Adam", "Zeman", "Žák"}},
+        {"ř after r", {"Sova", "Řehoř", "Rada"}, {"Rada", "Řehoř", "Sova"}},
+        {"ch after h", {"Iva", "Chrudim", "Hora", "Cach"}, {"Cach", "Hora", "Chrudim", "Iva"}},
+        {"á sorts as a", {"Bára", "Adam", "Ábel"}, {"Ábel", "Adam", "Bára"}},
+        {"case ignored, the later of equal names after", {"eva", "Dana", "Eva"}, {"Dana", "eva", "Eva"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(File());
+        auto editor = std::make_unique<TSeznamForm>(nullptr);
+        for (const QString& name : c.added) {
+            QTest::keyClick(editor->Nazev, Qt::Key_A, Qt::ControlModifier);
+            Type(editor->Nazev, name);
+            editor->Button1->click();  // "Přidat"
+        }
+        std::vector<std::string> shown;
+        for (int i = 0; i < editor->Seznam->count(); ++i) shown.push_back(editor->Seznam->item(i)->text().toStdString());
+        EXPECT_EQ(shown, c.shown);
+    }
 }
