@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -25,7 +26,7 @@
 #include "monitor/desk/desk.h"
 #include "monitor/layout/form_settings.h"
 #include "monitor/options/event_dialogs.h"
-#include "monitor/tarif/input_mask.h"
+#include "platform/base/format.h"
 #include "platform/base/prompts.h"
 #include "platform/base/timer.h"
 
@@ -35,15 +36,52 @@ TTarifForm* TarifForm = nullptr;
 
 namespace {
 
-// The "Od" and "Do" cells are edited through the band-time mask.
+// The editor of the "Od" and "Do" cells: the band-time mask, its hour filling from the right.
+class TBandTimeEdit : public QLineEdit {
+public:
+    explicit TBandTimeEdit(QWidget* parent) : QLineEdit(parent) {
+        setFrame(style()->styleHint(QStyle::SH_ItemView_DrawDelegateFrame, nullptr, this));
+        setInputMask(QString::fromStdString(BandTimeQtMask()));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        // The separator typed in the hour moves a one-digit hour to its right place and goes
+        // on to the minutes.
+        if (event->text() == QString(QChar(FormatSettings().TimeSeparator)) && !hasSelectedText() &&
+            cursorPosition() <= 2) {
+            setText(QString::fromStdString(BandTimeShown(BandTimeTyped(displayText().toStdString()))));
+            setCursorPosition(3);
+            setModified(true);
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+};
+
+// Gives the "Od" and "Do" cells the band-time editor. What it holds when the cell is left is
+// always handed on (the grid takes it or refuses it with a warning); an editor left untouched
+// changes nothing.
 class TBandTimeDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor); line && index.column() <= ColDo)
-            line->setInputMask(QString::fromStdString(QtInputMask(kBandTimeMask)));
-        return editor;
+        if (index.column() <= ColDo) return new TBandTimeEdit(parent);
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* time = dynamic_cast<TBandTimeEdit*>(editor))
+            time->setText(QString::fromStdString(BandTimeShown(index.data(Qt::EditRole).toString().toStdString())));
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (auto* time = dynamic_cast<TBandTimeEdit*>(editor)) {
+            if (time->isModified())
+                model->setData(index, QString::fromStdString(BandTimeTyped(time->displayText().toStdString())));
+        } else {
+            QStyledItemDelegate::setModelData(editor, model, index);
+        }
     }
 };
 
@@ -149,15 +187,11 @@ TTarifForm::TTarifForm(QWidget* owner) : QWidget(owner, Qt::Tool) {
     auto amountBox = [this](QWidget* parent) {
         auto* edit = new QLineEdit(parent);
         edit->installEventFilter(this);
-        connect(edit, &QLineEdit::textEdited, this, [this] { headerEdited_ = true; });
         return edit;
     };
-    auto spin = [this](QWidget* parent) {
+    auto spin = [](QWidget* parent) {
         auto* box = new QSpinBox(parent);
         box->setRange(0, 1000000);
-        connect(box, &QSpinBox::valueChanged, this, [this] {
-            if (!filling_) headerEdited_ = true;
-        });
         return box;
     };
 
@@ -219,14 +253,8 @@ TTarifForm::TTarifForm(QWidget* owner) : QWidget(owner, Qt::Tool) {
     resize(std::max(sizeHint().width(), 292), std::max(sizeHint().height(), 323));
 
     connect(CheckBox1, &QCheckBox::clicked, this, &TTarifForm::CheckBox1Click);
-    connect(CheckBox2, &QCheckBox::clicked, this, [this] {
-        headerEdited_ = true;
-        UpdateEnabled();
-    });
-    connect(CheckBox3, &QCheckBox::clicked, this, [this] {
-        headerEdited_ = true;
-        UpdateEnabled();
-    });
+    connect(CheckBox2, &QCheckBox::clicked, this, &TTarifForm::UpdateEnabled);
+    connect(CheckBox3, &QCheckBox::clicked, this, &TTarifForm::UpdateEnabled);
     connect(CBPripojeni, &QComboBox::activated, this, &TTarifForm::CBPripojeniChange);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
         if (filling_) return;
@@ -352,7 +380,6 @@ void TTarifForm::ShowHeader(const TTarifHeaderView& view) {
     UpdateEnabled();
     filling_ = false;
     headerShown_ = true;
-    headerEdited_ = false;
 }
 
 TTarifHeaderView TTarifForm::HeaderFromControls() const {
@@ -398,7 +425,6 @@ void TTarifForm::HeaderPageExit() {
     Edit2->setText(QString::fromStdString(view.MonthlyFee));
     Edit3->setText(QString::fromStdString(view.PricePerExtraMinute));
     filling_ = false;
-    headerEdited_ = false;
 }
 
 bool TTarifForm::HolidayBoxExit() {
@@ -523,24 +549,8 @@ void TTarifForm::SmazatSvatekClick() {
     CBSvatek->setCurrentText("");
 }
 
-bool TTarifForm::HasUnsavedEdits() {
-    CommitOpenEditor();
-    return Editor.GridChanged() || (headerShown_ && headerEdited_);
-}
-
 void TTarifForm::closeEvent(QCloseEvent* event) {
-    if (HasUnsavedEdits()) {
-        const MsgResult answer = MessageBox("Tarif obsahuje neuložené změny. Chcete je uložit?", "Dotaz",
-                                            MsgIcon::Question, MsgButtons::YesNoCancel);
-        if (answer == MsgResult::Cancel) {
-            event->ignore();
-            return;
-        }
-        if (answer == MsgResult::Yes) {
-            if (Editor.GridChanged()) DayButtonExit(CheckedDay());
-            if (headerShown_ && headerEdited_) HeaderPageExit();
-        }
-    }
+    // Closing saves nothing and asks nothing: each part reached its file when it was left.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     event->accept();
 }

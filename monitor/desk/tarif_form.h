@@ -2,8 +2,7 @@
 // The tariff editor "Definice tarifů": one tariff for all entries or one per entry; per day
 // type a table of time bands with graded impulses; the holidays; the set-up fee and the flat
 // rate. It has no save button: each part is written to its file when the focus leaves it (the
-// grid, a day button, the fee or flat-rate page). Closing the window while an edit has not
-// reached its file asks whether to save it.
+// grid, a day button, the fee or flat-rate page); closing the window saves nothing.
 #include <QWidget>
 #include <string>
 
@@ -72,8 +71,6 @@ public:
     void SmazatSloupceClick();
     void BtnSvatekClick();
     void SmazatSvatekClick();
-    // Whether an edit has not reached its file yet.
-    bool HasUnsavedEdits();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -95,7 +92,6 @@ private:
     bool filling_ = false;
     bool inFocusHandler_ = false;
     bool headerShown_ = false;
-    bool headerEdited_ = false;
     int lastPage_ = 0;
 };
 

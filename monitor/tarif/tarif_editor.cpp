@@ -1,10 +1,12 @@
 #include "monitor/tarif/tarif_editor.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "monitor/records/filer.h"
 #include "monitor/records/pricing.h"
 #include "monitor/records/sums.h"
+#include "monitor/tarif/input_mask.h"
 #include "platform/base/datetime.h"
 #include "platform/base/format.h"
 #include "platform/base/prompts.h"
@@ -65,6 +67,47 @@ bool HolidayTextValid(const std::string& text, int year) {
     if (!TryStrToInt(text.substr(0, dot), day)) return false;
     if (!TryStrToInt(text.substr(dot + 1, text.size() - dot - 2), month)) return false;
     return IsValidDate(year, month, day);
+}
+
+// ---- the time cells' mask ----
+
+namespace {
+
+constexpr char kMaskBlank = '_';
+
+std::string Without(std::string text, const char* chars) {
+    std::erase_if(text, [chars](char c) { return std::strchr(chars, c) != nullptr; });
+    return text;
+}
+
+}  // namespace
+
+std::string BandTimeShown(const std::string& text) {
+    const char sep = FormatSettings().TimeSeparator;
+    const size_t at = text.find(sep);
+    std::string hour = Without(text.substr(0, at), " _");
+    std::string minutes = at == std::string::npos ? std::string() : Without(text.substr(at + 1), " ");
+    if (hour.size() < 2) hour.insert(0, 2 - hour.size(), kMaskBlank);
+    if (minutes.size() < 2) minutes.append(2 - minutes.size(), kMaskBlank);
+    return hour + sep + minutes;
+}
+
+std::string BandTimeTyped(const std::string& shown) {
+    const char sep = FormatSettings().TimeSeparator;
+    const size_t at = shown.find(sep);
+    if (at == std::string::npos) return Without(shown, " _");
+    const std::string hour = Without(shown.substr(0, at), " _");
+    std::string minutes = shown.substr(at + 1);
+    std::replace(minutes.begin(), minutes.end(), ' ', kMaskBlank);
+    if (hour.empty() && Without(minutes, "_").empty()) return std::string(1, sep);  // the mask's separator alone
+    return hour + sep + minutes;
+}
+
+std::string BandTimeQtMask() {
+    std::string mask = QtInputMask(kBandTimeMask);
+    const size_t blank = mask.rfind(';');
+    std::replace(mask.begin(), mask.begin() + static_cast<std::ptrdiff_t>(blank), '9', '0');  // required digit -> optional
+    return mask;
 }
 
 // ---- editor ----

@@ -18,6 +18,19 @@ inline constexpr int kLastDayList = 9;
 // The Delphi-style mask of the "Od" and "Do" cells.
 inline constexpr const char* kBandTimeMask = "!90:00;1;_";
 
+// The cell editor of the "Od" and "Do" cells shows a time in the mask's places: the hour
+// right-aligned in two places, the time separator, two places of minutes; '_' marks an empty
+// place. A cell's text as the editor shows it: "6:59" -> "_6:59", "" -> "__:__".
+std::string BandTimeShown(const std::string& text);
+// What the editor holds, as the cell's text: the hour without its empty place, the separator,
+// the minutes with an empty place kept (so that the check refuses them): "_7:00" and "7_:00"
+// -> "7:00", "__:__" -> ":" (an emptied cell), "_7:5_" -> "7:5_".
+std::string BandTimeTyped(const std::string& shown);
+// The editor's mask in Qt's rules. Every place is optional to Qt: the hour fills from the
+// right and the minutes are checked when the cell is left, where Qt's required places would
+// keep the editor from closing or drop its text.
+std::string BandTimeQtMask();
+
 // The set-up fee and flat-rate controls as texts and numbers.
 struct TTarifHeaderView {
     bool AddSetupFee = false;

@@ -289,6 +289,24 @@ TEST_F(TarifEditor, SwitchingToOwnTariffsCopiesTheCommonOneUnderSafeNames) {
     EXPECT_FALSE(Exists("Seznam.dat"));
 }
 
+TEST(InputMask, BandTimesInTheCellEditorsMask) {
+    struct Case {
+        const char* cell;   // the cell's text
+        const char* shown;  // as the editor shows it
+    };
+    const Case opened[] = {
+        {"6:59", "_6:59"}, {"12:30", "12:30"}, {"", "__:__"}, {" 7:05", "_7:05"}, {"7:6", "_7:6_"}, {"0:00", "_0:00"},
+    };
+    for (const Case& c : opened) EXPECT_EQ(BandTimeShown(c.cell), c.shown) << c.cell;
+    const Case typed[] = {
+        {"7:00", "_7:00"}, {"7:00", "7_:00"}, {"07:00", "07:00"}, {":", "__:__"}, {"7:5_", "_7:5_"},
+        {"7:__", "7_:__"}, {":3_", "__:3_"}, {"23:59", "23:59"},
+    };
+    for (const Case& c : typed) EXPECT_EQ(BandTimeTyped(c.shown), c.cell) << c.shown;
+    // Qt's required places would keep the editor open on a one-digit hour; the check does their work.
+    EXPECT_EQ(BandTimeQtMask(), "00:00;_");
+}
+
 TEST(InputMask, FormLibraryMasksInQtRules) {
     struct Case {
         const char* mask;
