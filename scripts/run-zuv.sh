@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sets up and runs Zuv: installs what is missing, builds, gives the remote-access stand-in a
-# small demo phonebook (only when it has none) and starts zuv. Extra arguments go to zuv.
+# small demo phonebook, Zuv a demo tariff and the telephony stand-in a demo line (each only
+# when there is none) and starts zuv. Extra arguments go to zuv.
 #
 #   ZUV_PROGRAM_DIR    where Zuv keeps Zuv.ini and its record files
 #                      (default: ~/.local/share/zuv)
-#   ZUV_PLATFORM_ROOT  where the platform stand-ins keep their state (phonebook, connections)
+#   ZUV_PLATFORM_ROOT  where the platform stand-ins keep their state (phonebook, connections,
+#                      telephone lines)
 #                      (default: ~/.local/share/zuv-platform)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +20,9 @@ export ZUV_PLATFORM_ROOT="${ZUV_PLATFORM_ROOT:-${XDG_DATA_HOME:-$HOME/.local/sha
 mkdir -p "$ZUV_PROGRAM_DIR"
 
 build/bin/rasctl demo >/dev/null 2>&1 || true   # only when the phonebook is empty
-build/bin/zuvdemo "$ZUV_PROGRAM_DIR" >/dev/null   # a demo tariff, only when none exists
+# A demo tariff, only when none exists; a demo telephone line, only when the telephony
+# stand-in has no configuration and finds no modem.
+build/bin/zuvdemo "$ZUV_PROGRAM_DIR" >/dev/null
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display found: Zuv runs headless (QT_QPA_PLATFORM=offscreen); its boxes are shown and answered" >&2

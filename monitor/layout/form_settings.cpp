@@ -213,13 +213,23 @@ void LoadFormSettings(QWidget* window) {
     else if (auto* notice = dynamic_cast<TNoticeSettings*>(window)) LoadNotice(ini, section, *notice);
     else if (auto* grids = dynamic_cast<TRecordGridsSettings*>(window)) LoadRecordGrids(ini, section, *grids);
 
+    // A window that its constructor did not size has a placeholder size (640×480, or 100×30
+    // when it has an owner) until Qt sizes it to its layout as it first shows it: that is its
+    // designed size, which a missing "DX" or "DY" keeps.
+    const bool sizedByLayout = !window->testAttribute(Qt::WA_Resized) && !window->isVisible();
+    if (sizedByLayout) window->adjustSize();
+    const bool sizeSaved = ini.ValueExists(section, "DX") || ini.ValueExists(section, "DY");
+
     const int left = ini.ReadInteger(section, "PX", window->x());
     const int top = ini.ReadInteger(section, "PY", window->y());
     const int width = ini.ReadInteger(section, "DX", window->width());
     const int height = ini.ReadInteger(section, "DY", window->height());
     // Held to the screens, as the windowing system of the design does by itself.
     const TWindowGeometry held = HoldWindowGeometry(window, {QPoint(left, top), QSize(width, height)});
-    window->resize(held.size);
+    if (sizeSaved || !sizedByLayout) window->resize(held.size);
+    // With no saved size Qt sizes the window to its layout again as it shows it, so that the
+    // controls its create handler adds after this restore are counted too.
+    else window->setAttribute(Qt::WA_Resized, false);
     // The saved position is the frame's. Without one the window manager places the window,
     // clear of the windows already open.
     if (ini.ValueExists(section, "PX") || ini.ValueExists(section, "PY")) MoveFrameTo(window, held.position);

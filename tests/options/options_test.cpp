@@ -10,9 +10,15 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <filesystem>
+#include <functional>
+
 #include "monitor/desk/desk_windows.h"
 #include "monitor/notice/info_message_form.h"
 #include "monitor/options/settings_form.h"
+#include "monitor/smallforms/info_forms.h"
+#include "monitor/smallforms/phone_forms.h"
+#include "monitor/tapi/tapi_line_devices.h"
 #include "tests/options/options_fixture.h"
 
 using namespace zuv;
@@ -326,4 +332,78 @@ TEST_F(OptionsTest, TheLauncherOpensTheDialogOnItsPage) {
     SettingsForm->close();
     Settle();
     EXPECT_EQ(SettingsForm, nullptr);
+}
+
+// A window whose size "Zuv.ini" does not keep opens at its designed size, the size Qt gives its
+// layout when no layout is restored at all (the same window opened with SaveFormsPosition off),
+// and keeps that size on closing. The telephony stand-in has no line: the options dialog and
+// the dial window show the component's error box while they are being made.
+TEST_F(OptionsTest, AWindowWithoutASavedSizeOpensAndClosesAtItsDesignedSize) {
+    AddEntries({"Praha"});
+    Start(kIni);
+    std::filesystem::create_directories(platform / "tapi");
+    zuvtest::WriteFile(platform / "tapi" / "lines.ini", "[Tapi]\nSerialModems=0\n");
+    InstallTapiLineDevices();
+    // The application's error box itself, answered by the scripted prompts.
+    SetApplicationErrorHandler([](const std::string& text) { ShowApplicationError(text); });
+    const std::vector<std::string> noLineBox{"BOX\tZuv\terror\tOK\tNenalezeno zařízení pro telefonování.\tOK"};
+
+    struct Case {
+        const char* name;
+        const char* section;
+        std::function<QWidget*()> open;  // opens the window as the main window does
+        bool lineBox;                    // the telephony box is shown while it is made
+    };
+    const Case cases[] = {
+        {"options dialog from the menu", "SettingsForm",
+         [this]() -> QWidget* {
+             desk->mOptionsClick();
+             for (QWidget* w : QApplication::topLevelWidgets())
+                 if (auto* f = qobject_cast<TSettingsForm*>(w); f && f->isVisible()) return f;
+             return nullptr;
+         },
+         true},
+        {"options dialog from the launcher, owned by the main window", "SettingsForm",
+         []() -> QWidget* {
+             OpenSettingsForm(2, TShow::Shown, false);
+             return SettingsForm;
+         },
+         true},
+        {"dial window", "DialForm",
+         []() -> QWidget* {
+             OpenDialForm(TShow::Shown);
+             return DialForm;
+         },
+         true},
+        // Its layout restore runs before its rows are added.
+        {"system information", "InformationForm",
+         []() -> QWidget* {
+             OpenInformationForm(false);
+             return InformationForm;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIniFile((program / "Zuv.ini").string()).EraseSection(c.section);
+        // The designed size: nothing restored, Qt sizes the window as it shows it.
+        desk->Setting.SaveFormsPosition = false;
+        QWidget* plain = c.open();
+        ASSERT_NE(plain, nullptr);
+        const QSize designed = plain->size();
+        plain->close();
+        Settle();
+
+        desk->Setting.SaveFormsPosition = true;
+        Journal().clear();
+        QWidget* window = c.open();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(Lines("BOX"), c.lineBox ? noLineBox : std::vector<std::string>{});
+        EXPECT_EQ(window->size(), designed);
+        window->close();
+        Settle();
+        EXPECT_EQ(Ini(c.section, "DX"), std::to_string(designed.width()));
+        EXPECT_EQ(Ini(c.section, "DY"), std::to_string(designed.height()));
+    }
+    SetLineDevicesMaker(nullptr);
 }

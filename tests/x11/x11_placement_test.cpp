@@ -6,17 +6,28 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "monitor/bar/appbar.h"
+#include "monitor/layout/form_settings.h"
+#include "monitor/options/settings_form.h"
+#include "monitor/tapi/tapi_line_devices.h"
+#include "platform/base/paths.h"
+#include "platform/base/profile.h"
+#include "platform/base/prompts.h"
+#include "platform/base/timer.h"
+#include "platform/qt/qt_prompts.h"
 #include "platform/qt/qt_screens.h"
 #include "platform/qt/x11_desktop.h"
+#include "tests/common/test_support.h"
 
 #ifdef ZUV_HAVE_XCB
 #include <QtGui/qguiapplication_platform.h>
@@ -232,6 +243,61 @@ TEST_F(X11Placement, DockedBarReservesItsStripAndGivesItBackWhenFloating) {
 
     bar.hide();
     EXPECT_TRUE(WaitFor([&] { return strut() == none; })) << "a hidden bar holds no strip";
+}
+
+
+// A window whose layout keeps no size opens at its designed size, also when a box was shown
+// while it was being made: the options dialog, made as the menu's command makes it, over a
+// telephony stand-in without lines, whose error box is answered as it waits. The designed
+// size is the one Qt gives the same dialog when no layout is restored.
+TEST_F(X11Placement, WindowWithoutASavedSizeOpensAtItsDesignedSizeAfterABox) {
+    zuvtest::TempDir program, platform;
+    SetProgramDir(program.str());
+    SetPlatformRoot(platform.str());
+    std::filesystem::create_directories(platform / "tapi");
+    zuvtest::WriteFile(platform / "tapi" / "lines.ini", "[Tapi]\nSerialModems=0\n");
+    InstallTapiLineDevices();
+    SetPromptService(std::make_shared<TQtPrompts>());
+    SetApplicationErrorHandler([](const std::string& text) { ShowApplicationError(text); });
+    Journal().setCapture(true);
+    bool layoutKept = false;
+    SetSaveFormsPositionSource([&] { return layoutKept; });
+    // Answers each box as soon as it waits.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] { Prompts().answerWaitingBox(MsgResult::OK); });
+    answer.start(10);
+
+    // The client area's size as the X server has it, once the window manager has framed it.
+    const auto opened = [&](QSize& size) {
+        Journal().clear();
+        auto* form = new TSettingsForm(nullptr);
+        EXPECT_EQ(Journal().lines(),
+                  std::vector<std::string>{"BOX\tZuv\terror\tOK\tNenalezeno zařízení pro telefonování.\tOK"});
+        form->show();
+        SettledFrame(*form);
+        auto* c = Connection();
+        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_window_t>(form->winId())), nullptr);
+        ASSERT_NE(g, nullptr);
+        size = QSize(g->width, g->height);
+        std::free(g);
+        form->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    QSize designed, first;
+    opened(designed);
+    layoutKept = true;
+    opened(first);
+    EXPECT_EQ(first, designed);
+    EXPECT_EQ(TIniFile(ProgramFile("Zuv.ini")).ReadInteger("SettingsForm", "DX", 0), designed.width());
+    EXPECT_EQ(TIniFile(ProgramFile("Zuv.ini")).ReadInteger("SettingsForm", "DY", 0), designed.height());
+
+    SetSaveFormsPositionSource(nullptr);
+    Journal().setCapture(false);
+    SetApplicationErrorHandler(nullptr);
+    SetPromptService(nullptr);
+    SetLineDevicesMaker(nullptr);
+    SetPlatformRoot("");
+    SetProgramDir("");
 }
 
 #endif

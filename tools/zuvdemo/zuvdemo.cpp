@@ -1,12 +1,37 @@
 // zuvdemo PROGRAM_DIR: writes a demo "Tarif.dat" into the program folder unless one exists.
 // Workdays 7:00–18:59 in 60-second impulses at 1,50 Kč, otherwise 240 seconds; weekends and
 // holidays 240 seconds all day; a set-up fee of 2,60 Kč after 119 seconds.
+// It also gives the telephony stand-in under the platform root one demo line when it has no
+// configuration and finds no line (no modem answers), so that the options dialog offers a
+// line for voice dialling. An existing configuration is never touched.
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "monitor/records/tarif.h"
 #include "platform/base/paths.h"
+#include "platform/tapi/tapi.h"
+
+namespace {
+
+// True when a line was written.
+bool GiveTelephonyADemoLine() {
+    using namespace zuv;
+    const std::string file = tapi::LinesFile();
+    if (FileExists(file)) return false;
+    tapi::HLINEAPP app = 0;
+    uint32_t lines = 0;
+    if (tapi::lineInitialize(&app, 0, nullptr, "zuvdemo", &lines) == 0) tapi::lineShutdown(app);
+    if (lines > 0) return false;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    if (!WriteFileReplacing(file, "[Line0]\nName=Ukázkový modem\n"))
+        throw std::runtime_error("cannot write " + file);
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -15,6 +40,12 @@ int main(int argc, char** argv) {
     }
     using namespace zuv;
     SetProgramDir(argv[1]);
+    try {
+        if (GiveTelephonyADemoLine()) std::printf("%s\n", tapi::LinesFile().c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zuvdemo: %s\n", e.what());
+        return 1;
+    }
     if (TarifFileExists(TTarifName::CommonTarif())) return 0;
     try {
         TarifHeader header;
