@@ -19,7 +19,6 @@
 #include "monitor/layout/form_settings.h"
 #include "platform/base/prompts.h"
 #include "platform/base/timer.h"
-#include "platform/mail/codec.h"
 
 namespace zuv {
 
@@ -121,13 +120,9 @@ bool TReplyForm::Button1Click() {
     const QString body = Memo1->toPlainText();
     if (!body.isEmpty())
         for (const QString& line : body.split('\n')) Engine.Body.push_back(line.toStdString());
-    // The envelope takes the address of "Name <address>"; anything else is refused before
-    // the server sees it.
-    if (!IsPlainAddress(mail::AddressPart(Engine.Sender))) {
-        MessageBox("Odesilatel zprávy musí být jedna e-mailová adresa", "Upozornění", MsgIcon::Warning, MsgButtons::OK);
-        return false;
-    }
     if (ensureConnection_ && !ensureConnection_()) return false;
+    // A sender that is not one address fails the send before anything goes out (the engine
+    // guards the envelope), with the box of any failed send and the question that follows it.
     Engine.EnsureConnection = nullptr;
     Engine.Visible = isVisible();
     const bool sent = Engine.Send();

@@ -49,9 +49,10 @@ TMessageActions::TMessageActions(TPop3Client& pop3) : Pop3(pop3) { Decoding.Atta
 
 TMessageActions::~TMessageActions() = default;
 
-bool TMessageActions::LogIn(const TListedMessage& message, bool showStatus) {
+bool TMessageActions::LogIn(const TListedMessage& message, bool showStatus, const std::function<void()>& loggedOut) {
     if (SetStatus) SetStatus("Probíhá odhlašování");
     Pop3.Quit();
+    if (loggedOut) loggedOut();
     const TMailEntries entries = SettingsFile.empty() ? TMailEntries() : TMailEntries(SettingsFile);
     const Pop3Account account = entries.ReadPop3Account(message.AccountName);
     Pop3.Host = account.Server;
@@ -72,37 +73,45 @@ void TMessageActions::Close() {
     if (SetStatus && IdleStatus) SetStatus(IdleStatus());
 }
 
-TActionResult TMessageActions::HeaderView(const TListedMessage& message) {
+TActionResult TMessageActions::ClientFailed() {
+    Error = Pop3.ErrorMessage();
+    return TActionResult::Failed;
+}
+
+TActionResult TMessageActions::HeaderView(const TListedMessage& message, const std::function<void()>& prepare) {
+    Error.clear();
     if (!EnsureDialupConnection()) return TActionResult::NotConnected;
+    if (prepare) prepare();
     TActionScope scope(*this);
     if (!LogIn(message, true)) return TActionResult::NotConnected;
     Pop3.MsgNum = message.MessageNumber;
     Pop3.MsgLines = 0;
     if (SetStatus) SetStatus("Probíhá zobrazování záhlaví zprávy č.: " + std::to_string(message.MessageNumber));
-    return Pop3.Top() ? TActionResult::Done : TActionResult::Failed;
+    return Pop3.Top() ? TActionResult::Done : ClientFailed();
 }
 
 TActionResult TMessageActions::ContentView(const TListedMessage& message, TShownMessage& shown,
-                                           const std::function<void(int64_t)>& beforeFetch,
-                                           const std::function<bool()>& askLarge) {
+                                           const TContentViewSteps& steps) {
+    Error.clear();
     if (!EnsureDialupConnection()) return TActionResult::NotConnected;
     Decoding.HtmlLines.clear();
+    if (steps.Prepare) steps.Prepare();
     TActionScope scope(*this);
-    if (!LogIn(message, true)) return TActionResult::NotConnected;
+    if (!LogIn(message, true, steps.LoggedOut)) return TActionResult::NotConnected;
     Pop3.MsgNum = message.MessageNumber;
     if (SetStatus) SetStatus("Probíhá zobrazování obsahu zprávy č.: " + std::to_string(message.MessageNumber));
-    if (!Pop3.List()) return TActionResult::Failed;
+    if (!Pop3.List()) return ClientFailed();
     shown.Size = Pop3.MsgSize();
-    if (beforeFetch) beforeFetch(shown.Size);
+    if (steps.BeforeFetch) steps.BeforeFetch(shown.Size);
     if (shown.Size > 100000) {
-        const bool yes = askLarge ? askLarge()
-                                  : MessageBox("Velikost zobrazované zprávy přesahuje 100 Kb\rDekódování zprávy bude trvat "
-                                               "déle\rOpravdu ji chcete zobrazit?",
-                                               "Upozornění", MsgIcon::Warning, MsgButtons::YesNo,
-                                               MsgResult::No) == MsgResult::Yes;
+        const bool yes = steps.AskLarge
+                             ? steps.AskLarge()
+                             : MessageBox("Velikost zobrazované zprávy přesahuje 100 Kb\rDekódování zprávy bude trvat "
+                                          "déle\rOpravdu ji chcete zobrazit?",
+                                          "Upozornění", MsgIcon::Warning, MsgButtons::YesNo, MsgResult::No) == MsgResult::Yes;
         if (!yes) return TActionResult::Declined;
     }
-    if (!Pop3.Retr()) return TActionResult::Failed;
+    if (!Pop3.Retr()) return ClientFailed();
     shown.From = Mime.From();
     shown.To = Mime.To();
     shown.ReturnPath = Mime.ReturnPath();

@@ -38,6 +38,18 @@ struct TShownMessage {
 
 enum class TActionResult { Done, Declined, NotConnected, Failed };
 
+// The window's part of a content view, in the order the view runs them.
+struct TContentViewSteps {
+    // Once the connection check passed: the message window made and emptied.
+    std::function<void()> Prepare;
+    // After the QUIT that ends a session left open, before the log-in: the row is marked read.
+    std::function<void()> LoggedOut;
+    // Once the message's size is known (it sets the window's size panel).
+    std::function<void(int64_t size)> BeforeFetch;
+    // Whether a message above 100000 bytes is shown (empty: the box asks).
+    std::function<bool()> AskLarge;
+};
+
 class TMessageActions {
 public:
     explicit TMessageActions(TPop3Client& pop3);
@@ -56,14 +68,17 @@ public:
     // The settings file the accounts are read from (empty: "Zuv.ini" in the program folder).
     std::string SettingsFile;
 
-    // The header lines go to Decoding.HeaderWindow. NotConnected after the connection box.
-    TActionResult HeaderView(const TListedMessage& message);
-    // Fetches and decodes the message into Decoding.MessageWindow; `beforeFetch` runs once
-    // the message's size is known (it sets the window's size panel) and `askLarge` asks
-    // whether a message above 100000 bytes is shown (Declined when not).
-    TActionResult ContentView(const TListedMessage& message, TShownMessage& shown,
-                              const std::function<void(int64_t size)>& beforeFetch = {},
-                              const std::function<bool()>& askLarge = {});
+    // The client's error that ended the last action (Failed), empty otherwise.
+    std::string Error;
+
+    // The header lines go to Decoding.HeaderWindow; `prepare` runs once the connection check
+    // passed (the window made and emptied). NotConnected when the check failed (nothing
+    // else happened) or after the connection box; Failed when the client failed TOP.
+    TActionResult HeaderView(const TListedMessage& message, const std::function<void()>& prepare = {});
+    // Fetches and decodes the message into Decoding.MessageWindow; the HTML lines are emptied
+    // once the connection check passed. Declined when a message above 100000 bytes was not
+    // to be shown; Failed when the client failed LIST or RETR.
+    TActionResult ContentView(const TListedMessage& message, TShownMessage& shown, const TContentViewSteps& steps = {});
     // Fetches the message again with Decoding.SaveAttachmentsMode on: the ticked attachments
     // are written into the window's folder.
     TActionResult SaveAttachments(const TListedMessage& message);
@@ -74,7 +89,10 @@ public:
 
 private:
     class TActionScope;
-    bool LogIn(const TListedMessage& message, bool showStatus);
+    // `loggedOut` runs after the QUIT of a session left open.
+    bool LogIn(const TListedMessage& message, bool showStatus, const std::function<void()>& loggedOut = {});
+    // Failed, with the client's error kept in Error.
+    TActionResult ClientFailed();
     void Close();
     // The number the listed message has on the server now; 0 when it is not there (or,
     // without ids, when another message stands at its listed number).

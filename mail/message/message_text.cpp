@@ -9,8 +9,13 @@
 namespace zuv {
 
 std::string ReplySubject(const std::string& subject) {
-    for (size_t i = 0; i < 4 && i + 3 <= subject.size(); ++i)
+    // Characters, not bytes: a letter outside ASCII is one character of several bytes.
+    int chars = 0;
+    for (size_t i = 0; i + 3 <= subject.size() && chars < 4; ++i) {
+        if ((static_cast<unsigned char>(subject[i]) & 0xC0) == 0x80) continue;
         if (strncasecmp(subject.c_str() + i, "RE:", 3) == 0) return subject;
+        ++chars;
+    }
     return "Re: " + subject;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/base/format.h"
 #include "monitor/tray/tray_icon.h"
 #include "platform/base/prompts.h"
+#include "platform/base/timer.h"
 #include "platform/mail/transport.h"
 
 namespace zuv {
@@ -481,23 +482,49 @@ TMessageActions& TMailForm::Actions() {
     return *actions_;
 }
 
+namespace {
+
+// A view's mode flag, on while the view runs; an error that ends the view leaves it off.
+class TModeOn {
+public:
+    explicit TModeOn(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TModeOn() { flag_ = false; }
+    TModeOn(const TModeOn&) = delete;
+    TModeOn& operator=(const TModeOn&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+void TMailForm::ReportActionFailure(TActionResult result) {
+    // After the closing steps: a command the client failed reaches the application error box.
+    if (result == TActionResult::Failed && !Watcher.Closed && !Watcher.Aborted()) ReportApplicationError(Actions().Error);
+}
+
 void TMailForm::Zobrazitzhlavzprvy1Click() {
     if (!SelectedItem()) return;
     TMailWatcher::TNetworkUse use(Watcher);
     if (!use) return;
     const TListedMessage listed = Listed(Watcher);
-    if (!ShowHeaderForm) new TShowHeaderForm(this);
-    ShowHeaderForm->RichEdit->clear();
     TMessageActions& a = Actions();
-    a.Decoding.HeaderWindow = ShowHeaderForm;
-    Watcher.HeaderViewMode = true;
-    const TActionResult result = a.HeaderView(listed);
-    Watcher.HeaderViewMode = false;
+    TActionResult result;
+    {
+        TModeOn mode(Watcher.HeaderViewMode);
+        // Nothing is made or emptied before the connection check passed.
+        result = a.HeaderView(listed, [this, &a] {
+            if (!ShowHeaderForm) new TShowHeaderForm(this);
+            ShowHeaderForm->RichEdit->clear();
+            a.Decoding.HeaderWindow = ShowHeaderForm;
+        });
+    }
     if (result == TActionResult::Done && ShowHeaderForm && !Watcher.Closed) {
         ShowHeaderForm->RichEdit->moveCursor(QTextCursor::Start);
         ShowHeaderForm->show();
         ShowHeaderForm->raise();
     }
+    ReportActionFailure(result);
 }
 
 void TMailForm::Zobrazitobsahzprvy1Click() {
@@ -505,25 +532,36 @@ void TMailForm::Zobrazitobsahzprvy1Click() {
     TMailWatcher::TNetworkUse use(Watcher);
     if (!use) return;
     const TListedMessage listed = Listed(Watcher);
-    Watcher.Rows[static_cast<size_t>(Watcher.Selected)].Image = siReaded;
-    RowsChanged();
+    const int row = Watcher.Selected;
     TMessageActions& a = Actions();
-    if (!ShowMessageForm) new TShowMessageForm(this, &a);
-    // A window shown again starts with an empty text page and progress.
-    ShowMessageForm->ResetProgress(!a.Decoding.SaveAttachmentsMode);
-    ShowMessageForm->RichEdit->clear();
-    a.Decoding.HtmlLines.clear();
-    a.Decoding.MessageWindow = ShowMessageForm;
-    ShowMessageForm->HtmlLines = &a.Decoding.HtmlLines;
-    Watcher.ContentViewMode = true;
+    TContentViewSteps steps;
+    // Nothing is made, emptied or marked before the connection check passed.
+    steps.Prepare = [this, &a] {
+        if (!ShowMessageForm) new TShowMessageForm(this, &a);
+        // A window shown again starts with an empty text page and progress.
+        ShowMessageForm->ResetProgress(!a.Decoding.SaveAttachmentsMode);
+        ShowMessageForm->RichEdit->clear();
+        a.Decoding.MessageWindow = ShowMessageForm;
+        ShowMessageForm->HtmlLines = &a.Decoding.HtmlLines;
+    };
+    // The row is marked read before the message is fetched, even when it is not shown then.
+    steps.LoggedOut = [this, row] {
+        // The list stays as it is while this view holds the client (a check waits for it).
+        Watcher.Rows[static_cast<size_t>(row)].Image = siReaded;
+        RowsChanged();
+    };
     TShownMessage shown;
-    const TActionResult result = a.ContentView(listed, shown);
-    Watcher.ContentViewMode = false;
+    TActionResult result;
+    {
+        TModeOn mode(Watcher.ContentViewMode);
+        result = a.ContentView(listed, shown, steps);
+    }
     if (result == TActionResult::Done && ShowMessageForm && !Watcher.Closed) {
         ShowMessageForm->SetMessage(shown, listed);
         ShowMessageForm->show();
         ShowMessageForm->raise();
     }
+    ReportActionFailure(result);
 }
 
 void TMailForm::Smazatzprvu1Click() {

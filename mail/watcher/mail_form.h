@@ -31,6 +31,7 @@ namespace zuv {
 class TTryIcon;
 class TMailForm;
 class TMessageActions;
+enum class TActionResult;
 
 struct TMailFormActions {
     // Row popup "Zobrazit záhlaví zprávy", View "&Záhlaví zprávy" (Ctrl+Z).
@@ -131,6 +132,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A message action the client failed: its error in the application error box.
+    void ReportActionFailure(TActionResult result);
     void BuildControls();
     void FillRows();
     void FillCounts();

@@ -12,6 +12,7 @@
 #include "mail/accounts/accounts.h"
 #include "mail/compose/compose_engine.h"
 #include "mail/compose/temp_folder.h"
+#include "mail/message/message_text.h"
 #include "mail/watcher/mail_notice.h"
 #include "mail/watcher/run_command.h"
 #include "monitor/connections/rasconnections.h"
@@ -29,12 +30,6 @@ namespace {
 
 const char* const kNotForwardedAgain = "Pošta nebyla přesměrována - zprávu již jednou přesměrovala tato kontrola pošty";
 
-std::string AsciiUpper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 // Without CR, LF and NUL: text of a message that goes into a header of another.
 std::string OneLine(std::string s) {
     for (char& c : s)
@@ -51,17 +46,7 @@ const char* StateIconName(int icon) {
     return icon >= 0 && icon < 5 ? names[icon] : "";
 }
 
-std::string ForwardSubject(const std::string& subject) {
-    const size_t re = AsciiUpper(subject).find("RE:");
-    if (re != std::string::npos) {
-        // Characters, not bytes: a letter outside ASCII is one character.
-        int chars = 0;
-        for (size_t i = 0; i < re; ++i)
-            if ((static_cast<unsigned char>(subject[i]) & 0xC0) != 0x80) ++chars;
-        if (chars < 4) return subject;
-    }
-    return "Re: " + subject;
-}
+std::string ForwardSubject(const std::string& subject) { return ReplySubject(subject); }
 
 std::string ForwardSender(const std::string& to) {
     const size_t lt = to.find('<'), gt = to.find('>');
@@ -424,13 +409,14 @@ void TMailWatcher::CheckAccount(size_t index, int64_t& totalCount, int64_t& tota
 
 std::string TMailWatcher::FetchAllHeaders() {
     ListUniqueIds();
-    // A message another client removed meanwhile is passed over; a run of refusals means a
-    // server that lists what it will not give, and ends the pass.
+    // A refused TOP passes the message over (another client may have removed it meanwhile).
+    // TOP is optional: a run of refusals means a server without it, and no further TOP is sent;
+    // the messages left are passed over as refused ones, and the check goes on.
     constexpr int kRefusalRun = 10;
     int refusals = 0;
     std::string error;
     Pop3.MsgLines = 0;
-    for (int n = Pop3.MsgCount(); n >= 1; --n) {
+    for (int n = Pop3.MsgCount(); n >= 1 && refusals < kRefusalRun; --n) {
         if (ActiveCount() <= 0 || aborted_) break;
         DeleteRequested = false;
         Pump();
@@ -439,10 +425,11 @@ std::string TMailWatcher::FetchAllHeaders() {
         Pop3.MsgLines = 0;
         if (!Pop3.Top()) {
             // A session that broke lists nothing more.
-            if (!Pop3.Connected() || ++refusals >= kRefusalRun) {
+            if (!Pop3.Connected()) {
                 error = Pop3.ErrorMessage();
                 break;
             }
+            ++refusals;
             continue;
         }
         refusals = 0;

@@ -150,8 +150,8 @@ public:
 
     // ---- the check ----
     void Zkontrolovat1Click();
-    // The header pass; the error that ended it early (a broken session, a run of refused
-    // TOP commands), empty when it went through.
+    // The header pass; the error of a session that broke during it, empty otherwise (refused
+    // TOP commands are passed over, and a run of them ends the TOP commands, not the check).
     std::string FetchAllHeaders();
     void TimerTimer();
     bool EnsureDialupConnection();
@@ -248,8 +248,8 @@ private:
 };
 
 
-// The subject of a forward: unchanged when "RE:" (any letter case) first occurs at one of its
-// first four characters, otherwise "Re: " + subject.
+// The subject of a forward, made as an answer's is (ReplySubject): unchanged when "RE:" (any
+// letter case) begins at one of its first four characters, otherwise "Re: " + subject.
 std::string ForwardSubject(const std::string& subject);
 
 // The sender of a forward: the text between the first "<" and the first ">" of the To header

@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -125,9 +128,9 @@ TEST_F(ComposeTest, CzechMessageWithTwoAttachmentsOfOneNameArrivesWhole) {
     EXPECT_EQ(files[1].second->str(), second);
 }
 
-// The boxes of the window: a sender that is no single address is refused before anything is
-// sent; a refused recipient and an unreachable server give the error box, and a window on the
-// screen then asks whether to write another message.
+// The boxes of the window: a sender that is no single address, a refused recipient and an
+// unreachable server give the error box, and a window on the screen then asks whether to write
+// another message.
 TEST_F(ComposeTest, BoxesOfARefusedSenderRecipientAndServer) {
     const std::string to = UniqueName() + "@example.net";
     const struct {
@@ -138,7 +141,8 @@ TEST_F(ComposeTest, BoxesOfARefusedSenderRecipientAndServer) {
         std::vector<std::string> boxes;
     } cases[] = {
         {"sender with two addresses", "Odchozí", "a@example.cz, b@example.cz", to, true,
-         {"BOX\tUpozornění\twarning\tOK\tOdesilatel zprávy musí být jedna e-mailová adresa\tOK"}},
+         {"BOX\tChyba\terror\tOK\tNastala chyba při odesílání pošty\tOK",
+          "BOX\tDotaz\tquestion\tYes,No\tChcete napsat další zprávu?\tNo"}},
         {"recipient the server refuses", "Odchozí", "ja@example.cz", "nikdo@", false,
          {"BOX\tChyba\terror\tOK\tNastala chyba při odesílání pošty\tOK"}},
         {"unreachable server, window shown", "Mrtvý", "ja@example.cz", to, true,
@@ -159,6 +163,69 @@ TEST_F(ComposeTest, BoxesOfARefusedSenderRecipientAndServer) {
         form->Memo1->setPlainText("Text");
         EXPECT_FALSE(form->Button1Click());
         EXPECT_EQ(Boxes(), c.boxes);
+        delete ReplyForm;
+    }
+    EXPECT_TRUE(SentTo(smtp, to).empty());
+}
+
+// A sender typed into the window that is not one plain address fails the send as any failed
+// send does: the error box, then the question; nothing reaches the server. Declining the dial
+// comes first and shows nothing.
+TEST_F(ComposeTest, SenderNotOneAddressFailsTheSendBeforeTheServer) {
+    const std::string to = UniqueName() + "@example.net";
+    const struct {
+        const char* name;
+        const char* sender;
+        bool dial;            // what the offer to dial gives
+        const char* another;  // the answer to "Chcete napsat další zprávu?"
+        std::vector<std::string> boxes;
+        bool cleared;         // Yes cleared the window for a new message
+    } cases[] = {
+        {"two addresses, No", "a@example.cz, b@example.cz", true, "No",
+         {"BOX\tChyba\terror\tOK\tNastala chyba při odesílání pošty\tOK",
+          "BOX\tDotaz\tquestion\tYes,No\tChcete napsat další zprávu?\tNo"},
+         false},
+        {"a name without an address, Yes", "Jan Novak", true, "Yes",
+         {"BOX\tChyba\terror\tOK\tNastala chyba při odesílání pošty\tOK",
+          "BOX\tDotaz\tquestion\tYes,No\tChcete napsat další zprávu?\tYes"},
+         true},
+        {"two addresses without a blank", "ja@example.cz;ty@example.cz", true, "No",
+         {"BOX\tChyba\terror\tOK\tNastala chyba při odesílání pošty\tOK",
+          "BOX\tDotaz\tquestion\tYes,No\tChcete napsat další zprávu?\tNo"},
+         false},
+        {"dial declined", "a@example.cz, b@example.cz", false, nullptr, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal().clear();
+        if (c.another) prompts->addAnswer("Chcete napsat", c.another);
+        int offers = 0;
+        OpenReplyForm(nullptr, "Odchozí", [&] {
+            ++offers;
+            return c.dial;
+        });
+        QPointer<TReplyForm> form = ReplyForm;
+        QTest::keyClicks(form->Edit1, QString::fromUtf8(c.sender));
+        QTest::keyClicks(form->Edit2, QString::fromStdString(to));
+        QTest::keyClicks(form->Edit3, "Pokus");
+        QTest::keyClicks(form->Memo1, "Text");
+        int smtpLines = 0;
+        form->Engine.Smtp.OnDisplay = [&smtpLines](const std::string&) { ++smtpLines; };
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(offers, 1);
+        EXPECT_EQ(Boxes(), c.boxes);
+        EXPECT_EQ(smtpLines, 0) << "no session was opened";
+        if (c.cleared) {
+            ASSERT_FALSE(form.isNull());
+            EXPECT_TRUE(form->Edit1->text().isEmpty());
+            EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+        } else if (!c.boxes.empty()) {
+            EXPECT_TRUE(form.isNull()) << "No closed the window";
+        } else {
+            ASSERT_FALSE(form.isNull());
+            EXPECT_EQ(form->Edit1->text().toStdString(), c.sender) << "the message stays in the window";
+        }
         delete ReplyForm;
     }
     EXPECT_TRUE(SentTo(smtp, to).empty());

@@ -138,7 +138,9 @@ TEST_F(MessageActionsTest, ContentAndHeaderViewsFillTheWindows) {
     const auto listed = List(false);
     TShownMessage shown;
     int64_t sizeShown = -1;
-    ASSERT_EQ(actions.ContentView(listed[0], shown, [&](int64_t size) { sizeShown = size; }), TActionResult::Done);
+    TContentViewSteps steps;
+    steps.BeforeFetch = [&](int64_t size) { sizeShown = size; };
+    ASSERT_EQ(actions.ContentView(listed[0], shown, steps), TActionResult::Done);
     EXPECT_EQ(windows.text, (std::vector<std::string>{"prvni radek", ".tecka na zacatku"}));
     EXPECT_EQ(shown.Subject, "Obsah");
     EXPECT_EQ(shown.To, "Jana <jana@example.cz>");

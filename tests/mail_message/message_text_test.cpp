@@ -17,6 +17,11 @@ TEST(MessageText, ReplyFields) {
         {"x", "y", "", "Fw:re: x", "y", "x", "Fw:re: x"},          // "RE:" at the fourth character
         {"x", "y", "", "Fwd:re: x", "y", "x", "Re: Fwd:re: x"},    // at the fifth
         {"x", "y", "", "Fwd: RE: x", "y", "x", "Re: Fwd: RE: x"},  // at the sixth
+        // Characters, not bytes: "Č" is one character of two bytes.
+        {"x", "y", "", "Č: RE: x", "y", "x", "Č: RE: x"},           // at the fourth character, the fifth byte
+        {"x", "y", "", "ČŘ re: x", "y", "x", "ČŘ re: x"},           // at the fourth character, the sixth byte
+        {"x", "y", "", "Čř: RE: x", "y", "x", "Re: Čř: RE: x"},     // at the fifth character
+        {"x", "y", "", "ŽŽŽRE:", "y", "x", "ŽŽŽRE:"},               // at the fourth character, the seventh byte
         {"x", "y", "", "", "y", "x", "Re: "},
         {"x", "<a@b> <c@d>", "", "s", "a@b", "x", "Re: s"},
     };

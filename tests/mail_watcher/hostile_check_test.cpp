@@ -93,12 +93,64 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"endless header answer", "+OK 2 100\r\n" + kNoUidl + Header("druhá") + "+OK top\r\nSubject: x\r\n",
              "X-Junk: " + std::string(70, 'j') + "\r\n", {"druhá"}, "Odpověď serveru je delší než 1048576 bajtů", 2},
-        Case{"all messages claimed, every TOP refused", "+OK 2147483647 100\r\n" + kNoUidl + Refusals(10), "", {},
-             "-ERR no such message", 10},
         Case{"count past 2^31 - 1", "+OK 4294967295 100\r\n", "", {}, "Chyba protokolu serveru", 0},
         Case{"closed inside a header", "+OK 2 100\r\n" + kNoUidl + Header("druhá") + "+OK top\r\nFrom: b@example.cz\r\nSubj", "",
              {"druhá"}, "Server ukončil spojení", 2}),
     [](const ::testing::TestParamInfo<Case>& info) {
+        std::string name;
+        for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+// TOP is optional: ten refusals in a row mean a server without it. No further TOP goes out, the
+// messages left are passed over, and the check goes on: the second STAT counts, no box, the
+// summary and the announcement.
+struct RefusedTops {
+    const char* name;
+    std::string said;  // after the login: STAT, UIDL and the TOP answers
+    int count;         // the second STAT's count
+    size_t tops;       // TOP commands sent
+    std::vector<std::string> subjects;
+};
+
+void PrintTo(const RefusedTops& c, std::ostream* out) { *out << c.name; }
+
+class ServersWithoutTop : public HostileCheckTest, public ::testing::WithParamInterface<RefusedTops> {};
+
+TEST_P(ServersWithoutTop, CheckCountsBySecondStatWithoutABox) {
+    const RefusedTops& c = GetParam();
+    const std::string stat = "+OK " + std::to_string(c.count) + " 1200\r\n";
+    script->incoming = kLoggedIn + c.said + stat + "+OK bye\r\n";
+    settings.GetDetailedMessage = true;
+    settings.MessageText = "Nová pošta";
+    TMailWatcher& w = Watcher();
+    w.Zkontrolovat1Click();
+    EXPECT_EQ(Box(), "");
+    EXPECT_EQ(Count("TOP "), c.tops);
+    EXPECT_EQ(Count("STAT"), 2u) << script->written;
+    std::vector<std::string> subjects;
+    for (const TMessageRow& row : w.Rows) subjects.push_back(row.Subject);
+    EXPECT_EQ(subjects, c.subjects);
+    EXPECT_EQ(w.Servers[1].MessageCount, c.count);
+    EXPECT_EQ(w.Edit4, std::to_string(c.count));
+    EXPECT_EQ(w.Status, "Nečinný - Celkem je " + std::to_string(c.count) + " nových zpráv");
+    EXPECT_EQ(Lines("MAILNOTICE"),
+              std::vector<std::string>{"MAILNOTICE\tNová pošta\\rSkript - " + std::to_string(c.count)});
+    EXPECT_NE(script->written.find("QUIT"), std::string::npos);
+    EXPECT_FALSE(w.NetworkBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, ServersWithoutTop,
+    ::testing::Values(
+        RefusedTops{"twelve waiting, every TOP refused", "+OK 12 1200\r\n" + kNoUidl + Refusals(10), 12, 10, {}},
+        RefusedTops{"all messages claimed, every TOP refused", "+OK 2147483647 100\r\n" + kNoUidl + Refusals(10),
+                    2147483647, 10, {}},
+        RefusedTops{"a header breaks the run", "+OK 12 1200\r\n" + kNoUidl + Refusals(9) + Header("třetí") + Refusals(2),
+                    12, 12, {"třetí"}},
+        RefusedTops{"refusals after two headers", "+OK 13 1300\r\n" + kNoUidl + Header("b") + Header("a") + Refusals(10),
+                    13, 12, {"b", "a"}}),
+    [](const ::testing::TestParamInfo<RefusedTops>& info) {
         std::string name;
         for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return name;

@@ -1,0 +1,207 @@
+// The header and content views of the watcher window against a scripted POP3 server, started
+// from the window's own menu and list: nothing is made, emptied or marked before the connection
+// check passed, and a command the client fails ends the view with the application error box
+// after the closing steps.
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "mail/accounts/accounts.h"
+#include "mail/message/message_actions.h"
+#include "mail/watcher/mail_form.h"
+#include "mail/watcher/mail_notice.h"
+#include "mail/windows/message_windows.h"
+#include "monitor/desk/desk_windows.h"
+#include "platform/base/timer.h"
+#include "tests/bar/desk_fixture.h"
+#include "tests/mail_layer/scripted_transport.h"
+
+using namespace zuv;
+
+namespace zuvtest {
+namespace {
+
+const std::string kLoggedIn = "+OK ready\r\n+OK user\r\n+OK pass\r\n";
+
+std::string Header(const std::string& subject) {
+    return "+OK top\r\nFrom: a@example.cz\r\nSubject: " + subject + "\r\nDate: Mon, 14 Dec 2026 08:00:00 +0100\r\n\r\n.\r\n";
+}
+
+// A message with a text and an HTML part, as RETR brings it.
+const std::string kMessage =
+    "+OK message\r\nFrom: a@example.cz\r\nTo: ja@example.cz\r\nSubject: první\r\nMIME-Version: 1.0\r\n"
+    "Content-Type: multipart/alternative; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+    "Dobrý den.\r\n--b1\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>Dobrý den.</p>\r\n--b1--\r\n.\r\n";
+
+// The watcher window opened from the main window, its account on a scripted server that
+// listed two messages ("druhá" in row 0, "první" in row 1).
+class MessageViewsTest : public DeskFixture {
+protected:
+    MessageViewsTest() { zuv::CloseMemoryMailNotice(); }
+    ~MessageViewsTest() override { zuv::CloseMemoryMailNotice(); }
+    void SetUp() override {
+        // The program's error box, as the program installs it.
+        SetApplicationErrorHandler([](const std::string& text) { ShowApplicationError(text); });
+        AddEntries({"Připojení"});
+        Start("[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\n");
+        TMailEntries().StorePop3Account({"Skript", "scripted", "jan", "tajne"});
+        SetState("Připojení", RASCS_Connected);
+        Poll();
+        OpenMailForm();
+        ASSERT_NE(MailForm, nullptr);
+        form = MailForm;
+        script = std::make_shared<TScript>();
+        form->Watcher.Pop3.SetTransport(std::make_unique<TScriptedTransport>(script));
+        script->incoming = kLoggedIn + "+OK 2 400\r\n-ERR no UIDL\r\n" + Header("druhá") + Header("první") +
+                           "+OK 2 400\r\n+OK bye\r\n";
+        QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
+        form->Refresh();
+        ASSERT_EQ(form->ListView1->topLevelItemCount(), 2);
+        ASSERT_EQ(form->Watcher.Rows[1].Subject, "první");
+        Journal().clear();
+    }
+    // The session an action opens next.
+    void NextSession(const std::string& said) {
+        script->later.push_back(said);
+        Mark();
+    }
+    void Mark() { written = script->written.size(); }
+    // What the client sent since NextSession.
+    std::string Sent() const { return script->written.substr(written); }
+    QAction* Action(const char* text) const {
+        for (QAction* a : form->findChildren<QAction*>())
+            if (a->text() == QString::fromUtf8(text)) return a;
+        ADD_FAILURE() << "no action " << text;
+        return nullptr;
+    }
+    // Selects the row with a click, then: the View menu's header view, or a double click.
+    void ShowHeaderOf(int row) {
+        ClickRow(row);
+        Action("&Záhlaví zprávy")->trigger();
+    }
+    void ShowContentOf(int row) {
+        // A double click: the press and release of the first click, then the second.
+        ClickRow(row);
+        QTreeWidget* list = form->ListView1;
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+    }
+    void ClickRow(int row) {
+        form->Refresh();
+        QTreeWidget* list = form->ListView1;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+        ASSERT_EQ(form->Watcher.Selected, row);
+    }
+    TMailForm* form = nullptr;
+    std::shared_ptr<TScript> script;
+    size_t written = 0;
+};
+
+// Declining the dial leaves the windows, the HTML lines and the row's image as they were, with
+// no window yet and with windows that show a message.
+TEST_F(MessageViewsTest, DecliningTheDialLeavesEverythingAsItWas) {
+    Drop("Připojení");
+    Poll();
+    Mark();
+    prompts->addAnswer("Není aktivní", "No");
+    prompts->addAnswer("Není aktivní", "No");
+    ShowHeaderOf(1);
+    ShowContentOf(1);
+    EXPECT_EQ(Lines("BOX").size(), 2u);
+    EXPECT_EQ(ShowHeaderForm, nullptr);
+    EXPECT_EQ(ShowMessageForm, nullptr);
+    EXPECT_EQ(form->Watcher.Rows[1].Image, siNew);
+    EXPECT_EQ(Sent(), "");
+
+    // Connected again: both views show message 1 ("první").
+    SetState("Připojení", RASCS_Connected);
+    Poll();
+    NextSession(kLoggedIn + Header("první") + "+OK bye\r\n");
+    script->later.push_back(kLoggedIn + "+OK 1 400\r\n" + kMessage + "+OK bye\r\n");
+    ShowHeaderOf(1);
+    ShowContentOf(1);
+    ASSERT_NE(ShowHeaderForm, nullptr);
+    ASSERT_NE(ShowMessageForm, nullptr);
+    EXPECT_TRUE(ShowMessageForm->isVisible());
+    const QString header = ShowHeaderForm->RichEdit->toPlainText();
+    const QString text = ShowMessageForm->RichEdit->toPlainText();
+    const std::vector<std::string> html = form->Actions().Decoding.HtmlLines;
+    EXPECT_TRUE(header.contains("Subject: první")) << header.toStdString();
+    EXPECT_EQ(text.toStdString(), "Dobrý den.");
+    EXPECT_EQ(html, std::vector<std::string>{"<p>Dobrý den.</p>"});
+    EXPECT_EQ(form->Watcher.Rows[1].Image, siReaded);
+
+    // Down again: viewing the other row and declining changes nothing.
+    Drop("Připojení");
+    Poll();
+    Mark();
+    Journal().clear();
+    prompts->addAnswer("Není aktivní", "No");
+    prompts->addAnswer("Není aktivní", "No");
+    ShowHeaderOf(0);
+    ShowContentOf(0);
+    EXPECT_EQ(Lines("BOX").size(), 2u);
+    EXPECT_EQ(ShowHeaderForm->RichEdit->toPlainText(), header);
+    EXPECT_EQ(ShowMessageForm->RichEdit->toPlainText(), text);
+    EXPECT_EQ(form->Actions().Decoding.HtmlLines, html);
+    EXPECT_EQ(ShowMessageForm->HtmlLines, &form->Actions().Decoding.HtmlLines);
+    EXPECT_EQ(form->Watcher.Rows[0].Image, siNew);
+    EXPECT_EQ(Sent(), "");
+    EXPECT_FALSE(form->Watcher.NetworkBusy());
+}
+
+// A LIST, TOP or RETR that the client fails ends the view: QUIT while the session is open, the
+// mode off, the idle status, and then the error in the application error box. The window is
+// not shown; a content view has marked its row.
+struct FailedCommand {
+    const char* name;
+    bool content;            // content view (else the header view)
+    std::string said;        // the session after the log-in
+    std::string endless;     // then said for ever
+    const char* error;       // the client's error
+    bool quit;               // the session was still open at the end
+};
+
+void PrintTo(const FailedCommand& c, std::ostream* out) { *out << c.name; }
+
+class FailedCommands : public MessageViewsTest, public ::testing::WithParamInterface<FailedCommand> {};
+
+TEST_P(FailedCommands, ErrorBoxAfterTheClosingSteps) {
+    const FailedCommand& c = GetParam();
+    NextSession(kLoggedIn + c.said);
+    if (!c.endless.empty()) script->endless = c.endless;
+    if (c.content) ShowContentOf(1);
+    else ShowHeaderOf(1);
+    EXPECT_EQ(Lines("BOX"), std::vector<std::string>{"BOX\tZuv\terror\tOK\t" + std::string(c.error) + ".\tOK"});
+    EXPECT_EQ(Sent().find("QUIT") != std::string::npos, c.quit) << Sent();
+    EXPECT_FALSE(form->Watcher.Pop3.Connected());
+    EXPECT_FALSE(form->Watcher.HeaderViewMode);
+    EXPECT_FALSE(form->Watcher.ContentViewMode);
+    EXPECT_EQ(form->Watcher.Status, "Nečinný - Celkem je 2 nových zpráv");
+    EXPECT_FALSE(form->Watcher.NetworkBusy());
+    EXPECT_EQ(form->Watcher.Rows[1].Image, c.content ? siReaded : siNew);
+    QWidget* window = c.content ? static_cast<QWidget*>(ShowMessageForm) : static_cast<QWidget*>(ShowHeaderForm);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, FailedCommands,
+    ::testing::Values(
+        FailedCommand{"RETR refused", true, "+OK 1 400\r\n-ERR no such message\r\n+OK bye\r\n", "",
+                      "-ERR no such message", true},
+        FailedCommand{"LIST refused", true, "-ERR no such message\r\n+OK bye\r\n", "", "-ERR no such message", true},
+        FailedCommand{"TOP refused", false, "-ERR no such message\r\n+OK bye\r\n", "", "-ERR no such message", true},
+        FailedCommand{"session broken inside RETR", true, "+OK 1 400\r\n+OK message\r\nFrom: a@example.cz\r\nSubj", "",
+                      "Server ukončil spojení", false},
+        FailedCommand{"RETR answer over its bound", true, "+OK 1 10\r\n+OK message\r\n",
+                      "X-Junk: " + std::string(70, 'j') + "\r\n", "Odpověď serveru je delší než 65556 bajtů, kolik příkaz připouští", false}),
+    [](const ::testing::TestParamInfo<FailedCommand>& info) {
+        std::string name;
+        for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+}  // namespace
+}  // namespace zuvtest
