@@ -121,6 +121,7 @@ TActionResult TMessageActions::ContentView(const TListedMessage& message, TShown
 }
 
 TActionResult TMessageActions::SaveAttachments(const TListedMessage& message) {
+    Error.clear();
     if (!EnsureDialupConnection()) return TActionResult::NotConnected;
     TActionScope scope(*this);
     Decoding.SaveAttachmentsMode = true;
@@ -128,7 +129,7 @@ TActionResult TMessageActions::SaveAttachments(const TListedMessage& message) {
     if (!LogIn(message, true)) return TActionResult::NotConnected;
     Pop3.MsgNum = message.MessageNumber;
     if (SetStatus) SetStatus("Probíhá zobrazování obsahu zprávy č.: " + std::to_string(message.MessageNumber));
-    if (!Pop3.List() || !Pop3.Retr()) return TActionResult::Failed;
+    if (!Pop3.List() || !Pop3.Retr()) return ClientFailed();
     return TActionResult::Done;
 }
 

@@ -70,6 +70,13 @@ public:
 
     // The client's error that ended the last action (Failed), empty otherwise.
     std::string Error;
+    // Shows the error of a failed action in the application error box, after its closing
+    // steps (set by the watcher, which knows when it is closing and must show nothing).
+    std::function<void(const std::string&)> ReportFailure;
+    // Hands a failed action's error to ReportFailure.
+    void Report(TActionResult result) const {
+        if (result == TActionResult::Failed && ReportFailure) ReportFailure(Error);
+    }
 
     // The header lines go to Decoding.HeaderWindow; `prepare` runs once the connection check
     // passed (the window made and emptied). NotConnected when the check failed (nothing
@@ -80,7 +87,7 @@ public:
     // to be shown; Failed when the client failed LIST or RETR.
     TActionResult ContentView(const TListedMessage& message, TShownMessage& shown, const TContentViewSteps& steps = {});
     // Fetches the message again with Decoding.SaveAttachmentsMode on: the ticked attachments
-    // are written into the window's folder.
+    // are written into the window's folder. Failed when the client failed LIST or RETR.
     TActionResult SaveAttachments(const TListedMessage& message);
     // Asks "Opravdu chcete smazat označenou zprávu?"; on Yes deletes the listed message where
     // it stands now. Done only when the server accepted DELE (the session is still open:

@@ -478,6 +478,11 @@ TMessageActions& TMailForm::Actions() {
             const int total = Watcher.Servers.empty() ? 0 : Watcher.Servers.front().MessageCount;
             return "Nečinný - Celkem je " + std::to_string(total) + " nových zpráv";
         };
+        // After the closing steps: a command the client failed reaches the application error
+        // box, unless the program is closing.
+        actions_->ReportFailure = [this](const std::string& error) {
+            if (!Watcher.Closed && !Watcher.Aborted()) ReportApplicationError(error);
+        };
     }
     return *actions_;
 }
@@ -497,11 +502,6 @@ private:
 };
 
 }  // namespace
-
-void TMailForm::ReportActionFailure(TActionResult result) {
-    // After the closing steps: a command the client failed reaches the application error box.
-    if (result == TActionResult::Failed && !Watcher.Closed && !Watcher.Aborted()) ReportApplicationError(Actions().Error);
-}
 
 void TMailForm::Zobrazitzhlavzprvy1Click() {
     if (!SelectedItem()) return;
@@ -524,7 +524,7 @@ void TMailForm::Zobrazitzhlavzprvy1Click() {
         ShowHeaderForm->show();
         ShowHeaderForm->raise();
     }
-    ReportActionFailure(result);
+    Actions().Report(result);
 }
 
 void TMailForm::Zobrazitobsahzprvy1Click() {
@@ -561,7 +561,7 @@ void TMailForm::Zobrazitobsahzprvy1Click() {
         ShowMessageForm->show();
         ShowMessageForm->raise();
     }
-    ReportActionFailure(result);
+    Actions().Report(result);
 }
 
 void TMailForm::Smazatzprvu1Click() {

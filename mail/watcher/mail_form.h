@@ -132,8 +132,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // A message action the client failed: its error in the application error box.
-    void ReportActionFailure(TActionResult result);
     void BuildControls();
     void FillRows();
     void FillCounts();

@@ -291,6 +291,7 @@ void TShowMessageForm::SaveDialogTypeChange(const std::string& fileName) {
 
 void TShowMessageForm::Button2Click() {
     const int page = PageControl1->currentIndex();
+    TActionResult failed = TActionResult::Done;
     if (page == 0) {
         std::string path;
         if (!ChooseSaveFile("Textové soubory (*.txt)|*.txt|Formát RTF (*.rtf)|*.rtf|Pošta outlook (*.eml)|*.eml", "txt",
@@ -339,12 +340,14 @@ void TShowMessageForm::Button2Click() {
         Panels[2]->setText(QString::fromUtf8("Načítání"));
         TMessageView* shown = actions_->Decoding.MessageWindow;
         actions_->Decoding.MessageWindow = this;
-        TShownMessage ignored;
         const TActionResult result = actions_->SaveAttachments(MessageItem);
         actions_->Decoding.MessageWindow = shown;
         if (result == TActionResult::NotConnected) Panels[2]->setText(QString::fromUtf8("Nečinný"));
         Panels[1]->setText(QString::number(CheckListBox->count()) + QString::fromUtf8(" příloh"));
+        failed = result;
     }
+    // A failed fetch reaches the error box once the watcher's state is restored.
+    if (actions_) actions_->Report(failed);
 }
 
 void TShowMessageForm::Button3Click() {

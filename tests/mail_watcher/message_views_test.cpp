@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -202,6 +204,35 @@ INSTANTIATE_TEST_SUITE_P(
         for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return name;
     });
+
+// Saving the attachments fetches the message again; a RETR the server refuses ends the save with
+// the watcher's state restored (QUIT, the mode off, the idle status) and then the error box.
+TEST_F(MessageViewsTest, AttachmentSaveRefusedByTheServerShowsTheErrorBox) {
+    const std::string withAttachment =
+        "+OK message\r\nFrom: a@example.cz\r\nSubject: první\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+        "Dobrý den.\r\n--b1\r\nContent-Type: text/plain; name=\"a.txt\"\r\n"
+        "Content-Disposition: attachment; filename=\"a.txt\"\r\n\r\npříloha\r\n--b1--\r\n.\r\n";
+    NextSession(kLoggedIn + "+OK 1 400\r\n" + withAttachment + "+OK bye\r\n");
+    ShowContentOf(1);
+    ASSERT_NE(ShowMessageForm, nullptr);
+    ASSERT_TRUE(ShowMessageForm->isVisible());
+    QTabBar* tabs = ShowMessageForm->PageControl1->tabBar();
+    ASSERT_TRUE(tabs->isTabVisible(2));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());  // "Přílohy"
+    ASSERT_EQ(ShowMessageForm->PageControl1->currentIndex(), 2);
+    Journal().clear();
+    NextSession(kLoggedIn + "+OK 1 400\r\n-ERR no such message\r\n+OK bye\r\n");
+    QTest::mouseClick(ShowMessageForm->Button2, Qt::LeftButton);  // "&Uložit"
+    EXPECT_EQ(Lines("BOX"), std::vector<std::string>{"BOX\tZuv\terror\tOK\t-ERR no such message.\tOK"});
+    EXPECT_NE(Sent().find("RETR 1\r\nQUIT"), std::string::npos) << Sent();
+    EXPECT_FALSE(form->Watcher.Pop3.Connected());
+    EXPECT_FALSE(form->Watcher.ContentViewMode);
+    EXPECT_FALSE(form->Actions().Decoding.SaveAttachmentsMode);
+    EXPECT_EQ(form->Watcher.Status, "Nečinný - Celkem je 2 nových zpráv");
+    EXPECT_FALSE(form->Watcher.NetworkBusy());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
 
 }  // namespace
 }  // namespace zuvtest
