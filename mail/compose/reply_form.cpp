@@ -37,6 +37,9 @@ TReplyForm::TReplyForm(QWidget* owner, std::string defaultAccount, std::function
     setWindowTitle(QStringLiteral("Psaní nové zprávy"));
     setAttribute(Qt::WA_DeleteOnClose);
     LoadFormSettings(this);
+    // A restored width stays; the client height is always 403 (the controls are laid out for
+    // the designed width of 470).
+    const int width = testAttribute(Qt::WA_Resized) ? this->width() : 470;
     const int w = 470;
     Panel = new QFrame(this);
     Panel->setGeometry(0, 0, w, 359);
@@ -80,7 +83,7 @@ TReplyForm::TReplyForm(QWidget* owner, std::string defaultAccount, std::function
     Button6->setGeometry(w - 240, 370, 110, 25);
     Button4 = new QPushButton(QStringLiteral("&Zavřít"), this);
     Button4->setGeometry(w - 118, 370, 110, 25);
-    resize(w, 403);
+    resize(width, 403);
 
     connect(ComboBox1, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { ComboBox1Change(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

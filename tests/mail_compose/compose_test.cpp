@@ -19,6 +19,7 @@
 
 #include "mail/accounts/accounts.h"
 #include "mail/compose/reply_form.h"
+#include "monitor/layout/form_settings.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
 #include "platform/mail/mime.h"
@@ -373,6 +374,24 @@ TEST_F(ComposeTest, AnswerIsAppendedToTheDraftInTheOpenWindow) {
     ASSERT_EQ(ReplyForm, nullptr);
     OpenReplyForm(nullptr, "Odchozí", {}, &answer);
     EXPECT_EQ(ReplyForm->Memo1->toPlainText().toStdString(), "> Dobrý den,\n> \n> máte čas?");
+}
+
+// The window keeps its restored width and always opens 403 pixels high; without a saved size it
+// opens at its designed 470 × 403.
+TEST_F(ComposeTest, RestoredWidthStaysAndTheHeightIsAlways403) {
+    SetSaveFormsPositionSource([] { return true; });
+    struct Case {
+        const char* ini;
+        QSize size;
+    };
+    for (const Case& c : {Case{"", QSize(470, 403)}, Case{"[ReplyForm]\r\nPX=10\r\nPY=20\r\nDX=600\r\nDY=250\r\n", QSize(600, 403)},
+                          Case{"[ReplyForm]\r\nDX=520\r\n", QSize(520, 403)}}) {
+        WriteFile(program / "Zuv.ini", c.ini);
+        auto* form = new TReplyForm(nullptr, "", [] { return true; });
+        EXPECT_EQ(form->size(), c.size) << c.ini;
+        delete form;
+    }
+    SetSaveFormsPositionSource(nullptr);
 }
 
 // With ZUV_SCREENSHOT_DIR set, the window with two attachments is saved as a picture.
