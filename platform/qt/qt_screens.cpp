@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -127,6 +128,25 @@ void Framed(QWidget* window) {
     }
 }
 
+// Qt hands the window manager a position of its own as the client area's (and its resize()
+// does so again), so that the frame would land a title bar higher. Just before a window with
+// a pending frame position is mapped, the position is handed over as the frame's (north-west
+// gravity): the window manager frames it there at once.
+class TFramePlacer : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* handle = qobject_cast<QWindow*>(watched))
+                if (const QWidget* window = QWidget::find(handle->winId()); window && !Frameless(window))
+                    if (const QVariant pending = window->property(kPendingFrame); pending.isValid())
+                        handle->setFramePosition(pending.toPoint());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 }  // namespace
 
 QList<QRect> ScreenRects() {
@@ -218,10 +238,17 @@ void MoveFrameTo(QWidget* window, const QPoint& at) {
             return;
         }
     }
-    // Not framed yet: Qt puts the client area there for now, and the frame goes there once
-    // the window manager has framed the window.
     window->move(at);
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) window->setProperty(kPendingFrame, at);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    // Not framed yet: the position goes to the window manager as the frame's as the window
+    // is mapped (see TFramePlacer). Should the window manager not honour that, the frame
+    // goes there once it has framed the window.
+    window->setProperty(kPendingFrame, at);
+    window->winId();
+    if (QWindow* handle = window->windowHandle()) {
+        static TFramePlacer* const placer = new TFramePlacer(qApp);
+        handle->installEventFilter(placer);
+    }
 }
 
 void KeepTitleBarsOnScreens() {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QWidget>
@@ -15,6 +17,9 @@
 #include <optional>
 
 #include "monitor/bar/appbar.h"
+#include "monitor/notice/info_message_form.h"
+#include "platform/base/profile.h"
+#include "tests/bar/desk_fixture.h"
 #include "platform/qt/qt_screens.h"
 #include "platform/qt/x11_desktop.h"
 
@@ -87,6 +92,99 @@ std::vector<uint32_t> Cardinals(xcb_window_t window, const char* name, xcb_atom_
     return out;
 }
 
+// Skips without an X server; waits until the window manager runs and frames windows.
+void NeedWindowManager() {
+    if (const char* missing = std::getenv("ZUV_X11_MISSING")) GTEST_SKIP() << missing << " not installed";
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "not on an X server";
+    // The window manager announces itself on the root window once it runs.
+    ASSERT_TRUE(WaitFor([] { return !Cardinals(Root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }))
+        << "no window manager";
+    // It announces itself before it manages windows, and a window mapped before then stays
+    // unframed: map a probe again until one is framed.
+    static bool managing = false;
+    if (!managing) {
+        QWidget probe(nullptr, Qt::Window);
+        probe.resize(50, 50);
+        QElapsedTimer shown;
+        managing = WaitFor([&] {
+            if (X11FrameExtents(&probe)) return true;
+            if (!probe.isVisible() || shown.elapsed() > 200) {
+                probe.hide();
+                probe.show();
+                shown.start();
+            }
+            return false;
+        });
+        ASSERT_TRUE(managing) << "the window manager frames no window";
+    }
+}
+
+// Every place the window manager puts the frames of windows at, watched from a connection of
+// its own from its creation on, so that not even a moment's misplacement goes unseen.
+class FrameMoves {
+public:
+    FrameMoves() : c_(xcb_connect(nullptr, nullptr)) {
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, Root(), XCB_CW_EVENT_MASK, &mask);
+        Sync();
+    }
+    ~FrameMoves() { xcb_disconnect(c_); }
+    FrameMoves(const FrameMoves&) = delete;
+    FrameMoves& operator=(const FrameMoves&) = delete;
+
+    // The positions the window's frame has had, in order.
+    std::vector<QPoint> Of(const QWidget& window) {
+        Sync();
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            if ((e->response_type & 0x7F) == XCB_CREATE_NOTIFY) {
+                const auto* n = reinterpret_cast<const xcb_create_notify_event_t*>(e);
+                moves_.push_back({n->window, QPoint(n->x, n->y)});
+            } else if ((e->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY) {
+                const auto* n = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+                moves_.push_back({n->window, QPoint(n->x, n->y)});
+            }
+            std::free(e);
+        }
+        const xcb_window_t frame = FrameOf(static_cast<xcb_window_t>(window.winId()));
+        std::vector<QPoint> out;
+        for (const auto& [w, at] : moves_)
+            if (w == frame) out.push_back(at);
+        return out;
+    }
+
+private:
+    void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    // The window manager's window that holds the client window: the root's child above it.
+    xcb_window_t FrameOf(xcb_window_t w) {
+        for (;;) {
+            auto* r = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+            if (!r) return w;
+            const xcb_window_t parent = r->parent, root = r->root;
+            std::free(r);
+            if (parent == root || parent == XCB_WINDOW_NONE) return w;
+            w = parent;
+        }
+    }
+    xcb_connection_t* c_;
+    std::vector<std::pair<xcb_window_t, QPoint>> moves_;
+};
+
+// Waits until the window manager has framed the window and the frame has stood still for a
+// moment (corrections of a placement follow the framing).
+QRect SettledFrame(const QWidget& w) {
+    QRect last;
+    QElapsedTimer still;
+    still.start();
+    const bool settled = WaitFor([&] {
+        const QRect now = X11FrameExtents(&w) ? FrameGeometry(&w) : QRect();
+        if (now != last || now.isNull()) still.restart();
+        last = now;
+        return !now.isNull() && still.elapsed() >= 300;
+    });
+    EXPECT_TRUE(settled) << "the window manager framed no window";
+    return last;
+}
+
 class X11Placement : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -98,31 +196,7 @@ protected:
         }
     }
 
-    void SetUp() override {
-        if (const char* missing = std::getenv("ZUV_X11_MISSING")) GTEST_SKIP() << missing << " not installed";
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "not on an X server";
-        // The window manager announces itself on the root window once it runs.
-        ASSERT_TRUE(WaitFor([] { return !Cardinals(Root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }))
-            << "no window manager";
-        // It announces itself before it manages windows, and a window mapped before then stays
-        // unframed: map a probe again until one is framed.
-        static bool managing = false;
-        if (!managing) {
-            QWidget probe(nullptr, Qt::Window);
-            probe.resize(50, 50);
-            QElapsedTimer shown;
-            managing = WaitFor([&] {
-                if (X11FrameExtents(&probe)) return true;
-                if (!probe.isVisible() || shown.elapsed() > 200) {
-                    probe.hide();
-                    probe.show();
-                    shown.start();
-                }
-                return false;
-            });
-            ASSERT_TRUE(managing) << "the window manager frames no window";
-        }
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(NeedWindowManager()); }
 
     // A framed top-level window of the size of the notices.
     static std::unique_ptr<QWidget> Framed() {
@@ -130,22 +204,6 @@ protected:
         w->setWindowTitle("Informace");
         w->resize(204, 145);
         return w;
-    }
-
-    // Waits until the window manager has framed the window and the frame has stood still for
-    // a moment (corrections of a placement follow the framing).
-    static QRect SettledFrame(const QWidget& w) {
-        QRect last;
-        QElapsedTimer still;
-        still.start();
-        const bool settled = WaitFor([&] {
-            const QRect now = X11FrameExtents(&w) ? FrameGeometry(&w) : QRect();
-            if (now != last || now.isNull()) still.restart();
-            last = now;
-            return !now.isNull() && still.elapsed() >= 300;
-        });
-        EXPECT_TRUE(settled) << "the window manager framed no window";
-        return last;
     }
 };
 
@@ -233,6 +291,82 @@ TEST_F(X11Placement, DockedBarReservesItsStripAndGivesItBackWhenFloating) {
     bar.hide();
     EXPECT_TRUE(WaitFor([&] { return strut() == none; })) << "a hidden bar holds no strip";
 }
+
+
+// The program's windows over a phonebook of three entries, on the X server.
+class X11Desk : public zuvtest::DeskFixture {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(NeedWindowManager()); }
+
+    void StartWith(const std::string& layout) {
+        AddEntries({kEntries.begin(), kEntries.end()});
+        Start("[Setting]\r\nOneTarif=0\r\nSaveFormsPosition=1\r\n" + layout);
+    }
+    std::string Ini(const std::string& section, const std::string& key) const {
+        return TIniFile((program / "Zuv.ini").string()).ReadString(section, key, "<none>");
+    }
+    static constexpr std::array<const char*, 3> kEntries{"Internet Praha", "Brno", "Ostrava"};
+};
+
+// The size of a window's client area as the X server has it.
+QSize X11ClientSize(const QWidget* window) {
+    auto* c = Connection();
+    auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_window_t>(window->winId())), nullptr);
+    const QSize size = r ? QSize(r->width, r->height) : QSize();
+    std::free(r);
+    return size;
+}
+
+struct NoticeCase {
+    const char* name;
+    const char* text;
+    int lines;  // lines the text shows
+};
+
+class X11Notice : public X11Desk, public ::testing::WithParamInterface<NoticeCase> {};
+
+// A notice saved at the screen's corner is framed there each time it is shown, its title bar
+// on the screen, and closing it saves the frame's position; it is as high as its text.
+TEST_P(X11Notice, ShownTwiceAtItsSavedCornerWithItsTitleBarOnTheScreen) {
+    StartWith("[InfoMessageForm]\r\nPX=0\r\nPY=0\r\n");
+    desk->Typ11->setChecked(false);  // no docked bar over the corner
+    SetState(kEntries[0], RASCS_Connected);
+    clock.advance(1000);
+    TRasConnection* c = desk->RasConnectionsList.FindByName(kEntries[0]);
+    ASSERT_NE(c, nullptr);
+    for (int shown = 1; shown <= 2; ++shown) {
+        SCOPED_TRACE(shown == 1 ? "first notice" : "shown again");
+        FrameMoves moves;
+        desk->ShowInfoMessage(c, GetParam().text, false, true, 1.5, false);
+        TInfoMessageForm* notice = InfoMessageForm;
+        ASSERT_NE(notice, nullptr);
+        const QRect frame = SettledFrame(*notice);
+        const auto extents = X11FrameExtents(notice);
+        ASSERT_TRUE(extents);
+        ASSERT_GT(extents->top(), 0) << "a title bar";
+        EXPECT_EQ(frame.topLeft(), QPoint(0, 0));
+        const std::vector<QPoint> placed = moves.Of(*notice);
+        EXPECT_FALSE(placed.empty()) << "the frame's creation is seen";
+        for (const QPoint& at : placed) EXPECT_EQ(at, QPoint(0, 0)) << "the frame was never elsewhere";
+        EXPECT_EQ(*X11ClientPosition(notice), QPoint(extents->left(), extents->top())) << "the title bar on the screen";
+        // The text's lines, the panel under them and the button row: nothing more.
+        const int points = notice->InfoText->font().pointSize();
+        const int panel = notice->InfoText->y() + GetParam().lines * (points + 10) + 8;
+        EXPECT_EQ(X11ClientSize(notice), QSize(204, panel + 37));
+        EXPECT_EQ(notice->BtnCancel->geometry().bottom() + 1, panel + 8 + 25);
+        notice->BtnCancel->click();
+        Settle();
+        ASSERT_EQ(InfoMessageForm, nullptr);
+        EXPECT_EQ(Ini("InfoMessageForm", "PX"), "0");
+        EXPECT_EQ(Ini("InfoMessageForm", "PY"), "0");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, X11Notice,
+                         ::testing::Values(NoticeCase{"OneLine", "Začíná se počítat", 1},
+                                           NoticeCase{"Empty", "", 0},
+                                           NoticeCase{"TwoLines", "Pozor\r\nna limit", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 #endif
 
