@@ -271,8 +271,10 @@ void TConnectionsForm::FormActivate() {
     RaiseWhenFloatingOnTop();
     const int rows = StrGrid.RowCount();
     VertDockSize = HorzDockSize = DefaultRowHeight * rows + 10 + StatusBarHeight();
-    // Docked, the float rectangle starts where the bar shows, not where it hides.
-    const QPoint origin = Floating() ? FrameGeometry(this).topLeft() : DockedRect().topLeft();
+    // Docked, the float rectangle starts where the bar shows, not where it hides; floating,
+    // where its frame is.
+    TakeFloatPosition();
+    const QPoint origin = Floating() ? QPoint(FloatLeft, FloatTop) : DockedRect().topLeft();
     FloatLeft = origin.x();
     FloatTop = origin.y();
     FloatRight = DefaultColWidth * TLiveGrid::ColCount + FloatLeft;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 #ifdef ZUV_HAVE_XCB
 #include <QAbstractNativeEventFilter>
@@ -91,10 +92,25 @@ std::optional<TForegroundWindow> X11ForegroundWindow() {
     return out;
 }
 
+namespace {
+
+// The native window of a created top-level window, 0 otherwise.
+xcb_window_t NativeWindow(const QWidget* window) {
+    if (!window || !window->isWindow() || !window->testAttribute(Qt::WA_WState_Created)) return 0;
+    // The window's own handle: a widget whose flags changed keeps the id of the native window
+    // it had before.
+    const QWindow* handle = window->windowHandle();
+    return handle && handle->handle() ? static_cast<xcb_window_t>(handle->winId()) : 0;
+}
+
+}  // namespace
+
 bool X11SetStrut(QWidget* window, const QRect& strip, TStripEdge edge) {
     xcb_connection_t* c = Connection();
     if (!c || !window) return false;
-    const auto w = static_cast<xcb_window_t>(window->winId());
+    window->winId();
+    const xcb_window_t w = NativeWindow(window);
+    if (!w) return false;
     // Struts count from the edges of the whole X screen, not of one monitor.
     uint32_t rootHeight = 0;
     if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, Root(c)), nullptr)) {
@@ -117,16 +133,6 @@ bool X11SetStrut(QWidget* window, const QRect& strip, TStripEdge edge) {
     xcb_flush(c);
     return true;
 }
-
-namespace {
-
-// The native window of a created top-level window, 0 otherwise.
-xcb_window_t NativeWindow(const QWidget* window) {
-    if (!window || !window->isWindow() || !window->testAttribute(Qt::WA_WState_Created)) return 0;
-    return static_cast<xcb_window_t>(window->internalWinId());
-}
-
-}  // namespace
 
 std::optional<QMargins> X11FrameExtents(const QWidget* window) {
     xcb_connection_t* c = Connection();

@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +25,8 @@
 
 #include "monitor/bar/appbar.h"
 #include "monitor/notice/info_message_form.h"
+#include "monitor/options/event_dialogs.h"
+#include "monitor/options/settings_form.h"
 #include "platform/base/profile.h"
 #include "tests/bar/desk_fixture.h"
 #include "platform/qt/qt_screens.h"
@@ -77,6 +86,13 @@ xcb_atom_t Atom(const char* name) {
     const xcb_atom_t atom = r ? r->atom : 0;
     std::free(r);
     return atom;
+}
+
+// The native window Qt shows the widget in now (a widget whose flags changed keeps the id
+// of its former one).
+xcb_window_t NativeOf(const QWidget* w) {
+    w->winId();
+    return static_cast<xcb_window_t>(w->windowHandle()->winId());
 }
 
 // A property of 32-bit numbers (CARDINAL unless told), empty when missing.
@@ -145,7 +161,7 @@ public:
             }
             std::free(e);
         }
-        const xcb_window_t frame = FrameOf(static_cast<xcb_window_t>(window.winId()));
+        const xcb_window_t frame = FrameOf(NativeOf(&window));
         std::vector<QPoint> out;
         for (const auto& [w, at] : moves_)
             if (w == frame) out.push_back(at);
@@ -255,11 +271,11 @@ TEST_F(X11Placement, DockedBarReservesItsStripAndGivesItBackWhenFloating) {
     bar.FloatBottom = 100;
     bar.SetAutoHide(false);
     bar.show();
-    const auto strut = [&] { return Cardinals(static_cast<xcb_window_t>(bar.winId()), "_NET_WM_STRUT_PARTIAL"); };
+    const auto strut = [&] { return Cardinals(NativeOf(&bar), "_NET_WM_STRUT_PARTIAL"); };
     const int width = bar.screen()->geometry().width();
     const std::vector<uint32_t> docked{0, 0, 68, 0, 0, 0, 0, 0, 0, static_cast<uint32_t>(width - 1), 0, 0};
     ASSERT_TRUE(WaitFor([&] { return strut() == docked; })) << "strut while docked";
-    EXPECT_EQ(Cardinals(static_cast<xcb_window_t>(bar.winId()), "_NET_WM_STRUT"),
+    EXPECT_EQ(Cardinals(NativeOf(&bar), "_NET_WM_STRUT"),
               (std::vector<uint32_t>{0, 0, 68, 0}));
     // The window manager takes the strip off the work area; the open window moves clear of it.
     EXPECT_TRUE(WaitFor([&] { return bar.screen()->availableGeometry().top() == 68; }));
@@ -311,7 +327,7 @@ protected:
 // The size of a window's client area as the X server has it.
 QSize X11ClientSize(const QWidget* window) {
     auto* c = Connection();
-    auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_window_t>(window->winId())), nullptr);
+    auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, NativeOf(window)), nullptr);
     const QSize size = r ? QSize(r->width, r->height) : QSize();
     std::free(r);
     return size;
@@ -367,6 +383,76 @@ INSTANTIATE_TEST_SUITE_P(Texts, X11Notice,
                                            NoticeCase{"Empty", "", 0},
                                            NoticeCase{"TwoLines", "Pozor\r\nna limit", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the floating bar shows of its grid and status strip: the header, every live row and
+// the strip, each whole, in a client area the X server gives it at that size.
+void ExpectWholeContents(TConnectionsForm& bar, int liveRows) {
+    QTableWidget* grid = bar.GridView();
+    const int header = grid->horizontalHeader()->height();
+    EXPECT_EQ(bar.size(), X11ClientSize(&bar)) << "the window manager gave it the size asked";
+    EXPECT_EQ(grid->rowCount(), liveRows);
+    EXPECT_FALSE(grid->verticalScrollBar()->isVisible()) << "no row behind a scroll bar";
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << "no column behind a scroll bar";
+    EXPECT_GE(grid->viewport()->height(), liveRows * TConnectionsForm::DefaultRowHeight) << "every row whole";
+    EXPECT_GE(grid->viewport()->width(), TLiveGrid::ColCount * TConnectionsForm::DefaultColWidth)
+        << "every column whole";
+    EXPECT_EQ(grid->y(), 0);
+    EXPECT_GE(grid->height(), header + liveRows * TConnectionsForm::DefaultRowHeight);
+    const QRect strip = bar.StatusBar->geometry();
+    EXPECT_TRUE(bar.StatusBar->isVisible());
+    EXPECT_EQ(strip.bottom() + 1, bar.height()) << "the status strip whole at the bottom";
+    EXPECT_EQ(strip.width(), bar.width()) << "the status strip as wide as the bar";
+    EXPECT_GE(strip.height(), bar.StatusBar->sizeHint().height());
+}
+
+// Three live calls on the docked bar; "Volně pohyblivý" in the bar settings makes it float,
+// and two "Použít" of the options dialog leave it where it is, all of it shown.
+TEST_F(X11Desk, FloatingBarStaysWholeAndInPlaceAcrossTheOptionsApply) {
+    StartWith("");
+    for (const char* entry : kEntries) SetState(entry, RASCS_Connected);
+    clock.advance(1000);
+    ASSERT_TRUE(WaitFor([&] { return bar->isVisible(); }));
+    ASSERT_FALSE(bar->Floating());
+
+    auto* settings = new TConnectionsSettingForm(desk.get());
+    settings->show();
+    settings->RadioButton3->click();
+    settings->Button1->click();
+    settings->close();
+    ASSERT_TRUE(bar->Floating());
+    // Floating, the bar is an ordinary framed window.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto e = X11FrameExtents(bar.get());
+        return e && e->top() > 0;
+    })) << "floating, the bar has a title bar";
+    const QRect floating = SettledFrame(*bar);
+    const auto extents = X11FrameExtents(bar.get());
+    ASSERT_TRUE(extents);
+    EXPECT_EQ(X11ClientPosition(bar.get())->y(), floating.top() + extents->top());
+    EXPECT_GE(floating.top(), 0) << "the title bar on the screen";
+    EXPECT_LT(floating.width(), bar->screen()->geometry().width()) << "not the docked width";
+    ExpectWholeContents(*bar, 3);
+
+    for (int apply = 1; apply <= 2; ++apply) {
+        SCOPED_TRACE(apply == 1 ? "first apply" : "second apply");
+        FrameMoves moves;
+        auto* options = new TSettingsForm(desk.get());
+        options->show();
+        // The second apply also takes the bar off the top of the other windows.
+        if (apply == 2) options->CheckBox11->click();
+        options->Button1->click();
+        Settle();
+        const QRect frame = SettledFrame(*bar);
+        EXPECT_EQ(frame, floating) << "at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                   << frame.height() << ", was at " << floating.x() << "," << floating.y() << " "
+                                   << floating.width() << "x" << floating.height();
+        for (const QPoint& at : moves.Of(*bar)) EXPECT_EQ(at, floating.topLeft()) << "the frame was never elsewhere";
+        ExpectWholeContents(*bar, 3);
+        EXPECT_EQ(bar->StayOnTop(), apply == 1);
+        // Its float rectangle keeps where it is.
+        EXPECT_EQ(QPoint(bar->FloatLeft, bar->FloatTop), floating.topLeft());
+    }
+}
 
 #endif
 
