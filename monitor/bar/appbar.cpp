@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 
 #include "platform/qt/qt_screens.h"
@@ -230,6 +231,9 @@ void TAppBar::SlideOut() {
 
 void TAppBar::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Before the window manager maps it: docked it is on every desktop, floating on the
+    // current one.
+    if (!event->spontaneous()) X11SetOnAllDesktops(this, !Floating());
     if (!updating_) UpdateBar();
 }
 

@@ -157,6 +157,42 @@ std::optional<QPoint> X11ClientPosition(const QWidget* window) {
     return at;
 }
 
+bool X11SetOnAllDesktops(QWidget* window, bool all) {
+    xcb_connection_t* c = Connection();
+    if (!c || !window) return false;
+    window->winId();
+    const xcb_window_t w = NativeWindow(window);
+    if (!w) return false;
+    const xcb_atom_t desktop = Atom(c, "_NET_WM_DESKTOP");
+    constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+    // Before the window is mapped the window manager reads the property; afterwards it is
+    // asked through the root window.
+    bool mapped = false;
+    if (auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr)) {
+        mapped = a->map_state != XCB_MAP_STATE_UNMAPPED;
+        std::free(a);
+    }
+    if (!mapped) {
+        if (all) xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
+        else xcb_delete_property(c, w, desktop);
+    } else {
+        uint32_t current = 0;
+        const auto now = Property(c, Root(c), Atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+        if (now.size() >= sizeof current) std::memcpy(&current, now.data(), sizeof current);
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = w;
+        m.type = desktop;
+        m.data.data32[0] = all ? kAllDesktops : current;
+        m.data.data32[1] = 1;  // from an application
+        xcb_send_event(c, 0, Root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&m));
+    }
+    xcb_flush(c);
+    return true;
+}
+
 std::optional<QRect> X11WorkArea() {
     xcb_connection_t* c = Connection();
     if (!c) return std::nullopt;
@@ -221,6 +257,7 @@ bool X11WatchFrames(std::function<void(QWidget*)> framed) {
 
 std::optional<TForegroundWindow> X11ForegroundWindow() { return std::nullopt; }
 bool X11SetStrut(QWidget*, const QRect&, TStripEdge) { return false; }
+bool X11SetOnAllDesktops(QWidget*, bool) { return false; }
 std::optional<QMargins> X11FrameExtents(const QWidget*) { return std::nullopt; }
 std::optional<QPoint> X11ClientPosition(const QWidget*) { return std::nullopt; }
 std::optional<QRect> X11WorkArea() { return std::nullopt; }

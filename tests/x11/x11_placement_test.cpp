@@ -454,6 +454,56 @@ TEST_F(X11Desk, FloatingBarStaysWholeAndInPlaceAcrossTheOptionsApply) {
     }
 }
 
+// Switches the window manager to another virtual desktop and waits until it is there.
+bool SwitchDesktop(uint32_t desktop) {
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = Root();
+    m.type = Atom("_NET_CURRENT_DESKTOP");
+    m.data.data32[0] = desktop;
+    xcb_send_event(Connection(), 0, Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&m));
+    xcb_flush(Connection());
+    return WaitFor([&] { return Cardinals(Root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{desktop}; });
+}
+
+bool Viewable(const QWidget& w) {
+    auto* c = Connection();
+    auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, NativeOf(&w)), nullptr);
+    const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return viewable;
+}
+
+// The docked bar is a panel: on every virtual desktop, with its strip reserved on each; the
+// floating bar is an ordinary window of the desktop it floats on.
+TEST_F(X11Desk, DockedBarIsOnEveryDesktop) {
+    const std::vector<uint32_t> desktops = Cardinals(Root(), "_NET_NUMBER_OF_DESKTOPS");
+    ASSERT_FALSE(desktops.empty());
+    if (desktops[0] < 2) GTEST_SKIP() << "the window manager keeps one desktop";
+    StartWith("");
+    SetState(kEntries[0], RASCS_Connected);
+    clock.advance(1000);
+    ASSERT_TRUE(WaitFor([&] { return bar->isVisible(); }));
+    ASSERT_FALSE(bar->Floating());
+    const auto desktop = [&] { return Cardinals(NativeOf(bar.get()), "_NET_WM_DESKTOP"); };
+    const std::vector<uint32_t> all{0xFFFFFFFF};
+    // The window manager writes the desktop it put the window on.
+    EXPECT_TRUE(WaitFor([&] { return desktop() == all; })) << "docked on desktop " << (desktop().empty() ? -1 : int(desktop()[0]));
+    ASSERT_TRUE(WaitFor([&] { return X11WorkArea() && X11WorkArea()->top() == bar->height(); }));
+
+    ASSERT_TRUE(SwitchDesktop(1));
+    EXPECT_TRUE(WaitFor([&] { return Viewable(*bar); })) << "the docked bar shows on the second desktop";
+    EXPECT_TRUE(WaitFor([&] { return X11WorkArea() && X11WorkArea()->top() == bar->height(); }))
+        << "its strip reserved there";
+
+    bar->SetEdge(abeFloat);
+    EXPECT_TRUE(WaitFor([&] { return desktop() == std::vector<uint32_t>{1}; })) << "floating, on the desktop it floats on";
+    ASSERT_TRUE(SwitchDesktop(0));
+    EXPECT_TRUE(WaitFor([&] { return !Viewable(*bar); })) << "not on the first desktop";
+}
+
 #endif
 
 }  // namespace
