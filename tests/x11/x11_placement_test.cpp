@@ -409,7 +409,7 @@ void ExpectWholeContents(TConnectionsForm& bar, int liveRows) {
 // and two "Použít" of the options dialog leave it where it is, all of it shown.
 TEST_F(X11Desk, FloatingBarStaysWholeAndInPlaceAcrossTheOptionsApply) {
     StartWith("");
-    for (const char* entry : kEntries) SetState(entry, RASCS_Connected);
+    SetState(kEntries[0], RASCS_Connected);
     clock.advance(1000);
     ASSERT_TRUE(WaitFor([&] { return bar->isVisible(); }));
     ASSERT_FALSE(bar->Floating());
@@ -431,7 +431,19 @@ TEST_F(X11Desk, FloatingBarStaysWholeAndInPlaceAcrossTheOptionsApply) {
     EXPECT_EQ(X11ClientPosition(bar.get())->y(), floating.top() + extents->top());
     EXPECT_GE(floating.top(), 0) << "the title bar on the screen";
     EXPECT_LT(floating.width(), bar->screen()->geometry().width()) << "not the docked width";
-    ExpectWholeContents(*bar, 3);
+    ExpectWholeContents(*bar, 1);
+    // Two more calls: the bar grows where it is.
+    {
+        FrameMoves moves;
+        for (const char* entry : {kEntries[1], kEntries[2]}) {
+            SetState(entry, RASCS_Connected);
+            clock.advance(1000);
+        }
+        EXPECT_EQ(SettledFrame(*bar).topLeft(), floating.topLeft());
+        for (const QPoint& at : moves.Of(*bar)) EXPECT_EQ(at, floating.topLeft()) << "the frame was never elsewhere";
+        ExpectWholeContents(*bar, 3);
+    }
+    const QRect grown = SettledFrame(*bar);
 
     for (int apply = 1; apply <= 2; ++apply) {
         SCOPED_TRACE(apply == 1 ? "first apply" : "second apply");
@@ -443,9 +455,9 @@ TEST_F(X11Desk, FloatingBarStaysWholeAndInPlaceAcrossTheOptionsApply) {
         options->Button1->click();
         Settle();
         const QRect frame = SettledFrame(*bar);
-        EXPECT_EQ(frame, floating) << "at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
-                                   << frame.height() << ", was at " << floating.x() << "," << floating.y() << " "
-                                   << floating.width() << "x" << floating.height();
+        EXPECT_EQ(frame, grown) << "at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                << frame.height() << ", was at " << grown.x() << "," << grown.y() << " "
+                                << grown.width() << "x" << grown.height();
         for (const QPoint& at : moves.Of(*bar)) EXPECT_EQ(at, floating.topLeft()) << "the frame was never elsewhere";
         ExpectWholeContents(*bar, 3);
         EXPECT_EQ(bar->StayOnTop(), apply == 1);
