@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Saves the X display's root window as a PNG: x11-screenshot.py OUT.png (DISPLAY names the
-display). Needs only libX11 and the standard library, so it runs under a bare xvfb-run."""
+"""Saves the X display's root window as a PNG: x11-screenshot.py OUT.png [X Y WIDTH HEIGHT]
+(DISPLAY names the display); with a rectangle, only that part of the screen. Needs only libX11
+and the standard library, so it runs under a bare xvfb-run."""
 import ctypes, struct, sys, zlib
 
 x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -29,8 +30,10 @@ dpy = x11.XOpenDisplay(None)
 if not dpy:
     sys.exit("cannot open display")
 scr = x11.XDefaultScreen(dpy)
-w, h = x11.XDisplayWidth(dpy, scr), x11.XDisplayHeight(dpy, scr)
-img = x11.XGetImage(dpy, x11.XDefaultRootWindow(dpy), 0, 0, w, h, 0xFFFFFFFF, 2).contents
+x, y, w, h = 0, 0, x11.XDisplayWidth(dpy, scr), x11.XDisplayHeight(dpy, scr)
+if len(sys.argv) == 6:
+    x, y, w, h = (int(a) for a in sys.argv[2:6])
+img = x11.XGetImage(dpy, x11.XDefaultRootWindow(dpy), x, y, w, h, 0xFFFFFFFF, 2).contents
 assert img.bits_per_pixel == 32, img.bits_per_pixel
 raw = ctypes.string_at(img.data, img.bytes_per_line * h)
 rows = []

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 
 #include "platform/qt/qt_screens.h"
@@ -17,6 +18,10 @@ namespace {
 constexpr int kHiddenLine = 2;
 // How long the pointer may be away before an auto-hiding bar slides off again.
 constexpr int kHideDelayMs = 500;
+
+// The window flags WantedFlags chooses.
+constexpr Qt::WindowFlags kChosenFlags = Qt::WindowType_Mask | Qt::FramelessWindowHint |
+                                         Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint;
 
 bool Allowed(int flags, TAppBarEdge edge) {
     switch (edge) {
@@ -139,41 +144,77 @@ void TAppBar::SetStrut(const QRect& strip) {
     if (!taken.isEmpty()) MoveWindowsClearOf(this, taken, stripAtTop_, ScreenArea().top());
 }
 
+void TAppBar::TakeFloatPosition() {
+    // Only a bar that has been shown floating is where its window manager keeps it; during a
+    // placement of ours the window is not there yet.
+    if (!Floating() || !floatingShown_ || !isVisible() || PendingFramePosition(this)) return;
+    const QPoint at = FrameGeometry(this).topLeft();
+    FloatRight += at.x() - FloatLeft;
+    FloatBottom += at.y() - FloatTop;
+    FloatLeft = at.x();
+    FloatTop = at.y();
+}
+
 void TAppBar::UpdateBar() {
-    if (updating_) return;
+    // Asked again while applying (the window shown anew activates it): once more afterwards.
+    if (updating_) {
+        updateAgain_ = true;
+        return;
+    }
     updating_ = true;
     // A floating or auto-hiding bar holds no strip; given back before the window is shown
     // again with its new border, so that the window manager places it on the whole screen.
     if (Floating() || autoHide_) SetStrut(QRect());
+    // A floating bar stays where it is, whatever else changes.
+    TakeFloatPosition();
     const Qt::WindowFlags flags = WantedFlags();
-    if (windowFlags() != flags) {
-        const bool shown = isVisible();
+    const bool shown = isVisible();
+    // Only the flags the bar chooses are compared: Qt adds title-bar hints of its own to a
+    // framed window, and setting the flags again would hide and show the window anew.
+    if ((windowFlags() & kChosenFlags) != flags) {
         // A docked bar is a panel to the window manager: no frame, on every desktop.
         setAttribute(Qt::WA_X11NetWmWindowTypeDock, !Floating());
         setWindowFlags(flags);
-        if (shown) show();
     }
+    // Changing the flags may have hidden the window: it is shown again once placed.
+    const bool reshow = shown && !isVisible();
     if (Floating()) {
         autoHidden_ = false;
-        const QRect frame = frameGeometry(), client = geometry();
-        const int fw = isVisible() ? frame.width() - client.width() : 0;
-        const int fh = isVisible() ? frame.height() - client.height() : 0;
         slide_->stop();
-        MoveFrameTo(this, QPoint(FloatLeft, FloatTop));
-        resize(std::max(1, FloatRight - FloatLeft - fw), std::max(1, FloatBottom - FloatTop - fh));
-    } else if (autoHide_) {
-        // Out of sight unless it is on screen already with the pointer over it.
-        const bool pointerOver = isVisible() && !autoHidden_ && geometry().contains(QCursor::pos());
-        autoHidden_ = !pointerOver;
-        MoveTo(autoHidden_ ? HiddenRect() : DockedRect(), true);
+        // The float rectangle: the frame's top-left, and the client area's size.
+        const QSize size(std::max(1, FloatRight - FloatLeft), std::max(1, FloatBottom - FloatTop));
+        const bool resized = this->size() != size;
+        if (resized) resize(size);
+        // Placed anew when it is shown anew, when it is not where the rectangle says, and
+        // after a resize while its window manager has not framed it yet (the resize hands
+        // over a position of Qt's).
+        const QPoint at(FloatLeft, FloatTop);
+        const bool placing = PendingFramePosition(this).has_value();
+        if (!floatingShown_ || reshow || (placing ? resized : FrameGeometry(this).topLeft() != at))
+            MoveFrameTo(this, at);
+        if (reshow) show();
+        floatingShown_ = isVisible();
     } else {
-        autoHidden_ = false;
-        const QRect r = DockedRect();
-        MoveTo(r, true);
-        if (isVisible()) SetStrut(r);
+        floatingShown_ = false;
+        if (reshow) show();
+        if (autoHide_) {
+            // Out of sight unless it is on screen already with the pointer over it.
+            const bool pointerOver = isVisible() && !autoHidden_ && geometry().contains(QCursor::pos());
+            autoHidden_ = !pointerOver;
+            MoveTo(autoHidden_ ? HiddenRect() : DockedRect(), true);
+        } else {
+            autoHidden_ = false;
+            const QRect r = DockedRect();
+            MoveTo(r, true);
+            if (isVisible()) SetStrut(r);
+        }
     }
     updating_ = false;
     WindowPosChanged();
+    if (updateAgain_) {
+        updateAgain_ = false;
+        UpdateBar();
+    }
 }
 
 void TAppBar::SlideIn() {
@@ -190,12 +231,18 @@ void TAppBar::SlideOut() {
 
 void TAppBar::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Before the window manager maps it: docked it is on every desktop, floating on the
+    // current one.
+    if (!event->spontaneous()) X11SetOnAllDesktops(this, !Floating());
     if (!updating_) UpdateBar();
 }
 
 void TAppBar::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (updating_) return;
+    // Shown again, a floating bar comes back where it was.
+    TakeFloatPosition();
+    floatingShown_ = false;
     hideCheck_->stop();
     // Shown again, an auto-hiding bar starts out of sight.
     autoHidden_ = autoHide_ && !Floating();
@@ -206,25 +253,12 @@ void TAppBar::hideEvent(QHideEvent* event) {
 void TAppBar::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (updating_ || slide_->state() == QAbstractAnimation::Running) return;
-    if (Floating() && isVisible()) {
-        // The user moved the floating bar: that is its float rectangle now.
-        const QRect f = FrameGeometry(this);
-        FloatLeft = f.left();
-        FloatTop = f.top();
-        FloatRight = f.right() + 1;
-        FloatBottom = f.bottom() + 1;
-    }
     WindowPosChanged();
 }
 
 void TAppBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (updating_) return;
-    if (Floating() && isVisible()) {
-        const QRect f = FrameGeometry(this);
-        FloatRight = f.right() + 1;
-        FloatBottom = f.bottom() + 1;
-    }
     WindowPosChanged();
 }
 

@@ -5,8 +5,11 @@
 // (HorzDockSize high) or its height at the left or right edge (VertDockSize wide). Docked
 // without auto-hide it reserves its edge on desktops that honour that (X11 struts); with
 // auto-hide it leaves only a 2-pixel line on screen and slides out while the pointer is over
-// it. Floating, it is an ordinary tool window at the float rectangle, with the border the
-// window asks for. UpdateBar applies the properties; changing Edge applies at once.
+// it. Floating, it is an ordinary tool window with the border the window asks for: its frame's
+// top-left at (FloatLeft, FloatTop) and a client area FloatRight - FloatLeft wide and
+// FloatBottom - FloatTop high, so that the contents the rectangle was measured for show
+// whole under any frame. Once shown floating it stays where the user or the window manager
+// keeps it. UpdateBar applies the properties; changing Edge applies at once.
 #include <QRect>
 #include <QWidget>
 #include <memory>
@@ -60,6 +63,8 @@ public:
 
     // Applies every property to the window.
     void UpdateBar();
+    // A floating bar on screen: the float rectangle moves to where its frame is now.
+    void TakeFloatPosition();
 
     // The rectangle the bar takes while docked and shown, and while auto-hidden.
     QRect DockedRect() const;
@@ -93,6 +98,8 @@ private:
     TFormBorderStyle floatBorder_ = bsSizeToolWin;
     bool autoHidden_ = false;
     bool updating_ = false;
+    bool updateAgain_ = false;
+    bool floatingShown_ = false;  // on screen floating since the last UpdateBar
     QRect strip_;  // the strip reserved now, empty when none
     bool stripAtTop_ = true;
     std::unique_ptr<QPropertyAnimation> slide_;

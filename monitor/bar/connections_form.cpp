@@ -241,7 +241,15 @@ void TConnectionsForm::SyncCell(int row, int col) {
             table_->setHorizontalHeaderItem(c, new QTableWidgetItem(QString::fromStdString(StrGrid.Cell(c, 0))));
         return;
     }
-    if (table_->rowCount() < StrGrid.RowCount() - 1) table_->setRowCount(StrGrid.RowCount() - 1);
+    if (table_->rowCount() < StrGrid.RowCount() - 1) {
+        table_->setRowCount(StrGrid.RowCount() - 1);
+        // A bar on screen makes room for the new row at once, as it would on its next
+        // activation: every live row shows whole.
+        if (isVisible()) {
+            FitToRows();
+            UpdateBar();
+        }
+    }
     for (int c = first; c <= last; ++c) {
         QTableWidgetItem* item = table_->item(row - 1, c);
         if (!item) table_->setItem(row - 1, c, item = new QTableWidgetItem);
@@ -269,15 +277,21 @@ void TConnectionsForm::RaiseWhenFloatingOnTop() {
 
 void TConnectionsForm::FormActivate() {
     RaiseWhenFloatingOnTop();
+    FitToRows();
+    UpdateBar();
+}
+
+void TConnectionsForm::FitToRows() {
     const int rows = StrGrid.RowCount();
     VertDockSize = HorzDockSize = DefaultRowHeight * rows + 10 + StatusBarHeight();
-    // Docked, the float rectangle starts where the bar shows, not where it hides.
-    const QPoint origin = Floating() ? FrameGeometry(this).topLeft() : DockedRect().topLeft();
+    // Docked, the float rectangle starts where the bar shows, not where it hides; floating,
+    // where its frame is.
+    TakeFloatPosition();
+    const QPoint origin = Floating() ? QPoint(FloatLeft, FloatTop) : DockedRect().topLeft();
     FloatLeft = origin.x();
     FloatTop = origin.y();
     FloatRight = DefaultColWidth * TLiveGrid::ColCount + FloatLeft;
     FloatBottom = DefaultRowHeight * rows + FloatTop + StatusBarHeight();
-    UpdateBar();
 }
 
 void TConnectionsForm::WindowPosChanged() {

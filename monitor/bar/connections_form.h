@@ -55,6 +55,9 @@ public:
     TCaptionText CaptionText;
 
     void FormActivate();
+    // The docked sizes and the float rectangle from the grid's rows: the header, every row and
+    // the status strip (the float rectangle from where the bar floats, or from where it docks).
+    void FitToRows();
     // Closing hides the bar (it is not freed).
     void FormClose();
     void PMPopup();

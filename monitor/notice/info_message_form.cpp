@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QAbstractTextDocumentLayout>
@@ -99,7 +100,6 @@ void TInfoMessageForm::FormCreate() {
 
 void TInfoMessageForm::ShowNotice(const TNotice& notice) {
     std::erase_if(countdowns_, [](const auto& c) { return !c->Timer1.Enabled(); });
-    const bool wasVisible = isVisible();
     entry_ = notice.EntryName;
     Edit1->setText(QString::fromStdString(notice.EntryName));
     Edit2->setText(QString::fromStdString(notice.Duration));
@@ -132,7 +132,14 @@ void TInfoMessageForm::ShowNotice(const TNotice& notice) {
     show();
     raise();
     activateWindow();
-    if (!wasVisible) SizeToText();
+}
+
+void TInfoMessageForm::showEvent(QShowEvent* event) {
+    // Sized to its text as it becomes visible, before the window manager maps it: resized
+    // once mapped, it could keep its old height, and Qt would hand the window manager a stale
+    // position along with the new size.
+    if (!event->spontaneous()) SizeToText();
+    QWidget::showEvent(event);
 }
 
 void TInfoMessageForm::SizeToText() {

@@ -57,7 +57,7 @@ public:
     std::function<void(const std::string& entryName, uint32_t handle)> HangUpConnection;
 
     // Fills the window with the notice, starts or stops its entry's countdown, shows the window
-    // and brings it to the front; sizes it when it was not visible.
+    // and brings it to the front. A window becoming visible is sized to its text.
     void ShowNotice(const TNotice& notice);
 
     // The entry the shown notice is about (empty before the first).
@@ -82,6 +82,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

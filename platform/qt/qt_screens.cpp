@@ -1,11 +1,13 @@
 #include "platform/qt/qt_screens.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -127,6 +129,34 @@ void Framed(QWidget* window) {
     }
 }
 
+// Qt hands the window manager a position of its own as the client area's (and its resize()
+// does so again), so that the frame would land a title bar higher. Just before a window with
+// a pending frame position is mapped, the position is handed over as the frame's (north-west
+// gravity): the window manager frames it there at once. Watches the Show events of every
+// native window of the application.
+class TFramePlacer : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWindowType())
+            if (auto* handle = qobject_cast<QWindow*>(watched))
+                for (const QWidget* window : QApplication::topLevelWidgets())
+                    if (window->windowHandle() == handle && !Frameless(window))
+                        if (const QVariant pending = window->property(kPendingFrame); pending.isValid())
+                            handle->setFramePosition(pending.toPoint());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void PlaceFramesAsMapped() {
+    static TFramePlacer* placer = nullptr;
+    if (placer || !qApp) return;
+    placer = new TFramePlacer(qApp);
+    qApp->installEventFilter(placer);
+}
+
 }  // namespace
 
 QList<QRect> ScreenRects() {
@@ -218,10 +248,21 @@ void MoveFrameTo(QWidget* window, const QPoint& at) {
             return;
         }
     }
-    // Not framed yet: Qt puts the client area there for now, and the frame goes there once
-    // the window manager has framed the window.
     window->move(at);
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) window->setProperty(kPendingFrame, at);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    // Not framed yet: the position goes to the window manager as the frame's, now for a
+    // window already mapped, else as the window is mapped (see TFramePlacer). Should the
+    // window manager not honour that, the frame goes there once it has framed the window.
+    window->setProperty(kPendingFrame, at);
+    if (QWindow* handle = window->windowHandle(); handle && handle->handle() && window->isVisible())
+        handle->setFramePosition(at);
+    PlaceFramesAsMapped();
+}
+
+std::optional<QPoint> PendingFramePosition(const QWidget* window) {
+    if (!window || window->property(kPendingHeld).toBool()) return std::nullopt;
+    if (const QVariant pending = window->property(kPendingFrame); pending.isValid()) return pending.toPoint();
+    return std::nullopt;
 }
 
 void KeepTitleBarsOnScreens() {

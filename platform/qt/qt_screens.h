@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <optional>
 
 class QWidget;
 
@@ -56,6 +57,10 @@ QRect FrameGeometry(const QWidget* window);
 // for a window whose frame the window manager has not put on yet (Qt's move() would put the
 // client area there and the title bar above it).
 void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft);
+
+// Where MoveFrameTo asked a window's frame to go, while the window manager has not put it
+// there yet; nothing once it is there, or when no placement is under way.
+std::optional<QPoint> PendingFramePosition(const QWidget* window);
 
 // Once the window manager has framed a window of this program, the window takes the frame
 // position asked by MoveFrameTo, and its title bar is kept on a screen's available area.

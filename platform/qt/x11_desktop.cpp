@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 #ifdef ZUV_HAVE_XCB
 #include <QAbstractNativeEventFilter>
@@ -91,10 +92,25 @@ std::optional<TForegroundWindow> X11ForegroundWindow() {
     return out;
 }
 
+namespace {
+
+// The native window of a created top-level window, 0 otherwise.
+xcb_window_t NativeWindow(const QWidget* window) {
+    if (!window || !window->isWindow() || !window->testAttribute(Qt::WA_WState_Created)) return 0;
+    // The window's own handle: a widget whose flags changed keeps the id of the native window
+    // it had before.
+    const QWindow* handle = window->windowHandle();
+    return handle && handle->handle() ? static_cast<xcb_window_t>(handle->winId()) : 0;
+}
+
+}  // namespace
+
 bool X11SetStrut(QWidget* window, const QRect& strip, TStripEdge edge) {
     xcb_connection_t* c = Connection();
     if (!c || !window) return false;
-    const auto w = static_cast<xcb_window_t>(window->winId());
+    window->winId();
+    const xcb_window_t w = NativeWindow(window);
+    if (!w) return false;
     // Struts count from the edges of the whole X screen, not of one monitor.
     uint32_t rootHeight = 0;
     if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, Root(c)), nullptr)) {
@@ -118,16 +134,6 @@ bool X11SetStrut(QWidget* window, const QRect& strip, TStripEdge edge) {
     return true;
 }
 
-namespace {
-
-// The native window of a created top-level window, 0 otherwise.
-xcb_window_t NativeWindow(const QWidget* window) {
-    if (!window || !window->isWindow() || !window->testAttribute(Qt::WA_WState_Created)) return 0;
-    return static_cast<xcb_window_t>(window->internalWinId());
-}
-
-}  // namespace
-
 std::optional<QMargins> X11FrameExtents(const QWidget* window) {
     xcb_connection_t* c = Connection();
     const xcb_window_t w = NativeWindow(window);
@@ -149,6 +155,42 @@ std::optional<QPoint> X11ClientPosition(const QWidget* window) {
     const QPoint at(t->dst_x, t->dst_y);
     std::free(t);
     return at;
+}
+
+bool X11SetOnAllDesktops(QWidget* window, bool all) {
+    xcb_connection_t* c = Connection();
+    if (!c || !window) return false;
+    window->winId();
+    const xcb_window_t w = NativeWindow(window);
+    if (!w) return false;
+    const xcb_atom_t desktop = Atom(c, "_NET_WM_DESKTOP");
+    constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+    // Before the window is mapped the window manager reads the property; afterwards it is
+    // asked through the root window.
+    bool mapped = false;
+    if (auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr)) {
+        mapped = a->map_state != XCB_MAP_STATE_UNMAPPED;
+        std::free(a);
+    }
+    if (!mapped) {
+        if (all) xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
+        else xcb_delete_property(c, w, desktop);
+    } else {
+        uint32_t current = 0;
+        const auto now = Property(c, Root(c), Atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+        if (now.size() >= sizeof current) std::memcpy(&current, now.data(), sizeof current);
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = w;
+        m.type = desktop;
+        m.data.data32[0] = all ? kAllDesktops : current;
+        m.data.data32[1] = 1;  // from an application
+        xcb_send_event(c, 0, Root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&m));
+    }
+    xcb_flush(c);
+    return true;
 }
 
 std::optional<QRect> X11WorkArea() {
@@ -215,6 +257,7 @@ bool X11WatchFrames(std::function<void(QWidget*)> framed) {
 
 std::optional<TForegroundWindow> X11ForegroundWindow() { return std::nullopt; }
 bool X11SetStrut(QWidget*, const QRect&, TStripEdge) { return false; }
+bool X11SetOnAllDesktops(QWidget*, bool) { return false; }
 std::optional<QMargins> X11FrameExtents(const QWidget*) { return std::nullopt; }
 std::optional<QPoint> X11ClientPosition(const QWidget*) { return std::nullopt; }
 std::optional<QRect> X11WorkArea() { return std::nullopt; }

@@ -29,6 +29,10 @@ std::optional<TForegroundWindow> X11ForegroundWindow();
 enum class TStripEdge { Top, Bottom };
 bool X11SetStrut(QWidget* window, const QRect& strip, TStripEdge edge);
 
+// Puts the window on every virtual desktop, as a panel is, or (all false) on the current one
+// only, through the window manager's desktop hint. False when not on X11.
+bool X11SetOnAllDesktops(QWidget* window, bool all);
+
 // The frame the window manager put around a top-level window of this program (the top margin
 // is its title bar), read from the window itself; nothing until it has been framed.
 std::optional<QMargins> X11FrameExtents(const QWidget* window);

@@ -4,10 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTextEdit>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +27,8 @@
 
 #include "monitor/bar/appbar.h"
 #include "monitor/layout/form_settings.h"
+#include "monitor/notice/info_message_form.h"
+#include "monitor/options/event_dialogs.h"
 #include "monitor/options/settings_form.h"
 #include "monitor/tapi/tapi_line_devices.h"
 #include "platform/base/paths.h"
@@ -25,6 +36,7 @@
 #include "platform/base/prompts.h"
 #include "platform/base/timer.h"
 #include "platform/qt/qt_prompts.h"
+#include "tests/bar/desk_fixture.h"
 #include "platform/qt/qt_screens.h"
 #include "platform/qt/x11_desktop.h"
 #include "tests/common/test_support.h"
@@ -85,6 +97,13 @@ xcb_atom_t Atom(const char* name) {
     return atom;
 }
 
+// The native window Qt shows the widget in now (a widget whose flags changed keeps the id
+// of its former one).
+xcb_window_t NativeOf(const QWidget* w) {
+    w->winId();
+    return static_cast<xcb_window_t>(w->windowHandle()->winId());
+}
+
 // A property of 32-bit numbers (CARDINAL unless told), empty when missing.
 std::vector<uint32_t> Cardinals(xcb_window_t window, const char* name, xcb_atom_t type = XCB_ATOM_CARDINAL) {
     auto* c = Connection();
@@ -98,6 +117,99 @@ std::vector<uint32_t> Cardinals(xcb_window_t window, const char* name, xcb_atom_
     return out;
 }
 
+// Skips without an X server; waits until the window manager runs and frames windows.
+void NeedWindowManager() {
+    if (const char* missing = std::getenv("ZUV_X11_MISSING")) GTEST_SKIP() << missing << " not installed";
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "not on an X server";
+    // The window manager announces itself on the root window once it runs.
+    ASSERT_TRUE(WaitFor([] { return !Cardinals(Root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }))
+        << "no window manager";
+    // It announces itself before it manages windows, and a window mapped before then stays
+    // unframed: map a probe again until one is framed.
+    static bool managing = false;
+    if (!managing) {
+        QWidget probe(nullptr, Qt::Window);
+        probe.resize(50, 50);
+        QElapsedTimer shown;
+        managing = WaitFor([&] {
+            if (X11FrameExtents(&probe)) return true;
+            if (!probe.isVisible() || shown.elapsed() > 200) {
+                probe.hide();
+                probe.show();
+                shown.start();
+            }
+            return false;
+        });
+        ASSERT_TRUE(managing) << "the window manager frames no window";
+    }
+}
+
+// Every place the window manager puts the frames of windows at, watched from a connection of
+// its own from its creation on, so that not even a moment's misplacement goes unseen.
+class FrameMoves {
+public:
+    FrameMoves() : c_(xcb_connect(nullptr, nullptr)) {
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, Root(), XCB_CW_EVENT_MASK, &mask);
+        Sync();
+    }
+    ~FrameMoves() { xcb_disconnect(c_); }
+    FrameMoves(const FrameMoves&) = delete;
+    FrameMoves& operator=(const FrameMoves&) = delete;
+
+    // The positions the window's frame has had, in order.
+    std::vector<QPoint> Of(const QWidget& window) {
+        Sync();
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            if ((e->response_type & 0x7F) == XCB_CREATE_NOTIFY) {
+                const auto* n = reinterpret_cast<const xcb_create_notify_event_t*>(e);
+                moves_.push_back({n->window, QPoint(n->x, n->y)});
+            } else if ((e->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY) {
+                const auto* n = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+                moves_.push_back({n->window, QPoint(n->x, n->y)});
+            }
+            std::free(e);
+        }
+        const xcb_window_t frame = FrameOf(NativeOf(&window));
+        std::vector<QPoint> out;
+        for (const auto& [w, at] : moves_)
+            if (w == frame) out.push_back(at);
+        return out;
+    }
+
+private:
+    void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+    // The window manager's window that holds the client window: the root's child above it.
+    xcb_window_t FrameOf(xcb_window_t w) {
+        for (;;) {
+            auto* r = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+            if (!r) return w;
+            const xcb_window_t parent = r->parent, root = r->root;
+            std::free(r);
+            if (parent == root || parent == XCB_WINDOW_NONE) return w;
+            w = parent;
+        }
+    }
+    xcb_connection_t* c_;
+    std::vector<std::pair<xcb_window_t, QPoint>> moves_;
+};
+
+// Waits until the window manager has framed the window and the frame has stood still for a
+// moment (corrections of a placement follow the framing).
+QRect SettledFrame(const QWidget& w) {
+    QRect last;
+    QElapsedTimer still;
+    still.start();
+    const bool settled = WaitFor([&] {
+        const QRect now = X11FrameExtents(&w) ? FrameGeometry(&w) : QRect();
+        if (now != last || now.isNull()) still.restart();
+        last = now;
+        return !now.isNull() && still.elapsed() >= 300;
+    });
+    EXPECT_TRUE(settled) << "the window manager framed no window";
+    return last;
+}
+
 class X11Placement : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -109,31 +221,7 @@ protected:
         }
     }
 
-    void SetUp() override {
-        if (const char* missing = std::getenv("ZUV_X11_MISSING")) GTEST_SKIP() << missing << " not installed";
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "not on an X server";
-        // The window manager announces itself on the root window once it runs.
-        ASSERT_TRUE(WaitFor([] { return !Cardinals(Root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty(); }))
-            << "no window manager";
-        // It announces itself before it manages windows, and a window mapped before then stays
-        // unframed: map a probe again until one is framed.
-        static bool managing = false;
-        if (!managing) {
-            QWidget probe(nullptr, Qt::Window);
-            probe.resize(50, 50);
-            QElapsedTimer shown;
-            managing = WaitFor([&] {
-                if (X11FrameExtents(&probe)) return true;
-                if (!probe.isVisible() || shown.elapsed() > 200) {
-                    probe.hide();
-                    probe.show();
-                    shown.start();
-                }
-                return false;
-            });
-            ASSERT_TRUE(managing) << "the window manager frames no window";
-        }
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(NeedWindowManager()); }
 
     // A framed top-level window of the size of the notices.
     static std::unique_ptr<QWidget> Framed() {
@@ -141,22 +229,6 @@ protected:
         w->setWindowTitle("Informace");
         w->resize(204, 145);
         return w;
-    }
-
-    // Waits until the window manager has framed the window and the frame has stood still for
-    // a moment (corrections of a placement follow the framing).
-    static QRect SettledFrame(const QWidget& w) {
-        QRect last;
-        QElapsedTimer still;
-        still.start();
-        const bool settled = WaitFor([&] {
-            const QRect now = X11FrameExtents(&w) ? FrameGeometry(&w) : QRect();
-            if (now != last || now.isNull()) still.restart();
-            last = now;
-            return !now.isNull() && still.elapsed() >= 300;
-        });
-        EXPECT_TRUE(settled) << "the window manager framed no window";
-        return last;
     }
 };
 
@@ -208,11 +280,11 @@ TEST_F(X11Placement, DockedBarReservesItsStripAndGivesItBackWhenFloating) {
     bar.FloatBottom = 100;
     bar.SetAutoHide(false);
     bar.show();
-    const auto strut = [&] { return Cardinals(static_cast<xcb_window_t>(bar.winId()), "_NET_WM_STRUT_PARTIAL"); };
+    const auto strut = [&] { return Cardinals(NativeOf(&bar), "_NET_WM_STRUT_PARTIAL"); };
     const int width = bar.screen()->geometry().width();
     const std::vector<uint32_t> docked{0, 0, 68, 0, 0, 0, 0, 0, 0, static_cast<uint32_t>(width - 1), 0, 0};
     ASSERT_TRUE(WaitFor([&] { return strut() == docked; })) << "strut while docked";
-    EXPECT_EQ(Cardinals(static_cast<xcb_window_t>(bar.winId()), "_NET_WM_STRUT"),
+    EXPECT_EQ(Cardinals(NativeOf(&bar), "_NET_WM_STRUT"),
               (std::vector<uint32_t>{0, 0, 68, 0}));
     // The window manager takes the strip off the work area; the open window moves clear of it.
     EXPECT_TRUE(WaitFor([&] { return bar.screen()->availableGeometry().top() == 68; }));
@@ -298,6 +370,213 @@ TEST_F(X11Placement, WindowWithoutASavedSizeOpensAtItsDesignedSizeAfterABox) {
     SetLineDevicesMaker(nullptr);
     SetPlatformRoot("");
     SetProgramDir("");
+}
+
+// The program's windows over a phonebook of three entries, on the X server.
+class X11Desk : public zuvtest::DeskFixture {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(NeedWindowManager()); }
+
+    void StartWith(const std::string& layout) {
+        AddEntries({kEntries.begin(), kEntries.end()});
+        Start("[Setting]\r\nOneTarif=0\r\nSaveFormsPosition=1\r\n" + layout);
+    }
+    std::string Ini(const std::string& section, const std::string& key) const {
+        return TIniFile((program / "Zuv.ini").string()).ReadString(section, key, "<none>");
+    }
+    static constexpr std::array<const char*, 3> kEntries{"Internet Praha", "Brno", "Ostrava"};
+};
+
+// The size of a window's client area as the X server has it.
+QSize X11ClientSize(const QWidget* window) {
+    auto* c = Connection();
+    auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, NativeOf(window)), nullptr);
+    const QSize size = r ? QSize(r->width, r->height) : QSize();
+    std::free(r);
+    return size;
+}
+
+struct NoticeCase {
+    const char* name;
+    const char* text;
+    int lines;  // lines the text shows
+};
+
+class X11Notice : public X11Desk, public ::testing::WithParamInterface<NoticeCase> {};
+
+// A notice saved at the screen's corner is framed there each time it is shown, its title bar
+// on the screen, and closing it saves the frame's position; it is as high as its text.
+TEST_P(X11Notice, ShownTwiceAtItsSavedCornerWithItsTitleBarOnTheScreen) {
+    StartWith("[InfoMessageForm]\r\nPX=0\r\nPY=0\r\n");
+    desk->Typ11->setChecked(false);  // no docked bar over the corner
+    SetState(kEntries[0], RASCS_Connected);
+    clock.advance(1000);
+    TRasConnection* c = desk->RasConnectionsList.FindByName(kEntries[0]);
+    ASSERT_NE(c, nullptr);
+    for (int shown = 1; shown <= 2; ++shown) {
+        SCOPED_TRACE(shown == 1 ? "first notice" : "shown again");
+        FrameMoves moves;
+        desk->ShowInfoMessage(c, GetParam().text, false, true, 1.5, false);
+        TInfoMessageForm* notice = InfoMessageForm;
+        ASSERT_NE(notice, nullptr);
+        const QRect frame = SettledFrame(*notice);
+        const auto extents = X11FrameExtents(notice);
+        ASSERT_TRUE(extents);
+        ASSERT_GT(extents->top(), 0) << "a title bar";
+        EXPECT_EQ(frame.topLeft(), QPoint(0, 0));
+        const std::vector<QPoint> placed = moves.Of(*notice);
+        EXPECT_FALSE(placed.empty()) << "the frame's creation is seen";
+        for (const QPoint& at : placed) EXPECT_EQ(at, QPoint(0, 0)) << "the frame was never elsewhere";
+        EXPECT_EQ(*X11ClientPosition(notice), QPoint(extents->left(), extents->top())) << "the title bar on the screen";
+        // The text's lines, the panel under them and the button row: nothing more.
+        const int points = notice->InfoText->font().pointSize();
+        const int panel = notice->InfoText->y() + GetParam().lines * (points + 10) + 8;
+        EXPECT_EQ(X11ClientSize(notice), QSize(204, panel + 37));
+        EXPECT_EQ(notice->BtnCancel->geometry().bottom() + 1, panel + 8 + 25);
+        notice->BtnCancel->click();
+        Settle();
+        ASSERT_EQ(InfoMessageForm, nullptr);
+        EXPECT_EQ(Ini("InfoMessageForm", "PX"), "0");
+        EXPECT_EQ(Ini("InfoMessageForm", "PY"), "0");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, X11Notice,
+                         ::testing::Values(NoticeCase{"OneLine", "Začíná se počítat", 1},
+                                           NoticeCase{"Empty", "", 0},
+                                           NoticeCase{"TwoLines", "Pozor\r\nna limit", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the floating bar shows of its grid and status strip: the header, every live row and
+// the strip, each whole, in a client area the X server gives it at that size.
+void ExpectWholeContents(TConnectionsForm& bar, int liveRows) {
+    QTableWidget* grid = bar.GridView();
+    const int header = grid->horizontalHeader()->height();
+    EXPECT_EQ(bar.size(), X11ClientSize(&bar)) << "the window manager gave it the size asked";
+    EXPECT_EQ(grid->rowCount(), liveRows);
+    EXPECT_FALSE(grid->verticalScrollBar()->isVisible()) << "no row behind a scroll bar";
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible()) << "no column behind a scroll bar";
+    EXPECT_GE(grid->viewport()->height(), liveRows * TConnectionsForm::DefaultRowHeight) << "every row whole";
+    EXPECT_GE(grid->viewport()->width(), TLiveGrid::ColCount * TConnectionsForm::DefaultColWidth)
+        << "every column whole";
+    EXPECT_EQ(grid->y(), 0);
+    EXPECT_GE(grid->height(), header + liveRows * TConnectionsForm::DefaultRowHeight);
+    const QRect strip = bar.StatusBar->geometry();
+    EXPECT_TRUE(bar.StatusBar->isVisible());
+    EXPECT_EQ(strip.bottom() + 1, bar.height()) << "the status strip whole at the bottom";
+    EXPECT_EQ(strip.width(), bar.width()) << "the status strip as wide as the bar";
+    EXPECT_GE(strip.height(), bar.StatusBar->sizeHint().height());
+}
+
+// Three live calls on the docked bar; "Volně pohyblivý" in the bar settings makes it float,
+// and two "Použít" of the options dialog leave it where it is, all of it shown.
+TEST_F(X11Desk, FloatingBarStaysWholeAndInPlaceAcrossTheOptionsApply) {
+    StartWith("");
+    SetState(kEntries[0], RASCS_Connected);
+    clock.advance(1000);
+    ASSERT_TRUE(WaitFor([&] { return bar->isVisible(); }));
+    ASSERT_FALSE(bar->Floating());
+
+    auto* settings = new TConnectionsSettingForm(desk.get());
+    settings->show();
+    settings->RadioButton3->click();
+    settings->Button1->click();
+    settings->close();
+    ASSERT_TRUE(bar->Floating());
+    // Floating, the bar is an ordinary framed window.
+    ASSERT_TRUE(WaitFor([&] {
+        const auto e = X11FrameExtents(bar.get());
+        return e && e->top() > 0;
+    })) << "floating, the bar has a title bar";
+    const QRect floating = SettledFrame(*bar);
+    const auto extents = X11FrameExtents(bar.get());
+    ASSERT_TRUE(extents);
+    EXPECT_EQ(X11ClientPosition(bar.get())->y(), floating.top() + extents->top());
+    EXPECT_GE(floating.top(), 0) << "the title bar on the screen";
+    EXPECT_LT(floating.width(), bar->screen()->geometry().width()) << "not the docked width";
+    ExpectWholeContents(*bar, 1);
+    // Two more calls: the bar grows where it is.
+    {
+        FrameMoves moves;
+        for (const char* entry : {kEntries[1], kEntries[2]}) {
+            SetState(entry, RASCS_Connected);
+            clock.advance(1000);
+        }
+        EXPECT_EQ(SettledFrame(*bar).topLeft(), floating.topLeft());
+        for (const QPoint& at : moves.Of(*bar)) EXPECT_EQ(at, floating.topLeft()) << "the frame was never elsewhere";
+        ExpectWholeContents(*bar, 3);
+    }
+    const QRect grown = SettledFrame(*bar);
+
+    for (int apply = 1; apply <= 2; ++apply) {
+        SCOPED_TRACE(apply == 1 ? "first apply" : "second apply");
+        FrameMoves moves;
+        auto* options = new TSettingsForm(desk.get());
+        options->show();
+        // The second apply also takes the bar off the top of the other windows.
+        if (apply == 2) options->CheckBox11->click();
+        options->Button1->click();
+        Settle();
+        const QRect frame = SettledFrame(*bar);
+        EXPECT_EQ(frame, grown) << "at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                << frame.height() << ", was at " << grown.x() << "," << grown.y() << " "
+                                << grown.width() << "x" << grown.height();
+        for (const QPoint& at : moves.Of(*bar)) EXPECT_EQ(at, floating.topLeft()) << "the frame was never elsewhere";
+        ExpectWholeContents(*bar, 3);
+        EXPECT_EQ(bar->StayOnTop(), apply == 1);
+        // Its float rectangle keeps where it is.
+        EXPECT_EQ(QPoint(bar->FloatLeft, bar->FloatTop), floating.topLeft());
+    }
+}
+
+// Switches the window manager to another virtual desktop and waits until it is there.
+bool SwitchDesktop(uint32_t desktop) {
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = Root();
+    m.type = Atom("_NET_CURRENT_DESKTOP");
+    m.data.data32[0] = desktop;
+    xcb_send_event(Connection(), 0, Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&m));
+    xcb_flush(Connection());
+    return WaitFor([&] { return Cardinals(Root(), "_NET_CURRENT_DESKTOP") == std::vector<uint32_t>{desktop}; });
+}
+
+bool Viewable(const QWidget& w) {
+    auto* c = Connection();
+    auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, NativeOf(&w)), nullptr);
+    const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return viewable;
+}
+
+// The docked bar is a panel: on every virtual desktop, with its strip reserved on each; the
+// floating bar is an ordinary window of the desktop it floats on.
+TEST_F(X11Desk, DockedBarIsOnEveryDesktop) {
+    const std::vector<uint32_t> desktops = Cardinals(Root(), "_NET_NUMBER_OF_DESKTOPS");
+    ASSERT_FALSE(desktops.empty());
+    if (desktops[0] < 2) GTEST_SKIP() << "the window manager keeps one desktop";
+    StartWith("");
+    SetState(kEntries[0], RASCS_Connected);
+    clock.advance(1000);
+    ASSERT_TRUE(WaitFor([&] { return bar->isVisible(); }));
+    ASSERT_FALSE(bar->Floating());
+    const auto desktop = [&] { return Cardinals(NativeOf(bar.get()), "_NET_WM_DESKTOP"); };
+    const std::vector<uint32_t> all{0xFFFFFFFF};
+    // The window manager writes the desktop it put the window on.
+    EXPECT_TRUE(WaitFor([&] { return desktop() == all; })) << "docked on desktop " << (desktop().empty() ? -1 : int(desktop()[0]));
+    ASSERT_TRUE(WaitFor([&] { return X11WorkArea() && X11WorkArea()->top() == bar->height(); }));
+
+    ASSERT_TRUE(SwitchDesktop(1));
+    EXPECT_TRUE(WaitFor([&] { return Viewable(*bar); })) << "the docked bar shows on the second desktop";
+    EXPECT_TRUE(WaitFor([&] { return X11WorkArea() && X11WorkArea()->top() == bar->height(); }))
+        << "its strip reserved there";
+
+    bar->SetEdge(abeFloat);
+    EXPECT_TRUE(WaitFor([&] { return desktop() == std::vector<uint32_t>{1}; })) << "floating, on the desktop it floats on";
+    ASSERT_TRUE(SwitchDesktop(0));
+    EXPECT_TRUE(WaitFor([&] { return !Viewable(*bar); })) << "not on the first desktop";
 }
 
 #endif
