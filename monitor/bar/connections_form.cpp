@@ -217,11 +217,11 @@ void TConnectionsForm::FormCreate() {
     FloatLeft = x();
     FloatTop = y();
     FloatRight = DefaultColWidth * TLiveGrid::ColCount + FloatLeft;
-    FloatBottom = DefaultRowHeight * rows + FloatTop + StatusBarHeight();
+    FloatBottom = DefaultRowHeight * rows + FloatTop + StatusBarHeight(true);
     TaskEntry = abtHide;
     SetAutoHide(true);
     SetEdge(static_cast<TAppBarEdge>(docking_.Edge));  // the top edge unless the layout kept another
-    HorzDockSize = DefaultRowHeight * rows + 10 + StatusBarHeight();
+    HorzDockSize = DefaultRowHeight * rows + 10 + StatusBarHeight(false);
     SlideEffect = docking_.SlideEffect;
     SlideTime = docking_.SlideTime;
     UpdateBar();
@@ -230,7 +230,16 @@ void TConnectionsForm::FormCreate() {
 
 TBarDocking TConnectionsForm::Docking() const { return {static_cast<int>(Edge()), SlideEffect, SlideTime}; }
 
-int TConnectionsForm::StatusBarHeight() const { return StatusBar->sizeHint().height(); }
+int TConnectionsForm::StatusBarHeight(bool floating) const {
+    // The grip shows only while floating; its height is measured with it, whatever the bar
+    // shows now, so that a bar turning to float gets room for the taller strip.
+    const bool shown = StatusBar->isSizeGripEnabled();
+    if (shown == floating) return StatusBar->sizeHint().height();
+    StatusBar->setSizeGripEnabled(floating);
+    const int height = StatusBar->sizeHint().height();
+    StatusBar->setSizeGripEnabled(shown);
+    return height;
+}
 
 int TConnectionsForm::GridHeight() const { return table_->height(); }
 
@@ -283,7 +292,7 @@ void TConnectionsForm::FormActivate() {
 
 void TConnectionsForm::FitToRows() {
     const int rows = StrGrid.RowCount();
-    VertDockSize = HorzDockSize = DefaultRowHeight * rows + 10 + StatusBarHeight();
+    VertDockSize = HorzDockSize = DefaultRowHeight * rows + 10 + StatusBarHeight(false);
     // Docked, the float rectangle starts where the bar shows, not where it hides; floating,
     // where its frame is.
     TakeFloatPosition();
@@ -291,7 +300,7 @@ void TConnectionsForm::FitToRows() {
     FloatLeft = origin.x();
     FloatTop = origin.y();
     FloatRight = DefaultColWidth * TLiveGrid::ColCount + FloatLeft;
-    FloatBottom = DefaultRowHeight * rows + FloatTop + StatusBarHeight();
+    FloatBottom = DefaultRowHeight * rows + FloatTop + StatusBarHeight(true);
 }
 
 void TConnectionsForm::WindowPosChanged() {
@@ -351,7 +360,7 @@ void TConnectionsForm::StrGridMouseDown() {
 void TConnectionsForm::StrGridMouseMove(int y) {
     if (!dragging_ || y <= GridHeight() - kUndockMargin) return;
     FloatRight = DefaultColWidth * TLiveGrid::ColCount + FloatLeft + 15;
-    FloatBottom = GridHeight() + FloatTop + frameHeight_ + StatusBarHeight();
+    FloatBottom = GridHeight() + FloatTop + frameHeight_ + StatusBarHeight(true);
     UpdateBar();
     SetEdge(abeFloat);
     dragging_ = false;

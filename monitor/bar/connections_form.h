@@ -108,7 +108,8 @@ private:
     void SyncCell(int row, int col);
     // Unowned and topmost, when the bar stays on top and floats.
     void RaiseWhenFloatingOnTop();
-    int StatusBarHeight() const;
+    // The status strip's height docked, or floating, where its size grip makes it taller.
+    int StatusBarHeight(bool floating) const;
 
     QTableWidget* table_ = nullptr;
     QLabel* statusText_ = nullptr;

@@ -37,6 +37,7 @@
 #include "platform/base/timer.h"
 #include "platform/qt/qt_prompts.h"
 #include "tests/bar/desk_fixture.h"
+#include "platform/qt/qt_fonts.h"
 #include "platform/qt/qt_screens.h"
 #include "platform/qt/x11_desktop.h"
 #include "tests/common/test_support.h"
@@ -375,7 +376,11 @@ TEST_F(X11Placement, WindowWithoutASavedSizeOpensAtItsDesignedSizeAfterABox) {
 // The program's windows over a phonebook of three entries, on the X server.
 class X11Desk : public zuvtest::DeskFixture {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(NeedWindowManager()); }
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(NeedWindowManager());
+        // The program's own fonts, which its windows are measured in.
+        InstallFormFonts();
+    }
 
     void StartWith(const std::string& layout) {
         AddEntries({kEntries.begin(), kEntries.end()});
@@ -468,20 +473,25 @@ void ExpectWholeContents(TConnectionsForm& bar, int liveRows) {
     EXPECT_GE(strip.height(), bar.StatusBar->sizeHint().height());
 }
 
-// Three live calls on the docked bar; "Volně pohyblivý" in the bar settings makes it float,
-// and two "Použít" of the options dialog leave it where it is, all of it shown.
+// Two live calls on the docked bar; "Volně pohyblivý" in the bar settings makes it float, whole
+// with its size grip; a third call grows it where it is, and two "Použít" of the options dialog
+// leave it where it is, all of it shown.
 TEST_F(X11Desk, FloatingBarStaysWholeAndInPlaceAcrossTheOptionsApply) {
     StartWith("");
-    SetState(kEntries[0], RASCS_Connected);
-    clock.advance(1000);
+    // Two calls on the docked bar before it floats.
+    for (const char* entry : {kEntries[0], kEntries[1]}) {
+        SetState(entry, RASCS_Connected);
+        clock.advance(1000);
+    }
     ASSERT_TRUE(WaitFor([&] { return bar->isVisible(); }));
     ASSERT_FALSE(bar->Floating());
 
+    // Modal, as over the options dialog: the bar cannot be activated while it is open.
     auto* settings = new TConnectionsSettingForm(desk.get());
+    settings->setWindowModality(Qt::ApplicationModal);
     settings->show();
     settings->RadioButton3->click();
     settings->Button1->click();
-    settings->close();
     ASSERT_TRUE(bar->Floating());
     // Floating, the bar is an ordinary framed window.
     ASSERT_TRUE(WaitFor([&] {
@@ -494,14 +504,13 @@ TEST_F(X11Desk, FloatingBarStaysWholeAndInPlaceAcrossTheOptionsApply) {
     EXPECT_EQ(X11ClientPosition(bar.get())->y(), floating.top() + extents->top());
     EXPECT_GE(floating.top(), 0) << "the title bar on the screen";
     EXPECT_LT(floating.width(), bar->screen()->geometry().width()) << "not the docked width";
-    ExpectWholeContents(*bar, 1);
-    // Two more calls: the bar grows where it is.
+    ExpectWholeContents(*bar, 2);
+    settings->close();
+    // One more call: the bar grows where it is.
     {
         FrameMoves moves;
-        for (const char* entry : {kEntries[1], kEntries[2]}) {
-            SetState(entry, RASCS_Connected);
-            clock.advance(1000);
-        }
+        SetState(kEntries[2], RASCS_Connected);
+        clock.advance(1000);
         EXPECT_EQ(SettledFrame(*bar).topLeft(), floating.topLeft());
         for (const QPoint& at : moves.Of(*bar)) EXPECT_EQ(at, floating.topLeft()) << "the frame was never elsewhere";
         ExpectWholeContents(*bar, 3);
