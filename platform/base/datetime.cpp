@@ -6,9 +6,6 @@
 
 namespace zuv {
 
-namespace {
-
-// Days from 0001-01-01 (day 1) to the given date, proleptic Gregorian.
 int64_t DaysFromCivil(int y, int m, int d) {
     // Howard Hinnant's algorithm, shifted so that 1970-01-01 is 0.
     y -= m <= 2;
@@ -18,6 +15,8 @@ int64_t DaysFromCivil(int y, int m, int d) {
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
+
+namespace {
 
 void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     z += 719468;

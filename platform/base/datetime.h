@@ -25,6 +25,9 @@ struct DateTimeParts {
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 bool IsValidDate(int year, int month, int day);
+// Days from 1 January 1970 (day 0) to a date of the proleptic Gregorian calendar, negative
+// before it; any year an int holds, the date not checked.
+int64_t DaysFromCivil(int year, int month, int day);
 
 // Throw EConvertError for values out of range (years 1..9999).
 TDateTime EncodeDate(int year, int month, int day);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/datetime.h"
 #include "setup/winsys/hostfs.h"
 #include "setup/winsys/machine.h"
 #include "tools/mksetup/setupwriter.h"
@@ -96,19 +98,12 @@ uint8_t Flags(const std::string& text, const std::map<std::string, uint8_t>& nam
 // pos moved past it; false, pos kept, when no digit follows. A number beyond 64 bits
 // saturates, so that every range check after it refuses it.
 bool ReadWhole(const std::string& text, size_t& pos, long long& value) {
-    size_t at = pos;
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-    const bool negative = at < text.size() && text[at] == '-';
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
-    const size_t digits = at;
-    long long v = 0;
-    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-        const int digit = text[at] - '0';
-        v = v > (LLONG_MAX - digit) / 10 ? LLONG_MAX : v * 10 + digit;
-    }
-    if (at == digits) return false;
-    value = negative ? -v : v;
-    pos = at;
+    const char* start = text.c_str() + pos;
+    char* end = nullptr;
+    const long long v = std::strtoll(start, &end, 10);
+    if (end == start) return false;
+    value = v;
+    pos += static_cast<size_t>(end - start);
     return true;
 }
 
@@ -166,15 +161,6 @@ bool YesNo(const std::string& text) {
     throw EDescriptionError("expected yes or no: " + t);
 }
 
-// Days from 1 January 1970 to a date of the Gregorian calendar.
-long long DaysFromCivil(long long y, long long m, long long d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const long long yearOfEra = y - era * 400;
-    const long long dayOfYear = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    return era * 146097 + yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear - 719468;
-}
-
 // FILETIME in local time from "YYYY-MM-DD HH:MM:SS" or a number. A file time runs from
 // 1601-01-01 00:00:00 to 30828-09-14 02:48:05 (its largest signed value); a date outside it or
 // not in the calendar is refused before anything is computed from it.
@@ -185,16 +171,16 @@ uint64_t Stamp(const std::string& text) {
     long long f[6] = {0, 0, 0, 0, 0, 0};
     if (ReadWholes(text, "-- ::", f) >= 3) {
         const long long y = f[0], mo = f[1], d = f[2], h = f[3], mi = f[4], s = f[5];
-        static const int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        if (y < 1601 || y > 30828 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
-            s > 59)
+        if (y < 1601 || y > 30828 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
+            s < 0 || s > 59)
             throw refuse();
-        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-        if (d > monthDays[mo - 1] + (mo == 2 && leap)) throw refuse();
+        const int year = static_cast<int>(y), month = static_cast<int>(mo), day = static_cast<int>(d);
+        if (day > DaysInMonth(year, month)) throw refuse();
         const long long fields[] = {y, mo, d, h, mi, s};
         const long long last[] = {30828, 9, 14, 2, 48, 5};
         if (std::lexicographical_compare(last, last + 6, fields, fields + 6)) throw refuse();
-        const long long seconds = (DaysFromCivil(y, mo, d) - DaysFromCivil(1601, 1, 1)) * 86400 + h * 3600 + mi * 60 + s;
+        const long long seconds =
+            (DaysFromCivil(year, month, day) - DaysFromCivil(1601, 1, 1)) * 86400 + h * 3600 + mi * 60 + s;
         return static_cast<uint64_t>(seconds * 10'000'000LL);
     }
     const uint64_t n = Number(text);
