@@ -73,33 +73,35 @@ void TMessageActions::Close() {
     if (SetStatus && IdleStatus) SetStatus(IdleStatus());
 }
 
+bool TMessageActions::OpenMessage(const TListedMessage& message, const std::string& doing,
+                                  const std::function<void()>& loggedOut) {
+    if (!LogIn(message, true, loggedOut)) return false;
+    Pop3.MsgNum = message.MessageNumber;
+    if (SetStatus) SetStatus(doing + " zprávy č.: " + std::to_string(message.MessageNumber));
+    return true;
+}
+
 TActionResult TMessageActions::ClientFailed() {
-    Error = Pop3.ErrorMessage();
+    error_ = Pop3.ErrorMessage();
     return TActionResult::Failed;
 }
 
 TActionResult TMessageActions::HeaderView(const TListedMessage& message, const std::function<void()>& prepare) {
-    Error.clear();
     if (!EnsureDialupConnection()) return TActionResult::NotConnected;
     if (prepare) prepare();
     TActionScope scope(*this);
-    if (!LogIn(message, true)) return TActionResult::NotConnected;
-    Pop3.MsgNum = message.MessageNumber;
+    if (!OpenMessage(message, "Probíhá zobrazování záhlaví")) return TActionResult::NotConnected;
     Pop3.MsgLines = 0;
-    if (SetStatus) SetStatus("Probíhá zobrazování záhlaví zprávy č.: " + std::to_string(message.MessageNumber));
     return Pop3.Top() ? TActionResult::Done : ClientFailed();
 }
 
 TActionResult TMessageActions::ContentView(const TListedMessage& message, TShownMessage& shown,
                                            const TContentViewSteps& steps) {
-    Error.clear();
     if (!EnsureDialupConnection()) return TActionResult::NotConnected;
     Decoding.HtmlLines.clear();
     if (steps.Prepare) steps.Prepare();
     TActionScope scope(*this);
-    if (!LogIn(message, true, steps.LoggedOut)) return TActionResult::NotConnected;
-    Pop3.MsgNum = message.MessageNumber;
-    if (SetStatus) SetStatus("Probíhá zobrazování obsahu zprávy č.: " + std::to_string(message.MessageNumber));
+    if (!OpenMessage(message, "Probíhá zobrazování obsahu", steps.LoggedOut)) return TActionResult::NotConnected;
     if (!Pop3.List()) return ClientFailed();
     shown.Size = Pop3.MsgSize();
     if (steps.BeforeFetch) steps.BeforeFetch(shown.Size);
@@ -121,14 +123,11 @@ TActionResult TMessageActions::ContentView(const TListedMessage& message, TShown
 }
 
 TActionResult TMessageActions::SaveAttachments(const TListedMessage& message) {
-    Error.clear();
     if (!EnsureDialupConnection()) return TActionResult::NotConnected;
     TActionScope scope(*this);
     Decoding.SaveAttachmentsMode = true;
     Decoding.BeginSavePass();
-    if (!LogIn(message, true)) return TActionResult::NotConnected;
-    Pop3.MsgNum = message.MessageNumber;
-    if (SetStatus) SetStatus("Probíhá zobrazování obsahu zprávy č.: " + std::to_string(message.MessageNumber));
+    if (!OpenMessage(message, "Probíhá zobrazování obsahu")) return TActionResult::NotConnected;
     if (!Pop3.List() || !Pop3.Retr()) return ClientFailed();
     return TActionResult::Done;
 }

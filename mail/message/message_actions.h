@@ -68,14 +68,12 @@ public:
     // The settings file the accounts are read from (empty: "Zuv.ini" in the program folder).
     std::string SettingsFile;
 
-    // The client's error that ended the last action (Failed), empty otherwise.
-    std::string Error;
     // Shows the error of a failed action in the application error box, after its closing
     // steps (set by the watcher, which knows when it is closing and must show nothing).
     std::function<void(const std::string&)> ReportFailure;
     // Hands a failed action's error to ReportFailure.
     void Report(TActionResult result) const {
-        if (result == TActionResult::Failed && ReportFailure) ReportFailure(Error);
+        if (result == TActionResult::Failed && ReportFailure) ReportFailure(error_);
     }
 
     // The header lines go to Decoding.HeaderWindow; `prepare` runs once the connection check
@@ -98,13 +96,19 @@ private:
     class TActionScope;
     // `loggedOut` runs after the QUIT of a session left open.
     bool LogIn(const TListedMessage& message, bool showStatus, const std::function<void()>& loggedOut = {});
-    // Failed, with the client's error kept in Error.
+    // The log-in of a fetching action: then the message is addressed and the status says
+    // `doing` with its number. False when the log-in failed.
+    bool OpenMessage(const TListedMessage& message, const std::string& doing,
+                     const std::function<void()>& loggedOut = {});
+    // Failed, with the client's error kept for Report.
     TActionResult ClientFailed();
     void Close();
     // The number the listed message has on the server now; 0 when it is not there (or,
     // without ids, when another message stands at its listed number).
     int NumberNow(const TListedMessage& message);
 
+    // The client's error that ended the last Failed fetch (LIST, RETR or TOP).
+    std::string error_;
     std::vector<std::string> lines_;
     bool collecting_ = false;
 };
