@@ -151,8 +151,6 @@ FileSpanItem PackFile(TFileEntry& f, TDisks& disks) {
     std::unique_ptr<z_stream, int (*)(z_streamp)> end(&z, deflateEnd);
     FileSpanItem span = disks.Begin();
     std::vector<char> in(65536), out(65536);
-    uint64_t plain = 0, packed = 0;
-    uint32_t sum = 1;  // Adler-32's start value
     size_t offset = 0;  // into the inline bytes
     int flush = Z_NO_FLUSH;
     do {
@@ -165,9 +163,7 @@ FileSpanItem PackFile(TFileEntry& f, TDisks& disks) {
             std::copy_n(f.Data.data() + offset, got, in.data());
             offset += got;
         }
-        plain += got;
-        if (plain > UINT32_MAX) throw EDescriptionError("a file of 4 GB or more cannot be packed");
-        sum = Adler32Of(sum, in.data(), static_cast<uint32_t>(got));
+        if (z.total_in + got > UINT32_MAX) throw EDescriptionError("a file of 4 GB or more cannot be packed");
         flush = got < in.size() ? Z_FINISH : Z_NO_FLUSH;
         z.next_in = reinterpret_cast<Bytef*>(in.data());
         z.avail_in = static_cast<uInt>(got);
@@ -175,15 +171,14 @@ FileSpanItem PackFile(TFileEntry& f, TDisks& disks) {
             z.next_out = reinterpret_cast<Bytef*>(out.data());
             z.avail_out = static_cast<uInt>(out.size());
             if (deflate(&z, flush) == Z_STREAM_ERROR) throw EDescriptionError("zlib compression failed");
-            size_t produced = out.size() - z.avail_out;
-            disks.Write(out.data(), produced);
-            packed += produced;
+            disks.Write(out.data(), out.size() - z.avail_out);
         } while (z.avail_out == 0);
     } while (flush != Z_FINISH);
     disks.End(span);
-    f.Item.PlainSize = static_cast<uint32_t>(plain);
-    f.Item.PackedSize = static_cast<uint32_t>(packed);
-    f.Item.PlainSum = sum;
+    // zlib counts what went in and came out, and keeps the Adler-32 of the plain bytes.
+    f.Item.PlainSize = static_cast<uint32_t>(z.total_in);
+    f.Item.PackedSize = static_cast<uint32_t>(z.total_out);
+    f.Item.PlainSum = static_cast<uint32_t>(z.adler);
     return span;
 }
 
