@@ -47,6 +47,12 @@ bool ReadPair(std::string_view text, int64_t firstMax, int64_t& first, int64_t& 
     return ReadNumber(NextWord(text, pos), firstMax, first) && ReadNumber(NextWord(text, pos), INT64_MAX, second);
 }
 
+// What a listing (LIST, UIDL) may hold: a line of at most `lineBytes` for each of the `counted`
+// messages a STAT of this session counted, and one more; a generous cap when none were counted.
+int64_t ListingLimit(int64_t counted, int64_t lineBytes) {
+    return counted > 0 ? std::max<int64_t>(kHeaderAnswerLimit, (counted + 1) * lineBytes) : kMessageAnswerLimit / 4;
+}
+
 std::string ProtocolError(const std::string& line) {
     return "Chyba protokolu serveru: počet nebo velikost zpráv mimo rozsah nebo nečitelné: " + line;
 }
@@ -212,8 +218,7 @@ bool TPop3Client::List() {
     // A listing holds one short line per message ("number size", at most 32 bytes), each dealt
     // with as it arrives; one that runs on past the messages a STAT of this session counted (or
     // past a generous cap) ends the session.
-    const int64_t counted = msgCount_;
-    const int64_t limit = counted > 0 ? std::max<int64_t>(kHeaderAnswerLimit, (counted + 1) * 32) : kMessageAnswerLimit / 4;
+    const int64_t limit = ListingLimit(msgCount_, 32);
     msgCount_ = 0;
     msgSize_ = 0;
     return ReadMultiLine(false, guard, limit);
@@ -237,8 +242,7 @@ bool TPop3Client::Uidl() {
         // (when this session counted them): a listing beyond that ends the session rather than
         // the memory.
         const int maxNumber = msgCount_ > 0 ? msgCount_ : INT_MAX;
-        const int64_t limit = msgCount_ > 0 ? std::max<int64_t>(kHeaderAnswerLimit, (int64_t{msgCount_} + 1) * 84)
-                                            : kMessageAnswerLimit / 4;
+        const int64_t limit = ListingLimit(msgCount_, 84);
         int64_t held = 0;
         while (ReadLine()) {
             if (lastResponse_ == ".") return true;

@@ -1,6 +1,5 @@
 #include "platform/qt/qt_screens.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -132,29 +131,40 @@ void Framed(QWidget* window) {
 // Qt hands the window manager a position of its own as the client area's (and its resize()
 // does so again), so that the frame would land a title bar higher. Just before a window with
 // a pending frame position is mapped, the position is handed over as the frame's (north-west
-// gravity): the window manager frames it there at once. Watches the Show events of every
-// native window of the application.
+// gravity): the window manager frames it there at once. One placer watches one window that
+// MoveFrameTo placed: the widget's Show comes before Qt sets its native window's geometry, so
+// the placer then watches the native window too (it may be a new one), whose Show comes just
+// before the window is mapped.
 class TFramePlacer : public QObject {
 public:
-    using QObject::QObject;
+    static constexpr const char* kName = "zuvFramePlacer";
+
+    explicit TFramePlacer(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QLatin1String(kName));
+        window->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWindowType())
-            if (auto* handle = qobject_cast<QWindow*>(watched))
-                for (const QWidget* window : QApplication::topLevelWidgets())
-                    if (window->windowHandle() == handle && !Frameless(window))
-                        if (const QVariant pending = window->property(kPendingFrame); pending.isValid())
-                            handle->setFramePosition(pending.toPoint());
-        return QObject::eventFilter(watched, event);
+        if (event->type() != QEvent::Show) return false;
+        QWindow* handle = window_->windowHandle();
+        if (!handle) return false;
+        if (watched == window_) {
+            handle->installEventFilter(this);
+        } else if (watched == handle && !Frameless(window_)) {
+            if (const QVariant pending = window_->property(kPendingFrame); pending.isValid())
+                handle->setFramePosition(pending.toPoint());
+        }
+        return false;
     }
+
+private:
+    QWidget* window_;
 };
 
-void PlaceFramesAsMapped() {
-    static TFramePlacer* placer = nullptr;
-    if (placer || !qApp) return;
-    placer = new TFramePlacer(qApp);
-    qApp->installEventFilter(placer);
+void PlaceFrameAsMapped(QWidget* window) {
+    if (!window->findChild<QObject*>(QLatin1String(TFramePlacer::kName), Qt::FindDirectChildrenOnly))
+        new TFramePlacer(window);
 }
 
 }  // namespace
@@ -256,7 +266,7 @@ void MoveFrameTo(QWidget* window, const QPoint& at) {
     window->setProperty(kPendingFrame, at);
     if (QWindow* handle = window->windowHandle(); handle && handle->handle() && window->isVisible())
         handle->setFramePosition(at);
-    PlaceFramesAsMapped();
+    PlaceFrameAsMapped(window);
 }
 
 std::optional<QPoint> PendingFramePosition(const QWidget* window) {

@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 #endif
@@ -35,11 +38,21 @@ xcb_window_t Root(xcb_connection_t* c) {
     return it.rem ? it.data->root : 0;
 }
 
+// An atom keeps its number for as long as the X server runs: each name is asked for once per
+// connection, not on every call (the caption text asks for the active window every second).
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    static xcb_connection_t* known = nullptr;
+    static std::map<std::string, xcb_atom_t, std::less<>> atoms;
+    if (c != known) {
+        atoms.clear();
+        known = c;
+    }
+    if (const auto it = atoms.find(std::string_view(name)); it != atoms.end()) return it->second;
     xcb_intern_atom_reply_t* r =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
     const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(r);
+    if (atom != XCB_ATOM_NONE) atoms.emplace(name, atom);
     return atom;
 }
 
@@ -54,6 +67,33 @@ std::vector<char> Property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prope
         std::free(r);
     }
     return out;
+}
+
+// The frame the window manager put around the window, from the window's own property.
+std::optional<QMargins> FrameExtents(xcb_connection_t* c, xcb_window_t w) {
+    const auto extents = Property(c, w, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (extents.size() < 4 * sizeof(uint32_t)) return std::nullopt;
+    uint32_t e[4];  // left, right, top, bottom
+    std::memcpy(e, extents.data(), sizeof e);
+    return QMargins(static_cast<int>(e[0]), static_cast<int>(e[2]), static_cast<int>(e[1]), static_cast<int>(e[3]));
+}
+
+// Where the window's client area is on the screen.
+std::optional<QPoint> ClientPosition(xcb_connection_t* c, xcb_window_t w) {
+    xcb_translate_coordinates_reply_t* t =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, Root(c), 0, 0), nullptr);
+    if (!t) return std::nullopt;
+    const QPoint at(t->dst_x, t->dst_y);
+    std::free(t);
+    return at;
+}
+
+// The number of the virtual desktop shown now (0 when the window manager does not say).
+uint32_t CurrentDesktop(xcb_connection_t* c) {
+    uint32_t desktop = 0;
+    const auto current = Property(c, Root(c), Atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    if (current.size() >= sizeof desktop) std::memcpy(&desktop, current.data(), sizeof desktop);
+    return desktop;
 }
 
 }  // namespace
@@ -75,20 +115,13 @@ std::optional<TForegroundWindow> X11ForegroundWindow() {
 
     xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
     if (!g) return std::nullopt;
-    xcb_translate_coordinates_reply_t* t =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
-    QRect client(t ? t->dst_x : g->x, t ? t->dst_y : g->y, g->width, g->height);
+    const QRect client(ClientPosition(c, w).value_or(QPoint(g->x, g->y)), QSize(g->width, g->height));
     std::free(g);
-    std::free(t);
-    // The frame the window manager puts around it: left, right, top, bottom.
-    const auto extents = Property(c, w, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
-    if (extents.size() >= 4 * sizeof(uint32_t)) {
-        uint32_t e[4];
-        std::memcpy(e, extents.data(), sizeof e);
-        client.adjust(-static_cast<int>(e[0]), -static_cast<int>(e[2]), static_cast<int>(e[1]), static_cast<int>(e[3]));
-        out.CaptionHeight = static_cast<int>(e[2]);
-    }
     out.Frame = client;
+    if (const auto frame = FrameExtents(c, w)) {
+        out.Frame = client.marginsAdded(*frame);
+        out.CaptionHeight = frame->top();
+    }
     return out;
 }
 
@@ -138,23 +171,14 @@ std::optional<QMargins> X11FrameExtents(const QWidget* window) {
     xcb_connection_t* c = Connection();
     const xcb_window_t w = NativeWindow(window);
     if (!c || !w) return std::nullopt;
-    const auto extents = Property(c, w, Atom(c, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
-    if (extents.size() < 4 * sizeof(uint32_t)) return std::nullopt;
-    uint32_t e[4];  // left, right, top, bottom
-    std::memcpy(e, extents.data(), sizeof e);
-    return QMargins(static_cast<int>(e[0]), static_cast<int>(e[2]), static_cast<int>(e[1]), static_cast<int>(e[3]));
+    return FrameExtents(c, w);
 }
 
 std::optional<QPoint> X11ClientPosition(const QWidget* window) {
     xcb_connection_t* c = Connection();
     const xcb_window_t w = NativeWindow(window);
     if (!c || !w) return std::nullopt;
-    xcb_translate_coordinates_reply_t* t =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, Root(c), 0, 0), nullptr);
-    if (!t) return std::nullopt;
-    const QPoint at(t->dst_x, t->dst_y);
-    std::free(t);
-    return at;
+    return ClientPosition(c, w);
 }
 
 bool X11SetOnAllDesktops(QWidget* window, bool all) {
@@ -176,15 +200,12 @@ bool X11SetOnAllDesktops(QWidget* window, bool all) {
         if (all) xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
         else xcb_delete_property(c, w, desktop);
     } else {
-        uint32_t current = 0;
-        const auto now = Property(c, Root(c), Atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
-        if (now.size() >= sizeof current) std::memcpy(&current, now.data(), sizeof current);
         xcb_client_message_event_t m{};
         m.response_type = XCB_CLIENT_MESSAGE;
         m.format = 32;
         m.window = w;
         m.type = desktop;
-        m.data.data32[0] = all ? kAllDesktops : current;
+        m.data.data32[0] = all ? kAllDesktops : CurrentDesktop(c);
         m.data.data32[1] = 1;  // from an application
         xcb_send_event(c, 0, Root(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&m));
@@ -196,11 +217,8 @@ bool X11SetOnAllDesktops(QWidget* window, bool all) {
 std::optional<QRect> X11WorkArea() {
     xcb_connection_t* c = Connection();
     if (!c) return std::nullopt;
-    const xcb_window_t root = Root(c);
-    const auto areas = Property(c, root, Atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL);
-    const auto current = Property(c, root, Atom(c, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
-    uint32_t desktop = 0;
-    if (current.size() >= sizeof desktop) std::memcpy(&desktop, current.data(), sizeof desktop);
+    const auto areas = Property(c, Root(c), Atom(c, "_NET_WORKAREA"), XCB_ATOM_CARDINAL);
+    const uint32_t desktop = CurrentDesktop(c);
     uint32_t a[4];  // x, y, width, height per desktop
     if (areas.size() < (desktop + 1) * sizeof a) return std::nullopt;
     std::memcpy(a, areas.data() + desktop * sizeof a, sizeof a);
