@@ -36,6 +36,8 @@ namespace {
 const char* const kFloatingCaption = "Přehled připojení";
 // Moving the pointer this close to the grid's lower edge while dragging undocks the bar.
 constexpr int kUndockMargin = 20;
+// The designed width of the grid's columns together.
+constexpr int kGridWidth = TConnectionsForm::DefaultColWidth * TLiveGrid::ColCount;
 // The seconds left in the impulse, carried by the view's column 1 beside its text: the view
 // repaints a cell when its data changes, and the strip changes every second while the text
 // (the impulse count) stays the same.
@@ -216,12 +218,11 @@ void TConnectionsForm::FormCreate() {
     VertDockSize = DefaultRowHeight * rows;
     FloatLeft = x();
     FloatTop = y();
-    FloatRight = DefaultColWidth * TLiveGrid::ColCount + FloatLeft;
-    FloatBottom = DefaultRowHeight * rows + FloatTop + StatusBarHeight(true);
+    SizeFloatRect(kGridWidth, DefaultRowHeight * rows);
     TaskEntry = abtHide;
     SetAutoHide(true);
     SetEdge(static_cast<TAppBarEdge>(docking_.Edge));  // the top edge unless the layout kept another
-    HorzDockSize = DefaultRowHeight * rows + 10 + StatusBarHeight(false);
+    HorzDockSize = DockSize(rows);
     SlideEffect = docking_.SlideEffect;
     SlideTime = docking_.SlideTime;
     UpdateBar();
@@ -239,6 +240,13 @@ int TConnectionsForm::StatusBarHeight(bool floating) const {
     const int height = StatusBar->sizeHint().height();
     StatusBar->setSizeGripEnabled(shown);
     return height;
+}
+
+int TConnectionsForm::DockSize(int rows) const { return DefaultRowHeight * rows + 10 + StatusBarHeight(false); }
+
+void TConnectionsForm::SizeFloatRect(int width, int gridHeight) {
+    FloatRight = FloatLeft + width;
+    FloatBottom = FloatTop + gridHeight + StatusBarHeight(true);
 }
 
 int TConnectionsForm::GridHeight() const { return table_->height(); }
@@ -292,15 +300,14 @@ void TConnectionsForm::FormActivate() {
 
 void TConnectionsForm::FitToRows() {
     const int rows = StrGrid.RowCount();
-    VertDockSize = HorzDockSize = DefaultRowHeight * rows + 10 + StatusBarHeight(false);
+    VertDockSize = HorzDockSize = DockSize(rows);
     // Docked, the float rectangle starts where the bar shows, not where it hides; floating,
     // where its frame is.
     TakeFloatPosition();
     const QPoint origin = Floating() ? QPoint(FloatLeft, FloatTop) : DockedRect().topLeft();
     FloatLeft = origin.x();
     FloatTop = origin.y();
-    FloatRight = DefaultColWidth * TLiveGrid::ColCount + FloatLeft;
-    FloatBottom = DefaultRowHeight * rows + FloatTop + StatusBarHeight(true);
+    SizeFloatRect(kGridWidth, DefaultRowHeight * rows);
 }
 
 void TConnectionsForm::WindowPosChanged() {
@@ -359,8 +366,7 @@ void TConnectionsForm::StrGridMouseDown() {
 
 void TConnectionsForm::StrGridMouseMove(int y) {
     if (!dragging_ || y <= GridHeight() - kUndockMargin) return;
-    FloatRight = DefaultColWidth * TLiveGrid::ColCount + FloatLeft + 15;
-    FloatBottom = GridHeight() + FloatTop + frameHeight_ + StatusBarHeight(true);
+    SizeFloatRect(kGridWidth + 15, GridHeight() + frameHeight_);
     UpdateBar();
     SetEdge(abeFloat);
     dragging_ = false;

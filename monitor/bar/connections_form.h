@@ -110,6 +110,11 @@ private:
     void RaiseWhenFloatingOnTop();
     // The status strip's height docked, or floating, where its size grip makes it taller.
     int StatusBarHeight(bool floating) const;
+    // The docked height for `rows` grid rows (the header included) and the status strip.
+    int DockSize(int rows) const;
+    // The float rectangle from its top-left: `width` wide, `gridHeight` and the floating
+    // status strip high.
+    void SizeFloatRect(int width, int gridHeight);
 
     QTableWidget* table_ = nullptr;
     QLabel* statusText_ = nullptr;

@@ -200,29 +200,22 @@ void TRasConnection::SetImpulsLimit(int seconds) {
     ImpulsTimer.SetInterval(ms);
 }
 
-template <class Handler, class... Args>
-void TRasConnection::Fire(const Handler& handler, Args&&... args) {
-    if (!handler) return;
-    if (ConnectionsList) ++ConnectionsList->handlersRun_;
-    handler(std::forward<Args>(args)...);
-}
-
 void TRasConnection::EndConnection() {
     EndTime = Now();
     LimitTimer.SetEnabled(false);
     ImpulsTimer.SetEnabled(false);
     Connected = false;
     RasHandle = 0;
-    Fire(OnDisconnected, this);
+    if (OnDisconnected) OnDisconnected(this);
 }
 
-void TRasConnection::SetState(int newState) {
-    if (newState == State) return;
+bool TRasConnection::SetState(int newState) {
+    if (newState == State) return false;
     if (newState == NotConnected) {
         if (Connected) {
             State = RASCS_Disconnected;
             EndConnection();
-            Fire(OnStatusChange, this, RasConnStateText(RASCS_Disconnected));
+            if (OnStatusChange) OnStatusChange(this, RasConnStateText(RASCS_Disconnected));
         }
         State = NotConnected;
         RasHandle = 0;
@@ -240,12 +233,13 @@ void TRasConnection::SetState(int newState) {
             LimitTimer.SetEnabled(true);
             ImpulsTimer.SetEnabled(true);
             Connected = true;
-            Fire(OnConnected, this);
+            if (OnConnected) OnConnected(this);
         } else if (newState == RASCS_Disconnected) {
             EndConnection();
         }
     }
-    Fire(OnStatusChange, this, RasConnStateText(newState));
+    if (OnStatusChange) OnStatusChange(this, RasConnStateText(newState));
+    return true;
 }
 
 // ---- TRasConnectionsList ----
@@ -430,14 +424,14 @@ void TRasConnectionsList::ScanTimerTick() {
         for (auto& c : connections_) c->SetState(NotConnected);
     } else {
         std::vector<bool> matched(connections_.size(), false);
-        uint64_t handlersAtRead = handlersRun_;
+        bool handlersRan = false;
         for (size_t i = 0; i < active.size(); ++i) {
             // A handler may have waited in a modal box while the service moved on: the
             // statuses not applied yet are read again, so each item gets its state of now.
-            if (handlersRun_ != handlersAtRead) {
+            if (handlersRan) {
                 const RasReadBatch statuses;
                 readStatuses(active, i);
-                handlersAtRead = handlersRun_;
+                handlersRan = false;
             }
             const TActive& conn = active[i];
             const int index = IndexOfName(conn.name);
@@ -445,7 +439,7 @@ void TRasConnectionsList::ScanTimerTick() {
             TRasConnection* item = connections_[static_cast<size_t>(index)].get();
             if (static_cast<size_t>(index) < matched.size()) matched[static_cast<size_t>(index)] = true;
             // A status that cannot be read leaves the item's state as it was.
-            if (conn.read) item->SetState(conn.state);
+            if (conn.read) handlersRan = item->SetState(conn.state);
             if (item->RasHandle == 0 && conn.handle != 0) item->RasHandle = conn.handle;
         }
         for (size_t i = 0; i < connections_.size() && i < matched.size(); ++i)

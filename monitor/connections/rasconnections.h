@@ -79,8 +79,9 @@ public:
     TRasConnectionNotifyEvent OnImpulsLimit;
     TRasConnectionStatusNotifyEvent OnStatusChange;
 
-    // The state machine, fed by the list's poll.
-    void SetState(int newState);
+    // The state machine, fed by the list's poll. True when the state changed: then, and only
+    // then, the handlers ran.
+    bool SetState(int newState);
     std::string GetStateText() const { return RasConnStateText(State); }
 
     // Entry operations (entryops.h); all but HangUp do nothing for an item without a name.
@@ -104,10 +105,6 @@ private:
     friend class TRasConnectionsList;
     // Ends the count: EndTime now, timers off, the handle forgotten, OnDisconnected.
     void EndConnection();
-    // Runs one of the item's handlers when it is assigned, and tells the list's running poll
-    // that a handler ran (it may have waited while the service moved on).
-    template <class Handler, class... Args>
-    void Fire(const Handler& handler, Args&&... args);
     // The only writer of the name: keeps its upper case and tells the lists' name indexes.
     void SetName(const std::string& name);
 
@@ -195,7 +192,6 @@ private:
     TLanguage language_ = lgCzech;
     bool polling_ = false;
     int itemsInUse_ = 0;
-    uint64_t handlersRun_ = 0;  // item handlers started so far
 
     // FindByName's index, built from the items when the names changed since: the position of
     // the first item of each upper-case name, and of each exact name the position of the first

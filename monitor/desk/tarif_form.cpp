@@ -358,10 +358,10 @@ void TTarifForm::ReadGridCell(int row, int column) {
     const QTableWidgetItem* item = StrGrid->item(row, column);
     const std::string text = item ? item->text().toStdString() : std::string();
     if (row + 1 >= Editor.Grid.RowCount() || column >= Editor.Grid.ColCount()) return;
-    const bool kept = Editor.EditCell(column, row + 1, text);
+    Editor.EditCell(column, row + 1, text);
     // A refused time goes back to what the cell held; an emptied one shows empty.
     const std::string held = Editor.Grid.Cell(column, row + 1);
-    if (!kept || held != text) {
+    if (held != text) {
         filling_ = true;
         if (QTableWidgetItem* cell = StrGrid->item(row, column)) cell->setText(QString::fromStdString(held));
         filling_ = false;

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kPad = 4;      // inside the legend box and between a mark and its bar
 constexpr int kMarkBox = 8;  // the colour square of a legend row
-constexpr int kGap = 12;     // between the plot and the legend, and around the foot
+constexpr int kGap = 12;     // between the plot and the legend, and around the chart
 
 QString Figure(double value) { return QString::fromStdString(FormatFloat(kChartFigureFormat, value)); }
 
@@ -46,23 +46,10 @@ void TChartPanel::SetMarks(std::vector<TMark> marks) {
     ReserveRoom();
 }
 
-void TChartPanel::SetFoot(const QString& text) {
-    foot_ = text;
-    ReserveRoom();
-}
-
-QFont TChartPanel::FootFont() const {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSize(font().pointSize());
-    f.setItalic(true);
-    return f;
-}
-
-// The chart keeps room on its right for the legend and below for the foot.
+// The chart keeps room on its right for the legend.
 void TChartPanel::ReserveRoom() {
     QMargins m(kGap, kGap, kGap, kGap);
     if (!marks_.empty()) m.setRight(kGap + LegendRect().width() + kGap);
-    if (!foot_.isEmpty()) m.setBottom(kGap + QFontMetrics(FootFont()).height() + kGap);
     chart()->setMargins(m);
     viewport()->update();
 }
@@ -113,14 +100,6 @@ void TChartPanel::drawForeground(QPainter* painter, const QRectF& rect) {
         painter->drawText(QPointF(box.left() + 2 * kPad + kMarkBox, baseline), marks_[r].Label);
         const int w = fm.horizontalAdvance(marks_[r].Value);
         painter->drawText(QPointF(box.right() - kPad - w, baseline), marks_[r].Value);
-    }
-
-    if (!foot_.isEmpty()) {
-        painter->setFont(FootFont());
-        painter->setPen(Qt::red);
-        const QFontMetrics ffm(FootFont());
-        const QSizeF size = chart()->size();
-        painter->drawText(QPointF((size.width() - ffm.horizontalAdvance(foot_)) / 2, size.height() - kGap - ffm.descent()), foot_);
     }
     painter->restore();
 }

@@ -13,8 +13,8 @@ class QStatusBar;
 namespace zuv {
 
 // The chart panel. Qt Charts draws the bars, the axes and the title; the panel draws what it
-// cannot: the figure above each bar, the legend listing every bar's label with its figure to
-// the right, and the red italic foot.
+// cannot: the figure above each bar, and the legend listing every bar's label with its figure
+// to the right.
 class TChartPanel : public QChartView {
 public:
     struct TMark {
@@ -26,10 +26,6 @@ public:
     // One mark per bar of the chart's first series, in bar order.
     void SetMarks(std::vector<TMark> marks);
     const std::vector<TMark>& Marks() const { return marks_; }
-    // The foot's text; the window's chart has none, so no foot is drawn.
-    void SetFoot(const QString& text);
-    const QString& Foot() const { return foot_; }
-    QFont FootFont() const;
 
 protected:
     void drawForeground(QPainter* painter, const QRectF& rect) override;
@@ -39,7 +35,6 @@ private:
     QRectF LegendRect() const;
 
     std::vector<TMark> marks_;
-    QString foot_;
     int labelWidth_ = 0, valueWidth_ = 0;
 };
 
