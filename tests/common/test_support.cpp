@@ -1,5 +1,6 @@
 #include "tests/common/test_support.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -50,6 +51,12 @@ long long ResidentBytes() {
             return kb * 1024;
         }
     return 0;
+}
+
+std::string TestName(std::string_view text) {
+    std::string name;
+    for (char ch : text) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
 }
 
 }  // namespace zuvtest

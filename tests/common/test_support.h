@@ -2,6 +2,7 @@
 // Small helpers shared by the test suites.
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace zuvtest {
 
@@ -26,5 +27,15 @@ void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 bool PseudoTerminalsAvailable();
 // The resident memory of this process in bytes (VmRSS of /proc/self/status), 0 when unknown.
 long long ResidentBytes();
+
+// A test name made of `text`: every character other than a letter or digit becomes '_'.
+std::string TestName(std::string_view text);
+// The name generator of a parameterised suite whose parameters carry a `name` text.
+struct NameOfParam {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        return TestName(info.param.name);
+    }
+};
 
 }  // namespace zuvtest
