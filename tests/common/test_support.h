@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zuvtest {
 
@@ -23,6 +24,11 @@ private:
 
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);
+// What a shell command prints on its standard output ("" when it cannot be started).
+std::string CommandOutput(const std::string& command);
+// The non-empty lines of a text, each with the blanks between its words squeezed to one and
+// none at its end: the columns of pdftotext -layout read as words.
+std::vector<std::string> SqueezedLines(const std::string& text);
 // Whether this machine gives out pseudo-terminals (some containers do not).
 bool PseudoTerminalsAvailable();
 // The resident memory of this process in bytes (VmRSS of /proc/self/status), 0 when unknown.
