@@ -6,8 +6,8 @@
 //   taskset -c 2 build/bin/bench_print
 // It prints each once untimed (fonts, glyph caches and the heap as warm for the first timed run
 // as for the later ones), runs each 7 times (--benchmark_repetitions=N to change that) and ends
-// with the medians of CPU and wall time of both and their ratios; CPU time is the figure to
-// compare on a machine busy with other work. `--write-pdfs=DIR` only writes DIR/tisk.pdf and
+// with the ratios of their medians of CPU and wall time; CPU time is the figure to compare on a
+// machine busy with other work. `--write-pdfs=DIR` only writes DIR/tisk.pdf and
 // DIR/plain.pdf of the same table, to be compared with pdftotext.
 #include <benchmark/benchmark.h>
 
@@ -19,10 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_ratios.h"
 #include "monitor/print/printer.h"
 #include "monitor/print/tisk.h"
 #include "platform/qt/qt_fonts.h"
@@ -162,32 +162,6 @@ void BM_PlainQPainterPrint(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainQPainterPrint)->Unit(benchmark::kMillisecond);
 
-// The console table, and the medians' ratios after it: of CPU time, which a machine busy with
-// other work leaves as it is, and of wall time.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians_[run.run_name.function_name] = {run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio() const {
-        const auto tisk = medians_.find("BM_TiskPrint"), plain = medians_.find("BM_PlainQPainterPrint");
-        if (tisk == medians_.end() || plain == medians_.end()) return;
-        std::printf("median CPU time: TTisk %.0f ms, plain QPainter %.0f ms, ratio %.2f\n", tisk->second.cpu,
-                    plain->second.cpu, tisk->second.cpu / plain->second.cpu);
-        std::printf("median wall time: TTisk %.0f ms, plain QPainter %.0f ms, ratio %.2f\n", tisk->second.wall,
-                    plain->second.wall, tisk->second.wall / plain->second.wall);
-    }
-
-private:
-    struct Times {
-        double cpu, wall;
-    };
-    std::map<std::string, Times> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,9 +200,8 @@ int main(int argc, char** argv) {
     }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    zuv::bench::RatioReporter reporter({{"print of 100,000 rows", "BM_TiskPrint", "BM_PlainQPainterPrint"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
     benchmark::Shutdown();
     std::filesystem::remove_all(OutputDir());
     return 0;

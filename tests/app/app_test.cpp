@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <filesystem>
@@ -336,18 +335,6 @@ TEST_F(AppTest, TheStartRemovesTemporaryFilesNoWriterHolds) {
 
 namespace {
 
-// Runs a command and returns what it printed.
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
 std::string Field(const std::string& line, const std::string& name) {
     const size_t at = line.find(" " + name + "=");
     if (at == std::string::npos) return "";
@@ -384,7 +371,7 @@ TEST_F(AppTest, RealTimeCallDialledAndDroppedByTheToolIsRecordedWithItsImpulses)
     ASSERT_TRUE(zuv.WaitForJournal("SOUND\tend.wav"));
     EXPECT_EQ(zuv.Stop(SIGTERM), 0);
 
-    const std::string dump = Output(std::string(ZUVDUMP_BIN) + " " + program.str() + "/Entry.dat");
+    const std::string dump = zuvtest::CommandOutput(std::string(ZUVDUMP_BIN) + " " + program.str() + "/Entry.dat");
     ASSERT_EQ(std::count(dump.begin(), dump.end(), '\n'), 1) << dump;
     const int seconds = std::stoi(Field(dump, "duration"));
     const int impulses = std::stoi(Field(dump, "impulses"));

@@ -14,6 +14,7 @@
 #include "monitor/tray/tray_icon.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
+#include "platform/base/profile.h"
 #include "platform/base/prompts.h"
 #include "platform/ras/ras.h"
 #include "platform/ras/store.h"
@@ -106,6 +107,10 @@ protected:
     static void Settle() {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A value of the program's "Zuv.ini", "<none>" when it is not there.
+    std::string Ini(const std::string& section, const std::string& key) const {
+        return zuv::TIniFile((program / "Zuv.ini").string()).ReadString(section, key, "<none>");
     }
     std::vector<std::string> Lines(const std::string& kind) const {
         std::vector<std::string> out;

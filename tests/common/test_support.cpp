@@ -1,5 +1,7 @@
 #include "tests/common/test_support.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -32,6 +34,35 @@ void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
     out << bytes;
 }
 
+std::string CommandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::vector<std::string> SqueezedLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    auto flush = [&] {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (!line.empty()) out.push_back(line);
+        line.clear();
+    };
+    for (char c : text) {
+        if (c == '\n') {
+            flush();
+        } else if (c != ' ' || (!line.empty() && line.back() != ' ')) {
+            line += c;
+        }
+    }
+    flush();
+    return out;
+}
+
 bool PseudoTerminalsAvailable() {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0) return false;
@@ -50,6 +81,12 @@ long long ResidentBytes() {
             return kb * 1024;
         }
     return 0;
+}
+
+std::string TestName(std::string_view text) {
+    std::string name;
+    for (char ch : text) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
 }
 
 }  // namespace zuvtest

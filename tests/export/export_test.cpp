@@ -2,7 +2,6 @@
 // workbook back cell by cell, and LibreOffice converts both files headless.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 #include "monitor/export/automation.h"
 #include "monitor/export/export.h"
@@ -13,21 +12,11 @@ using namespace zuvtest;
 
 namespace {
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
-
 bool Have(const char* tool) { return std::system((std::string("test -x ") + tool).c_str()) == 0; }
 
 // Every cell of the first sheet as "A1=text|type" lines, read by openpyxl, and the sheet name.
 std::string ReadBack(const std::string& path) {
-    return Shell("/usr/bin/python3 -c \"import openpyxl,sys\n"
+    return CommandOutput("/usr/bin/python3 -c \"import openpyxl,sys\n"
                "wb = openpyxl.load_workbook(sys.argv[1])\n"
                "ws = wb.worksheets[0]\n"
                "print(ws.title)\n"
@@ -59,7 +48,7 @@ protected:
 };
 
 TEST_F(Export, SpreadsheetCellsReadBackByAnIndependentReader) {
-    if (!Have("/usr/bin/python3") || Shell("/usr/bin/python3 -c 'import openpyxl' 2>&1") != "")
+    if (!Have("/usr/bin/python3") || CommandOutput("/usr/bin/python3 -c 'import openpyxl' 2>&1") != "")
         GTEST_SKIP() << "python3-openpyxl missing";
     struct Case {
         const char* name;
@@ -108,7 +97,7 @@ TEST_F(Export, Failures) {
     EXPECT_FALSE(path.empty());
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"Upozornění|warning|Nebyla vybrána žádná data pro export...",
                                                  "Upozornění|warning|Problémy při přenosu dat"}));
-    if (Shell("/usr/bin/python3 -c 'import openpyxl' 2>&1") == "") {
+    if (CommandOutput("/usr/bin/python3 -c 'import openpyxl' 2>&1") == "") {
         EXPECT_EQ(ReadBack(path), "Export dat z aplikace ZUV\nA1=Připojeno|s\n");
     }
     // A window closed during the transfer: nothing more is written after it.
@@ -116,7 +105,7 @@ TEST_F(Export, Failures) {
     TExportRequest stopped = Sheet({"Pořadí", "Název připojení"});
     const std::string partial = RunExport(stopped, [&calls] { return ++calls < 4; });
     EXPECT_EQ(calls, 4);  // twice at the start, once per cell: the second cell was the last
-    if (Shell("/usr/bin/python3 -c 'import openpyxl' 2>&1") == "") {
+    if (CommandOutput("/usr/bin/python3 -c 'import openpyxl' 2>&1") == "") {
         EXPECT_EQ(ReadBack(partial), "Export dat z aplikace ZUV\nA1=0|s\nB1=Praha|s\n");
     }
 }
@@ -141,8 +130,8 @@ TEST_F(Export, LibreOfficeConvertsBothFiles) {
     const std::string convert = "cd '" + dir.str() + "' && HOME='" + dir.str() +
                                 "' timeout 120 /usr/bin/soffice -env:UserInstallation=" + profile +
                                 " --headless --convert-to ";
-    Shell(convert + "'csv:Text - txt - csv (StarCalc):44,34,76' '" + xlsx + "' >/dev/null 2>&1");  // UTF-8
-    Shell(convert + "txt:Text '" + rtf + "' >/dev/null 2>&1");
+    CommandOutput(convert + "'csv:Text - txt - csv (StarCalc):44,34,76' '" + xlsx + "' >/dev/null 2>&1");  // UTF-8
+    CommandOutput(convert + "txt:Text '" + rtf + "' >/dev/null 2>&1");
     EXPECT_EQ(Read("Export.csv"), "Název připojení,Protelefonováno\nPraha,\"4,50\"\n=1+2,\"10,00\"\n");
     EXPECT_EQ(Read("Export.txt"), "\xEF\xBB\xBFNázev připojení: {Praha\\Brno}\nProtelefonováno: 4,50\n\n");
 }

@@ -9,11 +9,10 @@
 #include "tests/mail_layer/scripted_transport.h"
 
 using zuv::TPop3Client;
+using zuvtest::kPop3LoggedIn;
 using zuvtest::ResidentBytes;
 
 namespace {
-
-const std::string kLoggedIn = "+OK ready\r\n+OK user\r\n+OK pass\r\n";
 
 // Answers that grow without end: each must end its command with an error, the session closed,
 // the client's memory bounded and the pump called while the data streams in.
@@ -41,7 +40,7 @@ TEST(HostilePop3, EndlessAnswersEndTheirCommand) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto script = std::make_shared<zuvtest::TScript>();
-        script->incoming = kLoggedIn + c.said;
+        script->incoming = kPop3LoggedIn + c.said;
         script->endless = c.endless;
         script->piece = c.piece;
         TPop3Client pop;
@@ -101,7 +100,7 @@ TEST(HostilePop3, CountsAndSizesOutOfRangeAreAProtocolError) {
         SCOPED_TRACE(c.name);
         auto script = std::make_shared<zuvtest::TScript>();
         // After the reply the session goes on: a STAT that is read correctly.
-        script->incoming = kLoggedIn + c.reply + "+OK 1 1\r\n";
+        script->incoming = kPop3LoggedIn + c.reply + "+OK 1 1\r\n";
         TPop3Client pop;
         pop.SetTransport(std::make_unique<zuvtest::TScriptedTransport>(script));
         ASSERT_TRUE(pop.Connect());
@@ -131,7 +130,7 @@ TEST(HostilePop3, AbortFromThePumpEndsTheWait) {
     for (bool streaming : {false, true}) {
         SCOPED_TRACE(streaming ? "while an answer streams in" : "while the server is silent");
         auto script = std::make_shared<zuvtest::TScript>();
-        script->incoming = kLoggedIn + "+OK top\r\n";
+        script->incoming = kPop3LoggedIn + "+OK top\r\n";
         if (streaming) script->endless = "X: " + std::string(60, 'c') + "\r\n";
         else script->silent = true;
         script->piece = 4096;

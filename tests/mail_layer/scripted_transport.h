@@ -10,6 +10,14 @@
 
 namespace zuvtest {
 
+// A POP3 server's greeting and its acceptance of the log-in (USER, PASS): how a script begins.
+inline const std::string kPop3LoggedIn = "+OK ready\r\n+OK user\r\n+OK pass\r\n";
+
+// A POP3 server's answer to TOP n 0: the header of a message with this subject.
+inline std::string Pop3TopAnswer(const std::string& subject) {
+    return "+OK top\r\nFrom: a@example.cz\r\nSubject: " + subject + "\r\nDate: Mon, 14 Dec 2026 08:00:00 +0100\r\n\r\n.\r\n";
+}
+
 struct TScript {
     std::string incoming;  // what the server says on the connection now open, in order
     std::deque<std::string> later;  // what it says on each connection opened later

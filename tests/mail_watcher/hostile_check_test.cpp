@@ -10,13 +10,8 @@ using namespace zuv;
 namespace zuvtest {
 namespace {
 
-const std::string kLoggedIn = "+OK ready\r\n+OK user\r\n+OK pass\r\n";
 // The answer to the UIDL that follows a STAT counting messages: a server without the command.
 const std::string kNoUidl = "-ERR UIDL not supported\r\n";
-
-std::string Header(const std::string& subject) {
-    return "+OK top\r\nFrom: a@example.cz\r\nSubject: " + subject + "\r\nDate: Mon, 14 Dec 2026 08:00:00 +0100\r\n\r\n.\r\n";
-}
 
 // The watcher with one account on a scripted server; needs no test server.
 class HostileCheckTest : public WatcherFixture {
@@ -63,7 +58,7 @@ class HostileServers : public HostileCheckTest, public ::testing::WithParamInter
 
 TEST_P(HostileServers, CheckEndsWithTheErrorThatEndedIt) {
     const Case& c = GetParam();
-    script->incoming = kLoggedIn + c.said;
+    script->incoming = kPop3LoggedIn + c.said;
     script->endless = c.endless;
     TMailWatcher& w = Watcher();
     const long long before = ResidentBytes();
@@ -91,16 +86,12 @@ std::string Refusals(int n) {
 INSTANTIATE_TEST_SUITE_P(
     Scripted, HostileServers,
     ::testing::Values(
-        Case{"endless header answer", "+OK 2 100\r\n" + kNoUidl + Header("druhá") + "+OK top\r\nSubject: x\r\n",
+        Case{"endless header answer", "+OK 2 100\r\n" + kNoUidl + Pop3TopAnswer("druhá") + "+OK top\r\nSubject: x\r\n",
              "X-Junk: " + std::string(70, 'j') + "\r\n", {"druhá"}, "Odpověď serveru je delší než 1048576 bajtů", 2},
         Case{"count past 2^31 - 1", "+OK 4294967295 100\r\n", "", {}, "Chyba protokolu serveru", 0},
-        Case{"closed inside a header", "+OK 2 100\r\n" + kNoUidl + Header("druhá") + "+OK top\r\nFrom: b@example.cz\r\nSubj", "",
+        Case{"closed inside a header", "+OK 2 100\r\n" + kNoUidl + Pop3TopAnswer("druhá") + "+OK top\r\nFrom: b@example.cz\r\nSubj", "",
              {"druhá"}, "Server ukončil spojení", 2}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-        std::string name;
-        for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    NameOfParam());
 
 // TOP is optional: ten refusals in a row mean a server without it. No further TOP goes out, the
 // messages left are passed over, and the check goes on: the second STAT counts, no box, the
@@ -120,7 +111,7 @@ class ServersWithoutTop : public HostileCheckTest, public ::testing::WithParamIn
 TEST_P(ServersWithoutTop, CheckCountsBySecondStatWithoutABox) {
     const RefusedTops& c = GetParam();
     const std::string stat = "+OK " + std::to_string(c.count) + " 1200\r\n";
-    script->incoming = kLoggedIn + c.said + stat + "+OK bye\r\n";
+    script->incoming = kPop3LoggedIn + c.said + stat + "+OK bye\r\n";
     settings.GetDetailedMessage = true;
     settings.MessageText = "Nová pošta";
     TMailWatcher& w = Watcher();
@@ -146,19 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedTops{"twelve waiting, every TOP refused", "+OK 12 1200\r\n" + kNoUidl + Refusals(10), 12, 10, {}},
         RefusedTops{"all messages claimed, every TOP refused", "+OK 2147483647 100\r\n" + kNoUidl + Refusals(10),
                     2147483647, 10, {}},
-        RefusedTops{"a header breaks the run", "+OK 12 1200\r\n" + kNoUidl + Refusals(9) + Header("třetí") + Refusals(2),
+        RefusedTops{"a header breaks the run", "+OK 12 1200\r\n" + kNoUidl + Refusals(9) + Pop3TopAnswer("třetí") + Refusals(2),
                     12, 12, {"třetí"}},
-        RefusedTops{"refusals after two headers", "+OK 13 1300\r\n" + kNoUidl + Header("b") + Header("a") + Refusals(10),
+        RefusedTops{"refusals after two headers", "+OK 13 1300\r\n" + kNoUidl + Pop3TopAnswer("b") + Pop3TopAnswer("a") + Refusals(10),
                     13, 12, {"b", "a"}}),
-    [](const ::testing::TestParamInfo<RefusedTops>& info) {
-        std::string name;
-        for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    NameOfParam());
 
 // A refusal passed over is no error of the check: no box, and the second STAT counts what is left.
 TEST_F(HostileCheckTest, RefusalPassedOverLeavesNoBox) {
-    script->incoming = kLoggedIn + "+OK 2 100\r\n" + kNoUidl + "-ERR gone\r\n" + Header("první") + "+OK 1 50\r\n+OK bye\r\n";
+    script->incoming = kPop3LoggedIn + "+OK 2 100\r\n" + kNoUidl + "-ERR gone\r\n" + Pop3TopAnswer("první") + "+OK 1 50\r\n+OK bye\r\n";
     TMailWatcher& w = Watcher();
     w.Zkontrolovat1Click();
     EXPECT_EQ(Box(), "");
@@ -179,7 +166,7 @@ TEST_F(HostileCheckTest, ProgramClosingEndsTheWaitingCheck) {
     const Stage stages[] = {
         {"server silent after the greeting", "", "", true},
         {"header answer streaming", "+OK 2147483647 100\r\n+OK top\r\n", "X: " + std::string(60, 'x') + "\r\n", false},
-        {"between headers of a huge count", "+OK 2147483647 100\r\n" + Header("a") + Header("b") + Header("c"), "",
+        {"between headers of a huge count", "+OK 2147483647 100\r\n" + Pop3TopAnswer("a") + Pop3TopAnswer("b") + Pop3TopAnswer("c"), "",
          true},
     };
     for (const Stage& s : stages) {
@@ -187,7 +174,7 @@ TEST_F(HostileCheckTest, ProgramClosingEndsTheWaitingCheck) {
         Journal().clear();
         watcher.reset();
         script = std::make_shared<TScript>();
-        script->incoming = kLoggedIn + s.said;
+        script->incoming = kPop3LoggedIn + s.said;
         script->endless = s.endless;
         script->silent = s.silent;
         script->silentPumps = 1000000;  // a hang shows as a test that never ends, not as a time-out

@@ -25,12 +25,6 @@ using namespace zuv;
 namespace zuvtest {
 namespace {
 
-const std::string kLoggedIn = "+OK ready\r\n+OK user\r\n+OK pass\r\n";
-
-std::string Header(const std::string& subject) {
-    return "+OK top\r\nFrom: a@example.cz\r\nSubject: " + subject + "\r\nDate: Mon, 14 Dec 2026 08:00:00 +0100\r\n\r\n.\r\n";
-}
-
 // A message with a text and an HTML part, as RETR brings it.
 const std::string kMessage =
     "+OK message\r\nFrom: a@example.cz\r\nTo: ja@example.cz\r\nSubject: první\r\nMIME-Version: 1.0\r\n"
@@ -56,7 +50,7 @@ protected:
         form = MailForm;
         script = std::make_shared<TScript>();
         form->Watcher.Pop3.SetTransport(std::make_unique<TScriptedTransport>(script));
-        script->incoming = kLoggedIn + "+OK 2 400\r\n-ERR no UIDL\r\n" + Header("druhá") + Header("první") +
+        script->incoming = kPop3LoggedIn + "+OK 2 400\r\n-ERR no UIDL\r\n" + Pop3TopAnswer("druhá") + Pop3TopAnswer("první") +
                            "+OK 2 400\r\n+OK bye\r\n";
         QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
         form->Refresh();
@@ -119,8 +113,8 @@ TEST_F(MessageViewsTest, DecliningTheDialLeavesEverythingAsItWas) {
     // Connected again: both views show message 1 ("první").
     SetState("Připojení", RASCS_Connected);
     Poll();
-    NextSession(kLoggedIn + Header("první") + "+OK bye\r\n");
-    script->later.push_back(kLoggedIn + "+OK 1 400\r\n" + kMessage + "+OK bye\r\n");
+    NextSession(kPop3LoggedIn + Pop3TopAnswer("první") + "+OK bye\r\n");
+    script->later.push_back(kPop3LoggedIn + "+OK 1 400\r\n" + kMessage + "+OK bye\r\n");
     ShowHeaderOf(1);
     ShowContentOf(1);
     ASSERT_NE(ShowHeaderForm, nullptr);
@@ -171,7 +165,7 @@ class FailedCommands : public MessageViewsTest, public ::testing::WithParamInter
 
 TEST_P(FailedCommands, ErrorBoxAfterTheClosingSteps) {
     const FailedCommand& c = GetParam();
-    NextSession(kLoggedIn + c.said);
+    NextSession(kPop3LoggedIn + c.said);
     if (!c.endless.empty()) script->endless = c.endless;
     if (c.content) ShowContentOf(1);
     else ShowHeaderOf(1);
@@ -199,11 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Server ukončil spojení", false},
         FailedCommand{"RETR answer over its bound", true, "+OK 1 10\r\n+OK message\r\n",
                       "X-Junk: " + std::string(70, 'j') + "\r\n", "Odpověď serveru je delší než 65556 bajtů, kolik příkaz připouští", false}),
-    [](const ::testing::TestParamInfo<FailedCommand>& info) {
-        std::string name;
-        for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-        return name;
-    });
+    NameOfParam());
 
 // Saving the attachments fetches the message again; a RETR the server refuses ends the save with
 // the watcher's state restored (QUIT, the mode off, the idle status) and then the error box.
@@ -213,7 +203,7 @@ TEST_F(MessageViewsTest, AttachmentSaveRefusedByTheServerShowsTheErrorBox) {
         "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
         "Dobrý den.\r\n--b1\r\nContent-Type: text/plain; name=\"a.txt\"\r\n"
         "Content-Disposition: attachment; filename=\"a.txt\"\r\n\r\npříloha\r\n--b1--\r\n.\r\n";
-    NextSession(kLoggedIn + "+OK 1 400\r\n" + withAttachment + "+OK bye\r\n");
+    NextSession(kPop3LoggedIn + "+OK 1 400\r\n" + withAttachment + "+OK bye\r\n");
     ShowContentOf(1);
     ASSERT_NE(ShowMessageForm, nullptr);
     ASSERT_TRUE(ShowMessageForm->isVisible());
@@ -222,7 +212,7 @@ TEST_F(MessageViewsTest, AttachmentSaveRefusedByTheServerShowsTheErrorBox) {
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());  // "Přílohy"
     ASSERT_EQ(ShowMessageForm->PageControl1->currentIndex(), 2);
     Journal().clear();
-    NextSession(kLoggedIn + "+OK 1 400\r\n-ERR no such message\r\n+OK bye\r\n");
+    NextSession(kPop3LoggedIn + "+OK 1 400\r\n-ERR no such message\r\n+OK bye\r\n");
     QTest::mouseClick(ShowMessageForm->Button2, Qt::LeftButton);  // "&Uložit"
     EXPECT_EQ(Lines("BOX"), std::vector<std::string>{"BOX\tZuv\terror\tOK\t-ERR no such message.\tOK"});
     EXPECT_NE(Sent().find("RETR 1\r\nQUIT"), std::string::npos) << Sent();

@@ -6,7 +6,6 @@
 
 #include "monitor/options/options_logic.h"
 #include "platform/base/autostart.h"
-#include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "tests/bar/desk_fixture.h"
 
@@ -21,9 +20,6 @@ protected:
     ~OptionsFixture() override {
         if (oldConfig_.empty()) ::unsetenv("XDG_CONFIG_HOME");
         else ::setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
-    }
-    std::string Ini(const std::string& section, const std::string& key) const {
-        return zuv::TIniFile((program / "Zuv.ini").string()).ReadString(section, key, "<none>");
     }
     static std::string RunValue() {
         zuv::TRegistry registry;

@@ -4,7 +4,6 @@
 #include <QPrinter>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <regex>
 
@@ -19,37 +18,12 @@ namespace {
 
 // The text of each page of a PDF file, as pdftotext lays it out.
 std::vector<std::string> PdfPages(const std::string& path) {
-    std::string text;
-    if (FILE* p = ::popen(("pdftotext -layout '" + path + "' - 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-        ::pclose(p);
-    }
+    const std::string text = CommandOutput("pdftotext -layout '" + path + "' - 2>/dev/null");
     std::vector<std::string> pages;
     size_t start = 0;
     for (size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
         pages.push_back(text.substr(start, ff - start));
     return pages;
-}
-
-// The non-empty lines of a page, with the blanks between words squeezed to one.
-std::vector<std::string> Lines(const std::string& page) {
-    std::vector<std::string> out;
-    std::string line;
-    auto flush = [&] {
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        if (!line.empty()) out.push_back(line);
-        line.clear();
-    };
-    for (char c : page) {
-        if (c == '\n') {
-            flush();
-        } else if (c != ' ' || (!line.empty() && line.back() != ' ')) {
-            line += c;
-        }
-    }
-    flush();
-    return out;
 }
 
 std::string NoBlanks(std::string s) {
@@ -65,12 +39,7 @@ struct Word {
 };
 
 std::vector<Word> PdfWords(const std::string& path) {
-    std::string xml;
-    if (FILE* p = ::popen(("pdftotext -bbox -f 1 -l 1 '" + path + "' - 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) xml.append(buf, n);
-        ::pclose(p);
-    }
+    const std::string xml = CommandOutput("pdftotext -bbox -f 1 -l 1 '" + path + "' - 2>/dev/null");
     std::vector<Word> words;
     const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
     for (std::sregex_iterator it(xml.begin(), xml.end(), word), end; it != end; ++it) {
@@ -125,7 +94,7 @@ TEST_F(Print, ConnectionListAcrossPagesRepeatsHeaderAndColumnNames) {
     ASSERT_GE(pages.size(), 3u);
     int next = 0;
     for (size_t p = 0; p < pages.size(); ++p) {
-        const auto lines = Lines(pages[p]);
+        const auto lines = SqueezedLines(pages[p]);
         ASSERT_GE(lines.size(), 2u) << p;
         EXPECT_EQ(lines[0], "Výpis připojení \"Všechna připojení\" od 1.3.2024 do5.3.2024") << p;
         // The last title is wider than its 70-pixel column: it is cut at the column's edge.
@@ -145,7 +114,7 @@ TEST_F(Print, ConnectionListAcrossPagesRepeatsHeaderAndColumnNames) {
         }
     }
     EXPECT_EQ(next, 250);
-    EXPECT_NE(Lines(pages.back()).back().find("Celkem"), std::string::npos);
+    EXPECT_NE(SqueezedLines(pages.back()).back().find("Celkem"), std::string::npos);
 }
 
 // Each cell's text is drawn inside its cell, read back word by word with the words' boxes: a
@@ -247,11 +216,11 @@ TEST_F(Print, WithoutRepeatsLaterPagesBeginWithCells) {
     ASSERT_TRUE(t.Print());
     const auto pages = PdfPages(LastPdf());
     ASSERT_GE(pages.size(), 2u);
-    EXPECT_EQ(Lines(pages[0])[1].rfind("Pořadí", 0), 0u);
-    size_t rows = Lines(pages[0]).size() - 2;
+    EXPECT_EQ(SqueezedLines(pages[0])[1].rfind("Pořadí", 0), 0u);
+    size_t rows = SqueezedLines(pages[0]).size() - 2;
     for (size_t p = 1; p < pages.size(); ++p) {
-        EXPECT_EQ(NoBlanks(Lines(pages[p])[0]).rfind(std::to_string(rows) + "Praha", 0), 0u) << p;
-        rows += Lines(pages[p]).size();
+        EXPECT_EQ(NoBlanks(SqueezedLines(pages[p])[0]).rfind(std::to_string(rows) + "Praha", 0), 0u) << p;
+        rows += SqueezedLines(pages[p]).size();
     }
     EXPECT_EQ(rows, 160u);
 }
@@ -274,7 +243,7 @@ TEST_F(Print, OneColumnPrintsEveryCell) {
     t.ColumnNames = {"Stav"};
     t.Lines = {"Připojeno", "Odpojeno", "Poslední"};
     ASSERT_TRUE(t.Print());
-    EXPECT_EQ(Lines(PdfPages(LastPdf()).at(0)), (std::vector<std::string>{"Stav", "Připojeno", "Odpojeno", "Poslední"}));
+    EXPECT_EQ(SqueezedLines(PdfPages(LastPdf()).at(0)), (std::vector<std::string>{"Stav", "Připojeno", "Odpojeno", "Poslední"}));
     // An empty LineSettings was fitted: the one column takes the page's width.
     ASSERT_EQ(t.LineSettings.GetCount(), 1);
     EXPECT_GT(t.LineSettings.GetItem(0).Width, 7000);
@@ -292,7 +261,7 @@ TEST_F(Print, ACellListOfPartRowsIsAnErrorNotAReadPastItsEnd) {
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0], "Chyba|error|Tisk nelze dokončit: počet buněk (4) není násobkem počtu sloupců (3)");
     // What was printed before the error is kept.
-    EXPECT_EQ(Lines(PdfPages(LastPdf()).at(0)), (std::vector<std::string>{"Hlavička", "A B C"}));
+    EXPECT_EQ(SqueezedLines(PdfPages(LastPdf()).at(0)), (std::vector<std::string>{"Hlavička", "A B C"}));
     // The bottom block is held to whole rows the same way.
     TTisk b;
     b.ColumnNames = {"A", "B"};
@@ -374,8 +343,8 @@ TEST_F(Print, PdfFilesAreNeverOverwritten) {
     t.Header = "Dvě";
     ASSERT_TRUE(t.Print());
     EXPECT_NE(LastPdf(), first);
-    EXPECT_EQ(Lines(PdfPages(first).at(0)), std::vector<std::string>{"Jedna"});
-    EXPECT_EQ(Lines(PdfPages(LastPdf()).at(0)), std::vector<std::string>{"Dvě"});
+    EXPECT_EQ(SqueezedLines(PdfPages(first).at(0)), std::vector<std::string>{"Jedna"});
+    EXPECT_EQ(SqueezedLines(PdfPages(LastPdf()).at(0)), std::vector<std::string>{"Dvě"});
 }
 
 // The printer set-up opens on what a print without it uses: a PDF file in the program folder
@@ -393,7 +362,7 @@ TEST_F(Print, PrinterSetUpOffersAPdfInTheProgramFolderAndThePrintGoesThere) {
     ASSERT_TRUE(t.Print());
     SetPrinterChosen(false);
     EXPECT_EQ(LastPdf(), File("Výpis.pdf").string());
-    EXPECT_EQ(Lines(PdfPages(LastPdf()).at(0)), std::vector<std::string>{"Zvolený soubor"});
+    EXPECT_EQ(SqueezedLines(PdfPages(LastPdf()).at(0)), std::vector<std::string>{"Zvolený soubor"});
     // Once chosen, the set-up keeps what the user chose.
     SetPrinterChosen(true);
     PreparePrinterSetup();

@@ -3,17 +3,11 @@
 # the phonebook, the tariff and the telephony stand-in's line are given once and kept after;
 # a telephony configuration that exists beforehand is left as it is.
 set -euo pipefail
-top=${1:?usage: run_script_demo_test.sh <source folder> <build folder>}
-build=${2:?usage: run_script_demo_test.sh <source folder> <build folder>}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-ln -s "$build" "$work/build"
+source "$(dirname "$0")/work_folder.sh"
 # From the folders it chooses to the demo data, as the script runs them before starting zuv.
 awk '/^export ZUV_PROGRAM_DIR=/{f=1} f{print} f && /zuvdemo/{exit}' "$top/scripts/run-zuv.sh" > "$work/demo.sh"
-grep -q 'build/bin/zuvdemo' "$work/demo.sh" || { echo "no demo commands found in scripts/run-zuv.sh" >&2; exit 1; }
+grep -q 'build/bin/zuvdemo' "$work/demo.sh" || fail "no demo commands found in scripts/run-zuv.sh"
 
-fail() { echo "$*" >&2; exit 1; }
 run() {  # run HOME
   (cd "$work" && env -u ZUV_PROGRAM_DIR -u ZUV_PLATFORM_ROOT -u XDG_DATA_HOME HOME="$1" bash -e demo.sh) ||
     fail "the demo set-up failed"

@@ -123,14 +123,7 @@ std::function<std::string(const std::filesystem::path&)> Adding(std::string item
     return [items](const std::filesystem::path&) { return BaseSetup + items; };
 }
 
-class DamagedData : public zuvtest::InstallMachine, public ::testing::WithParamInterface<DamageCase> {
-protected:
-    bool BoxShown(const std::string& text) const {
-        for (const auto& line : JournalLines("BOX"))
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-};
+class DamagedData : public zuvtest::InstallMachine, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedData, StopsWithItsBoxLeavingTheMachineAsItWas) {
     const DamageCase& c = GetParam();
@@ -160,7 +153,7 @@ TEST_P(DamagedData, StopsWithItsBoxLeavingTheMachineAsItWas) {
         EXPECT_EQ(RunSetup(), c.status);
         EXPECT_EQ(Snapshot(), before);
     }
-    EXPECT_TRUE(BoxShown(c.box)) << c.box;
+    EXPECT_TRUE(BoxesWith(c.box) > 0) << c.box;
     EXPECT_LT(PeakMb() - peakBefore, 200);
 }
 

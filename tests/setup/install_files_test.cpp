@@ -254,6 +254,23 @@ TEST_F(Files, LinkRecordsOfTheUninstallLogAreTwoStringsEach) {
     EXPECT_NE(log.find(golden), std::string::npos);
 }
 
+// The DDE commands sent, with their answers, as the journal shows them.
+std::vector<std::string> SentCommands(const std::vector<std::string>& journalLines) {
+    std::vector<std::string> commands;
+    for (const auto& line : journalLines) commands.push_back(line.substr(line.find('\t', 4) + 1));
+    return commands;
+}
+
+// Commands with their answers ("command\tanswer") as the journal escapes them.
+std::vector<std::string> AsJournaled(const std::vector<std::string>& sent) {
+    std::vector<std::string> out;
+    for (const std::string& line : sent) {
+        const size_t tab = line.find('\t');
+        out.push_back(zuv::TJournal::escape(line.substr(0, tab)) + line.substr(tab));
+    }
+    return out;
+}
+
 TEST_F(Files, ProgramManagerGetsItsCommands) {
     Media(Header + "[Setup]\nHeaderFlags = CreateTargetDir NoFolderExistsWarning MakeUninstaller\n"
                    "[Shortcut]\nShortcutPath = {group}\\Readme\nTargetFile = {app}\\Readme.txt\n"
@@ -262,8 +279,6 @@ TEST_F(Files, ProgramManagerGetsItsCommands) {
           "Version=3.51\n");
     AnswerPages("C:\\Apps\\Zuv", "Zuv");
     EXPECT_EQ(RunSetup(), ExitInstalled);
-    std::vector<std::string> commands;
-    for (const auto& line : JournalLines("DDE")) commands.push_back(line.substr(line.find('\t', 4) + 1));
     const std::vector<std::string> sent = {
         "[CreateGroup(\"Zuv\")]\tok",
         "[ShowGroup(\"Zuv\",5)]\tok",
@@ -274,19 +289,7 @@ TEST_F(Files, ProgramManagerGetsItsCommands) {
         "[ReplaceItem(\"Uninstall Zuv\")]\tfailed",
         "[CreateGroup(\"Zuv\")][AddItem(C:\\Apps\\Zuv\\unins000.exe,\"Uninstall Zuv\",,,,,)]\tok",
     };
-    std::vector<std::string> expected;  // as the journal escapes them
-    for (const std::string& line : sent) {
-        const size_t tab = line.find('\t');
-        expected.push_back(zuv::TJournal::escape(line.substr(0, tab)) + line.substr(tab));
-    }
-    EXPECT_EQ(commands, expected);
-}
-
-// The DDE commands sent, with their answers, as the journal shows them.
-std::vector<std::string> SentCommands(const std::vector<std::string>& journalLines) {
-    std::vector<std::string> commands;
-    for (const auto& line : journalLines) commands.push_back(line.substr(line.find('\t', 4) + 1));
-    return commands;
+    EXPECT_EQ(SentCommands(JournalLines("DDE")), AsJournaled(sent));
 }
 
 // Parentheses, brackets and commas are plain text inside the double quotes of a command; a
@@ -308,12 +311,7 @@ TEST_F(Files, ProgramManagerTakesNamesWithParenthesesBracketsAndCommas) {
         "[ReplaceItem(\"Čti [mě], prosím\")]\tfailed",
         "[CreateGroup(\"Zuv (hlavní)\")][AddItem(\"C:\\Zuv(1),[2]\\Readme.txt\",\"Čti [mě], prosím\",,,,,)]\tok",
     };
-    std::vector<std::string> expected;
-    for (const std::string& line : sent) {
-        const size_t tab = line.find('\t');
-        expected.push_back(zuv::TJournal::escape(line.substr(0, tab)) + line.substr(tab));
-    }
-    EXPECT_EQ(SentCommands(JournalLines("DDE")), expected);
+    EXPECT_EQ(SentCommands(JournalLines("DDE")), AsJournaled(sent));
     const auto groups = ProgmanGroups();
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0].Name, "Zuv (hlavní)");
@@ -355,13 +353,9 @@ TEST_F(Files, ProgramManagerTakesAGroupWithBrackets) {
         AnswerPages("C:\\Apps\\Zuv", "Zuv [1]");
         if (c.answer) prompts_->addAnswer("Chyba při vytváření registrů", c.answer);
         EXPECT_EQ(RunSetup(), c.exit);
-        std::vector<std::string> expected;
-        for (const auto& lines : {installing, c.after})
-            for (const std::string& line : lines) {
-                const size_t tab = line.find('\t');
-                expected.push_back(zuv::TJournal::escape(line.substr(0, tab)) + line.substr(tab));
-            }
-        EXPECT_EQ(SentCommands(JournalLines("DDE")), expected);
+        std::vector<std::string> sent = installing;
+        sent.insert(sent.end(), c.after.begin(), c.after.end());
+        EXPECT_EQ(SentCommands(JournalLines("DDE")), AsJournaled(sent));
         const auto groups = ProgmanGroups();
         ASSERT_EQ(groups.size(), c.groups);
         if (c.groups == 0) continue;
@@ -387,10 +381,7 @@ TEST_P(ProgmanRefuses, WithTheBoxNamingIt) {
     const auto before = Snapshot();
     AnswerPages("C:\\Apps\\Zuv", "Zuv");
     EXPECT_EQ(RunSetup(), ExitFailed);
-    bool shown = false;
-    for (const auto& line : JournalLines("BOX"))
-        shown = shown || line.find(zuv::TJournal::escape(GetParam().box)) != std::string::npos;
-    EXPECT_TRUE(shown) << GetParam().box;
+    EXPECT_TRUE(BoxesWith(zuv::TJournal::escape(GetParam().box)) > 0) << GetParam().box;
     for (const auto& command : SentCommands(JournalLines("DDE")))
         EXPECT_EQ(command.find("AddItem"), std::string::npos) << command;
     EXPECT_EQ(Snapshot(), before);

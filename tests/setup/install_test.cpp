@@ -342,10 +342,7 @@ TEST_P(RetryIgnoreAbort, DecidesTheItem) {
     for (const auto& [pattern, answer] : c.answers) prompts_->addAnswer(pattern, answer);
     EXPECT_EQ(RunSetup(), c.status);
     EXPECT_EQ(prompts_->unusedAnswers(), 0u);
-    int boxes = 0;
-    for (const auto& line : JournalLines("BOX"))
-        if (line.find("Abort,Retry,Ignore") != std::string::npos) ++boxes;
-    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(BoxesWith("Abort,Retry,Ignore"), c.boxes);
     if (c.status != ExitInstalled) return;
     // An item skipped with Ignore is not recorded for removal.
     const std::string log = ReadFile(DriveC("Apps/Zuv/unins000.dat"));
@@ -440,9 +437,7 @@ TEST_F(Install, PathLeavingItsDriveStopsBeforeAnythingChanges) {
     const auto before = Snapshot();
     AnswerPages();
     EXPECT_EQ(RunSetup(), ExitFailed);
-    bool shown = false;
-    for (const auto& line : JournalLines("BOX")) shown = shown || line.find(DamagedText) != std::string::npos;
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(BoxesWith(DamagedText) > 0);
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -532,10 +527,7 @@ TEST_P(ReadmeOnTheFinishedPage, IsOpenedByTheDesktopsOpener) {
         EXPECT_EQ(ReadFile(bin_ / "argv"), readme + '\0');  // the path as its one argument
     }
     EXPECT_EQ(JournalLines("SHELLOPEN"), std::vector<std::string>{"SHELLOPEN\tC:\\\\Apps\\\\Zuv\\\\Čti mě; $(rm).txt"});
-    int failureBoxes = 0;
-    for (const auto& line : JournalLines("BOX"))
-        failureBoxes += line.find("Vyskytla se chyba při pokusu otevřít README soubor.") != std::string::npos;
-    EXPECT_EQ(failureBoxes, c.failureBox ? 1 : 0);
+    EXPECT_EQ(BoxesWith("Vyskytla se chyba při pokusu otevřít README soubor."), c.failureBox ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Openers, ReadmeOnTheFinishedPage,

@@ -61,6 +61,12 @@ protected:
             if (l.rfind(kind + "\t", 0) == 0) out.push_back(l);
         return out;
     }
+    // How many boxes the journal shows whose line holds `text`.
+    int BoxesWith(const std::string& text) const {
+        int n = 0;
+        for (const auto& l : JournalLines("BOX")) n += l.find(text) != std::string::npos;
+        return n;
+    }
 
     std::unique_ptr<TempDir> root_;
     std::shared_ptr<zuv::TScriptedPrompts> prompts_;

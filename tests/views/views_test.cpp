@@ -20,7 +20,6 @@
 #include <QListWidget>
 #include <QTableView>
 #include <QTimer>
-#include <cstdio>
 
 #include "monitor/layout/form_settings.h"
 #include "monitor/recview/chart.h"
@@ -38,13 +37,7 @@ using namespace zuvtest;
 namespace {
 
 std::string PdfText(const std::string& path) {
-    std::string text;
-    if (FILE* p = ::popen(("pdftotext -layout '" + path + "' - 2>/dev/null").c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-        ::pclose(p);
-    }
-    return text;
+    return CommandOutput("pdftotext -layout '" + path + "' - 2>/dev/null");
 }
 
 class Views : public RecordsTest {
@@ -155,17 +148,8 @@ TEST_F(Views, OverviewPrintReadsEveryCellApart) {
     ASSERT_EQ(r->Edit6->text(), "0 dní 0:49:00 hodin");
     if (std::system("command -v pdftotext >/dev/null") != 0) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
     r->Button5Click();
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : PdfText(LastPdf()) + "\n") {
-        if (c != '\n') {
-            if (c != ' ' || (!line.empty() && line.back() != ' ')) line += c;
-            continue;
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        if (!line.empty() && line != "\f") lines.push_back(line);
-        line.clear();
-    }
+    std::vector<std::string> lines = SqueezedLines(PdfText(LastPdf()));
+    std::erase(lines, "\f");  // the page end's own line
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[2], "0 Internet Online 15.12.2026 0:30:00 15.12.2026 0:49:00 0:19:00 26 12,50");
     EXPECT_EQ(lines[3], "1 Praha 15.12.2026 0:52:00 15.12.2026 1:22:00 0:30:00 3 4,50");

@@ -319,20 +319,32 @@ TEST_F(X11Placement, DockedBarReservesItsStripAndGivesItBackWhenFloating) {
 }
 
 
+// The size of a window's client area as the X server has it.
+QSize X11ClientSize(const QWidget* window) {
+    auto* c = Connection();
+    auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, NativeOf(window)), nullptr);
+    const QSize size = r ? QSize(r->width, r->height) : QSize();
+    std::free(r);
+    return size;
+}
+
+// The program in process (its program folder, platform root, prompts and journal), on the
+// X server.
+class X11Windows : public zuvtest::DeskFixture {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(NeedWindowManager()); }
+};
+
 // A window whose layout keeps no size opens at its designed size, also when a box was shown
 // while it was being made: the options dialog, made as the menu's command makes it, over a
 // telephony stand-in without lines, whose error box is answered as it waits. The designed
 // size is the one Qt gives the same dialog when no layout is restored.
-TEST_F(X11Placement, WindowWithoutASavedSizeOpensAtItsDesignedSizeAfterABox) {
-    zuvtest::TempDir program, platform;
-    SetProgramDir(program.str());
-    SetPlatformRoot(platform.str());
+TEST_F(X11Windows, WindowWithoutASavedSizeOpensAtItsDesignedSizeAfterABox) {
     std::filesystem::create_directories(platform / "tapi");
     zuvtest::WriteFile(platform / "tapi" / "lines.ini", "[Tapi]\nSerialModems=0\n");
     InstallTapiLineDevices();
     SetPromptService(std::make_shared<TQtPrompts>());
     SetApplicationErrorHandler([](const std::string& text) { ShowApplicationError(text); });
-    Journal().setCapture(true);
     bool layoutKept = false;
     SetSaveFormsPositionSource([&] { return layoutKept; });
     // Answers each box as soon as it waits.
@@ -348,11 +360,8 @@ TEST_F(X11Placement, WindowWithoutASavedSizeOpensAtItsDesignedSizeAfterABox) {
                   std::vector<std::string>{"BOX\tZuv\terror\tOK\tNenalezeno zařízení pro telefonování.\tOK"});
         form->show();
         SettledFrame(*form);
-        auto* c = Connection();
-        auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, static_cast<xcb_window_t>(form->winId())), nullptr);
-        ASSERT_NE(g, nullptr);
-        size = QSize(g->width, g->height);
-        std::free(g);
+        size = X11ClientSize(form);
+        ASSERT_TRUE(size.isValid());
         form->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
@@ -365,19 +374,14 @@ TEST_F(X11Placement, WindowWithoutASavedSizeOpensAtItsDesignedSizeAfterABox) {
     EXPECT_EQ(TIniFile(ProgramFile("Zuv.ini")).ReadInteger("SettingsForm", "DY", 0), designed.height());
 
     SetSaveFormsPositionSource(nullptr);
-    Journal().setCapture(false);
-    SetApplicationErrorHandler(nullptr);
-    SetPromptService(nullptr);
     SetLineDevicesMaker(nullptr);
-    SetPlatformRoot("");
-    SetProgramDir("");
 }
 
 // The program's windows over a phonebook of three entries, on the X server.
-class X11Desk : public zuvtest::DeskFixture {
+class X11Desk : public X11Windows {
 protected:
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(NeedWindowManager());
+        ASSERT_NO_FATAL_FAILURE(X11Windows::SetUp());
         // The program's own fonts, which its windows are measured in.
         InstallFormFonts();
     }
@@ -386,20 +390,8 @@ protected:
         AddEntries({kEntries.begin(), kEntries.end()});
         Start("[Setting]\r\nOneTarif=0\r\nSaveFormsPosition=1\r\n" + layout);
     }
-    std::string Ini(const std::string& section, const std::string& key) const {
-        return TIniFile((program / "Zuv.ini").string()).ReadString(section, key, "<none>");
-    }
     static constexpr std::array<const char*, 3> kEntries{"Internet Praha", "Brno", "Ostrava"};
 };
-
-// The size of a window's client area as the X server has it.
-QSize X11ClientSize(const QWidget* window) {
-    auto* c = Connection();
-    auto* r = xcb_get_geometry_reply(c, xcb_get_geometry(c, NativeOf(window)), nullptr);
-    const QSize size = r ? QSize(r->width, r->height) : QSize();
-    std::free(r);
-    return size;
-}
 
 struct NoticeCase {
     const char* name;
