@@ -586,7 +586,7 @@ void TMailForm::Smazatzprvu1Click() {
             if (Watcher.Closed) {
                 // The window was closed while the server answered: no check follows, so the
                 // session ends here, and its QUIT makes the server carry the deletion out.
-                if (!Watcher.Aborted()) Watcher.Pop3.Quit();
+                if (Watcher.ActiveCount() > 0 && !Watcher.Aborted()) Watcher.Pop3.Quit();
             } else {
                 Watcher.DropRowLinks(row);
                 Watcher.RemoveRow(row);
