@@ -9,9 +9,10 @@
 
 namespace zuv {
 
-const char* const kMessageGone = "Zpráva se již na serveru nenachází!";
-
 namespace {
+
+// The box of a view or save whose message is no longer on the server.
+const char* const kMessageGone = "Zpráva se již na serveru nenachází!";
 
 // Restores the client's answer handlers when the action ends.
 struct THandlers {

@@ -41,8 +41,6 @@ struct TShownMessage {
 // Gone: the listed message is no longer on the server (Report says so).
 enum class TActionResult { Done, Declined, NotConnected, Failed, Gone };
 
-// The box of a view or save whose message is no longer on the server.
-extern const char* const kMessageGone;
 
 // The window's part of a content view, in the order the view runs them.
 struct TContentViewSteps {

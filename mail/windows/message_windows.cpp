@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QFrame>
@@ -242,6 +243,16 @@ void TShowMessageForm::resizeEvent(QResizeEvent* event) {
 
 void TShowMessageForm::Button1Click() { close(); }
 
+void TShowMessageForm::closeEvent(QCloseEvent* event) {
+    if (saving_) {
+        closeAfterSave_ = true;
+        hide();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void TShowMessageForm::SetMessage(const TShownMessage& shown, const TListedMessage& item) {
     MessageFrom = shown.From;
     MessageTo = shown.To;
@@ -317,12 +328,16 @@ void TShowMessageForm::Button2Click() {
         // The save holds the watcher's POP3 client as the views do: a check asked for while it
         // waits is refused, and the list stays. The client is let go before an error is shown.
         if (actions_->TakeClient && !actions_->TakeClient()) return;
+        // A window closed while the save waits is freed once the save has returned.
+        saving_ = true;
         struct TRelease {
-            TMessageActions* a;
+            TShowMessageForm* f;
             ~TRelease() {
-                if (a->ReleaseClient) a->ReleaseClient();
+                f->saving_ = false;
+                if (f->closeAfterSave_) f->close();
+                if (f->actions_->ReleaseClient) f->actions_->ReleaseClient();
             }
-        } release{actions_};
+        } release{this};
         std::vector<int> declined;
         struct TRestore {
             TShowMessageForm* f;

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -304,7 +305,7 @@ TEST_P(RenumberedViews, FindTheListedMessageByItsId) {
     case Action::Save: QTest::mouseClick(ShowMessageForm->Button2, Qt::LeftButton); break;  // "&Uložit"
     }
     EXPECT_EQ(Sent(), "USER jan\r\nPASS tajne\r\nUIDL\r\n" + c.commands + "QUIT\r\n");
-    const std::vector<std::string> goneBox = {"BOX\tUpozornění\twarning\tOK\t" + std::string(kMessageGone) + "\tOK"};
+    const std::vector<std::string> goneBox = {"BOX\tUpozornění\twarning\tOK\tZpráva se již na serveru nenachází!\tOK"};
     EXPECT_EQ(Lines("BOX"), c.gone ? goneBox : std::vector<std::string>{});
     EXPECT_EQ(form->Watcher.Status, "Nečinný - Celkem je 3 nových zpráv");
     EXPECT_FALSE(form->Watcher.NetworkBusy());
@@ -383,7 +384,7 @@ TEST_F(AttachmentSave, CheckAskedForWhileTheSaveWaitsIsRefused) {
 }
 
 // Declining the dial before a save changes nothing: the progress and the state panel stay as
-// the last save left them, no cursor, nothing sent.
+// the last save left them, no question about a file saved before, no cursor, nothing sent.
 TEST_F(AttachmentSave, DecliningTheDialChangesNothing) {
     NextSession(kPop3LoggedIn + "+OK 1 400\r\n" + RetrAnswer("první") + "+OK bye\r\n");
     QTest::mouseClick(ShowMessageForm->Button2, Qt::LeftButton);  // "&Uložit"
@@ -393,16 +394,47 @@ TEST_F(AttachmentSave, DecliningTheDialChangesNothing) {
     ShowMessageForm->SetState("Ukládání");
     Drop("Připojení");
     Poll();
-    Mark();
-    Journal().clear();
-    prompts->addAnswer("Není aktivní", "No");
-    QTest::mouseClick(ShowMessageForm->Button2, Qt::LeftButton);
-    EXPECT_EQ(Lines("BOX").size(), 1u);
-    EXPECT_EQ(ShowMessageForm->Progress->value(), progress);
-    EXPECT_EQ(ShowMessageForm->Panels[2]->text().toStdString(), "Ukládání");
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(Sent(), "");
+    for (const bool fileThere : {false, true}) {
+        SCOPED_TRACE(fileThere ? "the attachment's file is there" : "no file of the attachment");
+        if (!fileThere) std::filesystem::remove(saved / "první.txt");
+        else WriteFile(saved / "první.txt", "Příloha první.");
+        Mark();
+        Journal().clear();
+        prompts->addAnswer("Není aktivní", "No");
+        QTest::mouseClick(ShowMessageForm->Button2, Qt::LeftButton);
+        const auto boxes = Lines("BOX");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("Není aktivní žádné připojení"), std::string::npos) << boxes[0];
+        EXPECT_EQ(ShowMessageForm->Progress->value(), progress);
+        EXPECT_EQ(ShowMessageForm->Panels[2]->text().toStdString(), "Ukládání");
+        EXPECT_EQ(ShowMessageForm->CheckListBox->item(0)->checkState(), Qt::Checked);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(Sent(), "");
+        EXPECT_FALSE(form->Watcher.NetworkBusy());
+    }
+}
+
+// The message window closed while its save waits for RETR: hidden at once, freed only once the
+// save has returned.
+TEST_F(AttachmentSave, WindowClosedWhileTheSaveWaitsIsFreedAfterIt) {
+    NextSession(kPop3LoggedIn + "+OK 1 400\r\n");
+    script->silent = true;  // RETR is never answered
+    QPointer<TShowMessageForm> window = ShowMessageForm;
+    bool hidden = false;
+    QTimer::singleShot(0, form, [&] {
+        QTest::mouseClick(window->Button1, Qt::LeftButton);  // "&Zavřít"
+        hidden = !window->isVisible();
+    });
+    QTest::mouseClick(window->Button2, Qt::LeftButton);  // "&Uložit"
+    EXPECT_TRUE(hidden);
+    ASSERT_FALSE(window.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(ShowMessageForm, nullptr);
+    EXPECT_EQ(Sent(), "USER jan\r\nPASS tajne\r\nLIST 1\r\nRETR 1\r\n");
+    EXPECT_EQ(form->Watcher.Status, "Nečinný - Celkem je 2 nových zpráv");
     EXPECT_FALSE(form->Watcher.NetworkBusy());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace
