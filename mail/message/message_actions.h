@@ -41,7 +41,6 @@ struct TShownMessage {
 // Gone: the listed message is no longer on the server (Report says so).
 enum class TActionResult { Done, Declined, NotConnected, Failed, Gone };
 
-
 // The window's part of a content view, in the order the view runs them.
 struct TContentViewSteps {
     // Once the connection check passed: the message window made and emptied.
