@@ -357,27 +357,37 @@ protected:
     }
 };
 
-// "&Obnovit" pressed while the save waits for the server's RETR: the check is refused with the
-// busy note and the list stays; the save then ends with the client's error.
-TEST_F(AttachmentSave, CheckAskedForWhileTheSaveWaitsIsRefused) {
+// While the save waits for the server's RETR, "&Obnovit", "&Uložit" again and a content view
+// (double click) are each refused with the busy note; the list stays. The save then ends with
+// the client's error.
+TEST_F(AttachmentSave, OtherOperationsAskedForWhileTheSaveWaitsAreRefused) {
     NextSession(kPop3LoggedIn + "+OK 1 400\r\n");
     script->silent = true;  // RETR is never answered
-    std::string status;
-    int rows = -1;
+    const std::vector<std::pair<const char*, std::function<void()>>> asked = {
+        {"Obnovit", [&] { QTest::mouseClick(form->Button5, Qt::LeftButton); }},
+        {"Uložit again", [&] { QTest::mouseClick(ShowMessageForm->Button2, Qt::LeftButton); }},
+        {"content view", [&] { ShowContentOf(0); }},
+    };
+    std::vector<std::string> statuses;
+    std::vector<int> rows;
     QTimer::singleShot(0, form, [&] {
-        QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
-        status = form->Watcher.Status;
-        form->Refresh();
-        rows = form->ListView1->topLevelItemCount();
+        for (const auto& [name, action] : asked) {
+            SCOPED_TRACE(name);
+            action();
+            statuses.push_back(form->Watcher.Status);
+            form->Refresh();
+            rows.push_back(form->ListView1->topLevelItemCount());
+        }
     });
     QTest::mouseClick(ShowMessageForm->Button2, Qt::LeftButton);  // "&Uložit"
-    EXPECT_EQ(status, kBusyNote);
-    EXPECT_EQ(rows, 2);
-    EXPECT_EQ(Lines("MAILBUSY").size(), 1u);
+    EXPECT_EQ(statuses, std::vector<std::string>(asked.size(), kBusyNote));
+    EXPECT_EQ(rows, std::vector<int>(asked.size(), 2));
+    EXPECT_EQ(Lines("MAILBUSY").size(), asked.size());
     EXPECT_EQ(Sent(), "USER jan\r\nPASS tajne\r\nLIST 1\r\nRETR 1\r\n");
     EXPECT_EQ(Lines("BOX"), std::vector<std::string>{"BOX\tZuv\terror\tOK\ttime-out of the script.\tOK"});
     form->Refresh();
     EXPECT_EQ(form->ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(form->Watcher.Rows[0].Image, siNew);
     EXPECT_EQ(form->Watcher.Edit4, "2");
     EXPECT_EQ(form->Watcher.Status, "Nečinný - Celkem je 2 nových zpráv");
     EXPECT_FALSE(form->Watcher.NetworkBusy());
