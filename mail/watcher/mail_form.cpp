@@ -488,6 +488,10 @@ TMessageActions& TMailForm::Actions() {
         actions_->ReportFailure = [this](const std::string& error) {
             if (!Watcher.Closed && !Watcher.Aborted()) ReportApplicationError(error);
         };
+        actions_->MayReport = [this] { return !Watcher.Closed && !Watcher.Aborted(); };
+        // The attachment save of the message window holds the client as the views do.
+        actions_->TakeClient = [this] { return Watcher.BeginNetworkUse(); };
+        actions_->ReleaseClient = [this] { Watcher.EndNetworkUse(); };
     }
     return *actions_;
 }

@@ -436,6 +436,7 @@ std::string TMailWatcher::FetchAllHeaders() {
     constexpr int kRefusalRun = 10;
     int refusals = 0;
     std::string error;
+    forwardError_.clear();
     Pop3.MsgLines = 0;
     for (int n = Pop3.MsgCount(); n >= 1 && refusals < kRefusalRun; --n) {
         if (ActiveCount() <= 0 || aborted_) break;
@@ -454,6 +455,11 @@ std::string TMailWatcher::FetchAllHeaders() {
             continue;
         }
         refusals = 0;
+        if (!forwardError_.empty()) {
+            error = std::move(forwardError_);
+            forwardError_.clear();
+            break;
+        }
         if (DeleteRequested) {
             Pop3.MsgNum = n;
             Pop3.Dele();
@@ -590,13 +596,20 @@ TMailWatcher::TForward TMailWatcher::ForwardMessage(int row, const std::string& 
     if (View) View->RowsChanged();
 
     ForwardFetchMode = true;
+    bool fetched = false;
     try {
-        Pop3.Retr();
+        fetched = Pop3.Retr();
     } catch (...) {
         ForwardFetchMode = false;
         throw;
     }
     ForwardFetchMode = false;
+    // A message the server did not hand over is neither forwarded nor deleted; the client's
+    // error ends the header pass as a broken session's does.
+    if (!fetched) {
+        forwardError_ = Pop3.ErrorMessage();
+        return TForward::Failed;
+    }
 
     const std::string file = GetTempMessageFile();
     if (file.empty()) {

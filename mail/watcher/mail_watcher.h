@@ -245,6 +245,7 @@ private:
     std::vector<TMessageRow> spareRows_;   // rows of the last check, filled again by AddRow
     std::string rowKey_;                   // the key of the row being filled
     std::string checkedAccount_;           // the account the check lists, the caption of its rows
+    std::string forwardError_;             // the client's error of a forward's failed RETR
     TRasConnectionsList* connections_;
     const TSettingMail* settings_;
     std::function<void()> pump_;
