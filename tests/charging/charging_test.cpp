@@ -493,6 +493,21 @@ protected:
             if (std::filesystem::exists(program / name)) *slot = zuvtest::ReadFile(program / name);
         return left;
     }
+    // A wait that lasts three seconds on the clock, with the program killed at their end.
+    std::function<void()> KillInside(Leftover& left) {
+        return [this, &left] {
+            clock.advance(3000);
+            left = KillNow();
+        };
+    }
+    // A call counted for 30 s, then its line goes down.
+    void CallDropped(const std::string& ini) {
+        Start(ini);
+        SetState(RASCS_Connected);
+        clock.advance(31'000);
+        Drop();
+        clock.advance(1000);
+    }
     // The calls in "Entry.dat" once the program started again on what the kill left (the
     // recovery question answered Yes).
     size_t RecordsAfterRestart(const Leftover& left) {
@@ -527,37 +542,20 @@ TEST_F(WaitsTest, AKillInsideAWaitLeavesTheCallRecordedOnceAtTheNextStart) {
     } cases[] = {
         {"drop: the disconnection sound",
          [this](Leftover& left) {
-             DuringSound("end.wav", [&] {
-                 clock.advance(3000);
-                 left = KillNow();
-             });
-             Start("[Setting]\r\nGetSound=1\r\nSoundOdpojeni=end.wav\r\n");
-             SetState(RASCS_Connected);
-             clock.advance(31'000);
-             Drop();
-             clock.advance(1000);
+             DuringSound("end.wav", KillInside(left));
+             CallDropped("[Setting]\r\nGetSound=1\r\nSoundOdpojeni=end.wav\r\n");
          }},
         {"drop: the box of a torn record file, before the append",
          [this](Leftover& left) {
-             late->During("nekončil celým záznamem", [&] {
-                 clock.advance(3000);
-                 left = KillNow();
-             });
-             Start("[Setting]\r\nGetSound=0\r\n");
-             SetState(RASCS_Connected);
-             clock.advance(31'000);
+             late->During("nekončil celým záznamem", KillInside(left));
              TearEntryDat();
-             Drop();
-             clock.advance(1000);
+             CallDropped("[Setting]\r\nGetSound=0\r\n");
          }},
         {"start-up: the box saying the recovered record was saved",
          [this](Leftover& left) {
              WriteConnectionRecord(TConnectionTimes{kEntry, EncodeDateTime(2026, 12, 1, 10, 0, 0), 0}, 3, true, 4.5, 0);
              late->addAnswer("Pravděpodobně", "Yes");
-             late->During("Informace byly uloženy", [&] {
-                 clock.advance(3000);
-                 left = KillNow();
-             });
+             late->During("Informace byly uloženy", KillInside(left));
              Start("[Setting]\r\nGetSound=0\r\n");
          }},
     };
