@@ -28,6 +28,10 @@ TConnectionTimes TimesOf(const TRasConnection* c) {
     return TConnectionTimes{c->EntryName(), c->StartTime, c->EndTime};
 }
 
+// Whether the call that started counting at `start` still counts (a handler that waited may
+// find it recorded and stopped by the close).
+bool StillCounting(const TRasConnection* c, TDateTime start) { return c->Connected && c->StartTime == start; }
+
 TLiveGrid* Grid() { return ConnectionsForm ? &ConnectionsForm->StrGrid : nullptr; }
 
 int RowOf(const std::string& entryName) {
@@ -111,10 +115,17 @@ void TDesk::ConnStatusChange(TRasConnection* c, const std::string& status) {
 }
 
 void TDesk::ConnConnected(TRasConnection* c) {
+    if (ending_) {
+        StopCounting(c);
+        return;
+    }
     const std::string name = c->EntryName();
+    const TDateTime start = c->StartTime;
     int length = 0;
     double price = 0;
     GetImpulsLength(name, length, price);
+    // Its box waits: a close meanwhile may have recorded the call, which then counts no more.
+    if (!StillCounting(c, start)) return;
     // The first impulse less the time the call ran before; beyond an int it is refused as a
     // negative one is (error 14).
     const int64_t first = int64_t{length} - Setting.TimeForConnection;
@@ -139,9 +150,11 @@ void TDesk::ConnConnected(TRasConnection* c) {
 
 void TDesk::ConnImpulsLimit(TRasConnection* c) {
     const std::string name = c->EntryName();
+    const TDateTime start = c->StartTime;
     int length = 0;
     double price = 0;
     GetImpulsLength(name, length, price);
+    if (!StillCounting(c, start)) return;
     c->SetImpulsLimit(length);
     if (ConnectionsForm) ConnectionsForm->ImpulsLength = c->ImpulsLimit();
     int count = 1;
@@ -256,16 +269,29 @@ void TDesk::ConnDisconnected(TRasConnection* c) {
             break;
         }
         WriteConnectionRecord(TimesOf(c), count, false, price, Setting.TimeForConnection);
+        // "Tmp.dat" goes as soon as the call is in "Entry.dat", before the sound and the notice
+        // wait: a program ended inside them leaves the call recorded once. Only a recorded end
+        // removes it, so a failed dial of one entry never deletes the recovery record of
+        // another call.
+        std::remove(ProgramFile(kTmpFile).c_str());
         if (Setting.GetSound) PlaySoundFile(Setting.SoundOdpojeni);
         if (Setting.GetMessage) ShowInfoMessage(c, Setting.MessageOdpojeni, false, true, price, false);
     }
+    DisarmImpulsWarning(c);
+    MailWatcherConnectionDown();
+}
+
+void TDesk::DisarmImpulsWarning(TRasConnection* c) {
     const int index = RasConnectionsList.IndexOf(c);
     if (index >= 0 && index < static_cast<int>(ImpulsWarningTimers.size()))
         ImpulsWarningTimers[static_cast<size_t>(index)]->SetEnabled(false);
-    // "Tmp.dat" holds the call in progress that wrote last: only a recorded end removes it, so
-    // a failed dial of one entry never deletes the recovery record of another call.
-    if (counted) std::remove(ProgramFile(kTmpFile).c_str());
-    MailWatcherConnectionDown();
+}
+
+void TDesk::StopCounting(TRasConnection* c) {
+    c->LimitTimer.SetEnabled(false);
+    c->ImpulsTimer.SetEnabled(false);
+    c->Connected = false;
+    DisarmImpulsWarning(c);
 }
 
 void TDesk::GetCurrentCost(TRasConnection* c, double& price, int& count, TarifHeader& header, bool addSetupFee) {
