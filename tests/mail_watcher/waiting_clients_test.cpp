@@ -101,12 +101,15 @@ protected:
     }
     // The compose window filled with a message, sending to a scripted server.
     static void Fill(TReplyForm* form, const std::shared_ptr<TScript>& script) {
+        form->Engine.Smtp.SetTransport(std::make_unique<TScriptedTransport>(script));
         form->ComboBox1->setCurrentIndex(form->ComboBox1->findText("Odchozí"));
+        Write(form);
+    }
+    static void Write(TReplyForm* form) {
         form->Edit1->setText("ja@example.cz");
         form->Edit2->setText("ty@example.net");
         form->Edit3->setText("Pozdrav");
         form->Memo1->setPlainText("Dobrý den");
-        form->Engine.Smtp.SetTransport(std::make_unique<TScriptedTransport>(script));
     }
     // Runs `action` from the event loop inside the first wait of a mail client that follows.
     void AtTheWait(std::function<void()> action) { atWait = std::move(action); }
@@ -132,10 +135,20 @@ TEST_F(WaitingClientsTest, ComposeWindowClosedWhileItsSendWaits) {
         {"the message window that owns its reply closed", MessageWindow, true,
          [](TReplyForm*, QWidget* owner) { owner->close(); }},
     };
-    const std::pair<const char*, std::string> stages[] = {{"the greeting", ""}, {"the end of the data", kSmtpUpToData}};
+    struct Stage {
+        const char* name;
+        std::string said;  // by the server before it stalls
+        bool second;       // the stalled send is the second message on the session kept open
+    };
+    const std::string firstMessage = kSmtpUpToData + "250 queued\r\n";
+    const Stage stages[] = {
+        {"the greeting", "", false},
+        {"the end of the data", kSmtpUpToData, false},
+        {"MAIL FROM of a second message", firstMessage, true},
+    };
     for (const Close& c : closes) {
-        for (const auto& [stage, said] : stages) {
-            SCOPED_TRACE(std::string(c.name) + ", waiting for " + stage);
+        for (const Stage& stage : stages) {
+            SCOPED_TRACE(std::string(c.name) + ", waiting for " + stage.name);
             Boot();
             QPointer<QWidget> owner = MailForm;
             if (c.owner == MessageWindow) {
@@ -149,8 +162,14 @@ TEST_F(WaitingClientsTest, ComposeWindowClosedWhileItsSendWaits) {
             ASSERT_NE(ReplyForm, nullptr);
             ASSERT_EQ(ReplyForm->parentWidget(), owner.data());
             QPointer<TReplyForm> form = ReplyForm;
-            auto script = Stalling(said);
+            auto script = Stalling(stage.said);
             Fill(form, script);
+            if (stage.second) {
+                prompts->addAnswer("Chcete napsat", "Yes");
+                form->Button1->click();
+                Write(form);
+            }
+            const size_t boxes = Lines("BOX").size();
             AtTheWait([&] { c.act(form, owner); });
             form->Button1->click();
             // The send has returned: the wait ended at once, the window is still there.
@@ -158,10 +177,10 @@ TEST_F(WaitingClientsTest, ComposeWindowClosedWhileItsSendWaits) {
             ASSERT_FALSE(form.isNull());
             EXPECT_EQ(script->closes, 1);
             // Nothing after the command waited on: no QUIT, no RSET, no second attempt.
-            if (said.empty()) EXPECT_EQ(script->written, "");
-            else EXPECT_TRUE(script->written.ends_with("\r\n.\r\n")) << script->written;
+            const std::string last = stage.said.empty() ? "" : stage.second ? "MAIL FROM:<ja@example.cz>\r\n" : "\r\n.\r\n";
+            EXPECT_TRUE(script->written.ends_with(last)) << script->written;
             EXPECT_EQ(script->opens, 1);
-            EXPECT_TRUE(Lines("BOX").empty()) << Lines("BOX").front();
+            EXPECT_EQ(Lines("BOX").size(), boxes) << Lines("BOX").back();
             Settle();
             EXPECT_TRUE(form.isNull());
             EXPECT_EQ(owner.isNull(), c.ownerGoes);
