@@ -9,9 +9,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -26,6 +23,7 @@
 #include "platform/mail/pop3.h"
 #include "platform/mail/smtp.h"
 #include "tests/bar/desk_fixture.h"
+#include "tests/mail_layer/mail_servers.h"
 #include "tests/mail_layer/scripted_transport.h"
 
 using namespace zuv;
@@ -40,22 +38,13 @@ const std::string kSmtpUpToData = kSmtpGreeting + "250 hi\r\n250 sender ok\r\n25
 // A loopback socket that takes connections and never says a word.
 class SilentServer {
 public:
-    SilentServer() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), len) == 0 && listen(fd_, 4) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = std::to_string(ntohs(a.sin_port));
-    }
+    SilentServer() : fd_(ListenOnLoopback(port_)) {}
     ~SilentServer() { close(fd_); }
     const std::string& Port() const { return port_; }
 
 private:
-    int fd_ = -1;
     std::string port_;
+    int fd_;
 };
 
 class WaitingClientsTest : public DeskFixture {
