@@ -107,9 +107,10 @@ protected:
     std::function<void()> atWait;
 };
 
-// The compose window, or the window that owns it, closed while its send waits on each of the
-// server's answers: the send ends at once without a word to the server, nothing is reported,
-// and the window is freed only after the send has returned.
+// The compose window, or the window that owns it, closed while its send waits for the greeting,
+// for the answer to the data, or for the answer to MAIL FROM of a second message on the kept
+// session: the send ends at once without a word to the server and is not tried again, nothing
+// is reported, and the window is freed only after the send has returned.
 TEST_F(WaitingClientsTest, ComposeWindowClosedWhileItsSendWaits) {
     enum Owner { Watcher, MessageWindow };
     struct Close {
