@@ -93,6 +93,8 @@ bool TComposeEngine::Send() {
     // when no session is open; the session of an earlier message carries this one too.
     const bool oneSender = IsPlainAddress(mail::AddressPart(Sender));
     const bool ok = oneSender && Smtp.Send();
+    // A send aborted (its window closed, the program ending) reports nothing.
+    if (!ok && oneSender && Smtp.Aborted()) return false;
     if (!ok) {
         Journal().write("SMTPERROR", {oneSender ? Smtp.ErrorMessage() : "Odesilatel zprávy není jedna e-mailová adresa"});
         MessageBox("Nastala chyba při odesílání pošty", "Chyba", MsgIcon::Error, MsgButtons::OK);

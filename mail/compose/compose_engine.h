@@ -56,7 +56,8 @@ public:
     // Sends the fields: the connection check (false: nothing happens, nothing is shown), then
     // connect and send. A failure, also a sender that is not one address (of "Name <address>"
     // the address counts), shows "Nastala chyba při odesílání pošty"; success shows "Zpráva
-    // byla odeslána" when Visible. True when the message went out.
+    // byla odeslána" when Visible. A send ended by Smtp.Abort() shows nothing. True when the
+    // message went out.
     bool Send();
 
     // Empties sender, recipient, subject, body and attachments; the account stays.

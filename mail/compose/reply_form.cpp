@@ -19,6 +19,7 @@
 #include "monitor/layout/form_settings.h"
 #include "platform/base/prompts.h"
 #include "platform/base/timer.h"
+#include "platform/qt/window_wait.h"
 
 namespace zuv {
 
@@ -116,6 +117,8 @@ void TReplyForm::ComboBox1Change() {
 }
 
 bool TReplyForm::Button1Click() {
+    // Pressed again while the send waits: nothing happens.
+    if (sending_) return false;
     Engine.Sender = Edit1->text().toStdString();
     Engine.Recipient = Edit2->text().toStdString();
     Engine.Subject = Edit3->text().toStdString();
@@ -123,12 +126,26 @@ bool TReplyForm::Button1Click() {
     const QString body = Memo1->toPlainText();
     if (!body.isEmpty())
         for (const QString& line : body.split('\n')) Engine.Body.push_back(line.toStdString());
-    if (ensureConnection_ && !ensureConnection_()) return false;
-    // A sender that is not one address fails the send before anything goes out (the engine
-    // guards the envelope), with the box of any failed send and the question that follows it.
-    Engine.EnsureConnection = nullptr;
-    Engine.Visible = isVisible();
-    const bool sent = Engine.Send();
+    bool sent = false;
+    {
+        // The window outlives the send: closing it or its owner ends the send at once (it fails
+        // and nothing is reported), and the window goes after it.
+        TWindowWait wait(this, [this] { Going(); });
+        sending_ = true;
+        struct TSent {
+            bool& sending;
+            ~TSent() { sending = false; }
+        } done{sending_};
+        if (ensureConnection_ && !ensureConnection_()) return false;
+        if (wait.Going()) return false;
+        // A sender that is not one address fails the send before anything goes out (the engine
+        // guards the envelope), with the box of any failed send and the question that follows it.
+        Engine.EnsureConnection = nullptr;
+        Engine.Visible = isVisible();
+        sent = Engine.Send();
+        // Ended by its window's close or by the program's end: no question follows.
+        if (wait.Going() || (!sent && Engine.Smtp.Aborted())) return sent;
+    }
     if (isVisible()) {
         if (MessageBox("Chcete napsat další zprávu?", "Dotaz", MsgIcon::Question, MsgButtons::YesNo, MsgResult::No) ==
             MsgResult::Yes)
@@ -140,7 +157,8 @@ bool TReplyForm::Button1Click() {
 }
 
 void TReplyForm::Button2Click() {
-    if (!Engine.Smtp.Reset())
+    TWindowWait wait(this, [this] { Going(); });
+    if (!Engine.Smtp.Reset() && !Engine.Smtp.Aborted())
         MessageBox("Odesílání pošty nemohlo být zrušeno", "Upozornění", MsgIcon::Warning, MsgButtons::OK);
 }
 
@@ -211,8 +229,20 @@ void TReplyForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TReplyForm::closeEvent(QCloseEvent* event) {
-    Engine.Close();
+    if (Engine.Smtp.Busy()) {
+        // A command waits (it holds the window until it returns): the close ends it.
+        Going();
+    } else {
+        TWindowWait wait(this, [this] { Going(); });
+        Engine.Close();
+    }
     event->accept();
+}
+
+void TReplyForm::Going() {
+    Engine.Smtp.Abort();
+    // The window is on its way out: the next compose window is a new one.
+    if (ReplyForm == this) ReplyForm = nullptr;
 }
 
 void OpenReplyForm(QWidget* owner, const std::string& defaultAccount, std::function<bool()> ensureConnection,

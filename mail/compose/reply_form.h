@@ -52,7 +52,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Ends the SMTP command that waits: the window is closing.
+    void Going();
+
     std::function<bool()> ensureConnection_;
+    bool sending_ = false;  // Button1Click runs
 };
 
 extern TReplyForm* ReplyForm;

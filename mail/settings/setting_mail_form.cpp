@@ -29,6 +29,7 @@
 #include "platform/base/timer.h"
 #include "platform/mail/pop3.h"
 #include "platform/mail/smtp.h"
+#include "platform/qt/window_wait.h"
 
 namespace zuv {
 
@@ -651,8 +652,18 @@ void TSettingMailForm::ShowConnectFailure(const std::string& host, const std::st
                MsgIcon::Warning, MsgButtons::OK);
 }
 
+void TSettingMailForm::Going() {
+    Pop3->Abort();
+    Smtp->Abort();
+    // The window is on its way out: the next one opened is a new one.
+    if (SettingMailForm == this) SettingMailForm = nullptr;
+}
+
 void TSettingMailForm::Button14Click() {
-    if (!DialupPrompt()) return;
+    // The window outlives the test: closing it or its owner ends the test at once (nothing is
+    // reported), and the window goes after it.
+    TWindowWait wait(this, [this] { Going(); });
+    if (!DialupPrompt() || wait.Going()) return;
     AnimatePop->setText(QString::fromUtf8("Probíhá test…"));
     struct TStop {
         QLabel* l;
@@ -666,13 +677,14 @@ void TSettingMailForm::Button14Click() {
         Pop3->MsgNum = 0;
         Pop3->List();
         Pop3->Quit();
-    } else {
+    } else if (!Pop3->Aborted()) {
         ShowConnectFailure(Pop3->Host, WithoutPassword(Pop3->ErrorMessage(), Pop3->PassWord));
     }
 }
 
 void TSettingMailForm::Button18Click() {
-    if (!DialupPrompt()) return;
+    TWindowWait wait(this, [this] { Going(); });
+    if (!DialupPrompt() || wait.Going()) return;
     AnimateSmtp->setText(QString::fromUtf8("Probíhá test…"));
     struct TStop {
         QLabel* l;
@@ -681,7 +693,7 @@ void TSettingMailForm::Button18Click() {
     Memo2->clear();
     Smtp->Host = S(ComboBox4->currentText());
     if (Smtp->Connect()) Smtp->Quit();
-    else ShowConnectFailure(Smtp->Host, Smtp->ErrorMessage());
+    else if (!Smtp->Aborted()) ShowConnectFailure(Smtp->Host, Smtp->ErrorMessage());
 }
 
 void ShowSettingMailForm(QWidget* owner, TSettingMail* settings, TRasConnectionsList* connections) {

@@ -104,6 +104,8 @@ private:
     void BrowseProgram(QLineEdit* edit);
     bool PickSound(std::string& file);
     void ShowConnectFailure(const std::string& host, const std::string& error);
+    // Ends the test that waits: the window is closing.
+    void Going();
 
     TSettingMail* settings_;
     TRasConnectionsList* connections_;

@@ -1,6 +1,7 @@
 // Where the connection handlers meet the mail watcher.
 #include "mail/watcher/mail_form.h"
 #include "monitor/desk/desk.h"
+#include "platform/mail/session.h"
 
 namespace zuv {
 
@@ -20,6 +21,9 @@ void TDesk::MailWatcherConnectionDown() {
 
 void TDesk::MailWatcherProgramEnds() {
     if (MailForm) MailForm->Watcher.AbortNetwork();
+    // Every other client waiting for its server ends too: the forwards, the compose windows'
+    // sends, the mail settings window's tests. None of them reports anything after it.
+    TMailSession::AbortWaiting();
 }
 
 }  // namespace zuv

@@ -1,5 +1,8 @@
 #include "platform/mail/session.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace zuv {
 
 const char* const kAbortedText = "Spojení se serverem bylo přerušeno";
@@ -9,11 +12,27 @@ namespace {
 constexpr size_t kMaxLine = 1u << 20;
 // While data keeps arriving no wait calls the pump; it is called after this much instead.
 constexpr size_t kPumpEvery = 64u << 10;
+
+// Every session alive, for AbortWaiting (the clients live on the user-interface thread).
+std::vector<TMailSession*>& Sessions() {
+    static std::vector<TMailSession*> sessions;
+    return sessions;
+}
 }  // namespace
 
-TMailSession::TMailSession(std::string port) : Port(std::move(port)), transport_(NewSocketTransport()) {}
+TMailSession::TMailSession(std::string port) : Port(std::move(port)), transport_(NewSocketTransport()) {
+    Sessions().push_back(this);
+}
 
-TMailSession::~TMailSession() = default;
+TMailSession::~TMailSession() { std::erase(Sessions(), this); }
+
+void TMailSession::AbortWaiting() {
+    // An abort reports itself in the transcript, whose handler might free a session: the walk
+    // goes over a copy and skips a session gone meanwhile.
+    const std::vector<TMailSession*> sessions = Sessions();
+    for (TMailSession* s : sessions)
+        if (std::find(Sessions().begin(), Sessions().end(), s) != Sessions().end() && s->Busy()) s->Abort();
+}
 
 void TMailSession::SetTransport(std::unique_ptr<TMailTransport> transport) {
     transport_ = std::move(transport);

@@ -36,6 +36,10 @@ public:
     // Ends the session at once, also from the pump while a command waits: the connection is
     // closed without a word to the server and the waiting command fails with kAbortedText.
     void Abort();
+    // True after Abort until a connection is opened again: a failure then is the abort's.
+    bool Aborted() const { return aborted_; }
+    // The program is ending: every session whose command waits for its server is aborted.
+    static void AbortWaiting();
 
 protected:
     explicit TMailSession(std::string port);

@@ -228,7 +228,8 @@ bool TSmtpClient::Send() {
     const bool kept = idle_;
     bool dropped = false;
     if (Transaction(encoded, charset, dropped)) return true;
-    if (!kept || !dropped) return false;
+    // An aborted send ends here: its closed session is no server's idle time-out.
+    if (!kept || !dropped || Aborted()) return false;
     Display("Server ukončil nečinné spojení, nové připojení");
     CloseConnection();
     ClearError();

@@ -1,6 +1,9 @@
 #include "tests/mail_layer/mail_servers.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +110,21 @@ std::vector<SentMessage> SentTo(const SmtpServer& server, const std::string& rec
         found.push_back(std::move(m));
     }
     return found;
+}
+
+int ListenOnLoopback(std::string& port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 4) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    port = std::to_string(ntohs(addr.sin_port));
+    return fd;
 }
 
 }  // namespace zuvtest

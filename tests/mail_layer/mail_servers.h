@@ -35,4 +35,7 @@ std::vector<SentMessage> SentTo(const SmtpServer& server, const std::string& rec
 // A name unique to this test and process, usable as a mailbox or an address local part.
 std::string UniqueName();
 
+// A listening TCP socket on a free loopback port (in `port`); -1 when none could be made.
+int ListenOnLoopback(std::string& port);
+
 }  // namespace zuvtest

@@ -79,15 +79,7 @@ TEST(MailApp, DialledConnectionChecksMailByItselfAndDropStopsTheTimer) {
 class EndlessPop3Server {
 public:
     EndlessPop3Server() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(listener_, 1);
-        socklen_t len = sizeof addr;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port = std::to_string(ntohs(addr.sin_port));
+        listener_ = ListenOnLoopback(port);
         thread_ = std::thread([this] { Serve(); });
     }
     ~EndlessPop3Server() {

@@ -1,0 +1,309 @@
+// Windows whose mail client waits for its server while the event loop runs: the user closes
+// the window or the window that owns it, presses the same button again, or quits the program
+// from inside the stalled command's wait. The servers are scripted, or a socket that never
+// answers; the action is fired from the event loop, as a click would be.
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <utility>
+
+#include "mail/accounts/accounts.h"
+#include "mail/compose/reply_form.h"
+#include "mail/settings/setting_mail_form.h"
+#include "mail/watcher/mail_form.h"
+#include "mail/windows/message_windows.h"
+#include "platform/mail/pop3.h"
+#include "platform/mail/smtp.h"
+#include "tests/bar/desk_fixture.h"
+#include "tests/mail_layer/mail_servers.h"
+#include "tests/mail_layer/scripted_transport.h"
+
+using namespace zuv;
+
+namespace zuvtest {
+namespace {
+
+// An SMTP server's answers up to the one it never gives.
+const std::string kSmtpGreeting = "220 ready\r\n";
+const std::string kSmtpUpToData = kSmtpGreeting + "250 hi\r\n250 sender ok\r\n250 recipient ok\r\n354 go on\r\n";
+
+// A loopback socket that takes connections and never says a word.
+class SilentServer {
+public:
+    SilentServer() : fd_(ListenOnLoopback(port_)) {}
+    ~SilentServer() { close(fd_); }
+    const std::string& Port() const { return port_; }
+
+private:
+    std::string port_;
+    int fd_;
+};
+
+class WaitingClientsTest : public DeskFixture {
+protected:
+    void SetUp() override {
+        AddEntries({"Připojení"});
+        SetState("Připojení", RASCS_Connected);
+        Boot();
+    }
+    void TearDown() override {
+        SetMailPumpHook(nullptr);
+        Settle();
+    }
+    // The program with a connection up, the watcher window and one SMTP account, the default;
+    // `entries` stores more before the watcher reads them.
+    void Boot(const std::function<void()>& entries = {}) {
+        bar.reset();
+        desk.reset();
+        Settle();
+        Journal().clear();
+        // The record of the counted call the last run left is no question for this one.
+        std::filesystem::remove(program / "Tmp.dat");
+        Start("[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\nSmtpServer=Odchozí\r\n");
+        TMailEntries().StoreSmtpAccount({"Odchozí", "127.0.0.1"});
+        if (entries) entries();
+        Poll();
+        new TMailForm(desk.get(), &desk->RasConnectionsList, &desk->SettingMail);
+        pumps = 0;
+        atWait = nullptr;
+        SetMailPumpHook([this] {
+            ++pumps;
+            if (atWait) QTimer::singleShot(0, std::exchange(atWait, nullptr));
+            QCoreApplication::processEvents();
+        });
+    }
+    // A server that says `said` and then nothing more; a wait on it gives up after 1000 pumps.
+    static std::shared_ptr<TScript> Stalling(const std::string& said) {
+        auto script = std::make_shared<TScript>();
+        script->incoming = said;
+        script->silent = true;
+        script->silentPumps = 1000;
+        return script;
+    }
+    // The compose window filled with a message, sending to a scripted server.
+    static void Fill(TReplyForm* form, const std::shared_ptr<TScript>& script) {
+        form->Engine.Smtp.SetTransport(std::make_unique<TScriptedTransport>(script));
+        form->ComboBox1->setCurrentIndex(form->ComboBox1->findText("Odchozí"));
+        Write(form);
+    }
+    static void Write(TReplyForm* form) {
+        form->Edit1->setText("ja@example.cz");
+        form->Edit2->setText("ty@example.net");
+        form->Edit3->setText("Pozdrav");
+        form->Memo1->setPlainText("Dobrý den");
+    }
+    // Runs `action` from the event loop inside the first wait of a mail client that follows.
+    void AtTheWait(std::function<void()> action) { atWait = std::move(action); }
+
+    int pumps = 0;
+    std::function<void()> atWait;
+};
+
+// The compose window, or the window that owns it, closed while its send waits for the greeting,
+// for the answer to the data, or for the answer to MAIL FROM of a second message on the kept
+// session: the send ends at once without a word to the server and is not tried again, nothing
+// is reported, and the window is freed only after the send has returned.
+TEST_F(WaitingClientsTest, ComposeWindowClosedWhileItsSendWaits) {
+    enum Owner { Watcher, MessageWindow };
+    struct Close {
+        const char* name;
+        Owner owner;
+        bool ownerGoes;
+        std::function<void(TReplyForm* form, QWidget* owner)> act;
+    };
+    const Close closes[] = {
+        {"its Zavřít button", Watcher, false, [](TReplyForm* form, QWidget*) { form->Button4->click(); }},
+        {"the watcher that owns it closed", Watcher, true, [](TReplyForm*, QWidget* owner) { owner->close(); }},
+        {"the message window that owns its reply closed", MessageWindow, true,
+         [](TReplyForm*, QWidget* owner) { owner->close(); }},
+    };
+    struct Stage {
+        const char* name;
+        std::string said;  // by the server before it stalls
+        bool second;       // the stalled send is the second message on the session kept open
+    };
+    const std::string firstMessage = kSmtpUpToData + "250 queued\r\n";
+    const Stage stages[] = {
+        {"the greeting", "", false},
+        {"the end of the data", kSmtpUpToData, false},
+        {"MAIL FROM of a second message", firstMessage, true},
+    };
+    for (const Close& c : closes) {
+        for (const Stage& stage : stages) {
+            SCOPED_TRACE(std::string(c.name) + ", waiting for " + stage.name);
+            Boot();
+            QPointer<QWidget> owner = MailForm;
+            if (c.owner == MessageWindow) {
+                auto* view = new TShowMessageForm(MailForm, nullptr);
+                view->show();
+                owner = view;
+                view->Button3->click();  // "Odpovědět" opens the compose window, owned by the view
+            } else {
+                OpenReplyForm(MailForm, "Odchozí", {});
+            }
+            ASSERT_NE(ReplyForm, nullptr);
+            ASSERT_EQ(ReplyForm->parentWidget(), owner.data());
+            QPointer<TReplyForm> form = ReplyForm;
+            auto script = Stalling(stage.said);
+            Fill(form, script);
+            if (stage.second) {
+                prompts->addAnswer("Chcete napsat", "Yes");
+                form->Button1->click();
+                Write(form);
+            }
+            const size_t boxes = Lines("BOX").size();
+            AtTheWait([&] { c.act(form, owner); });
+            form->Button1->click();
+            // The send has returned: the wait ended at once, the window is still there.
+            EXPECT_LT(pumps, 10);
+            ASSERT_FALSE(form.isNull());
+            EXPECT_EQ(script->closes, 1);
+            // Nothing after the command waited on: no QUIT, no RSET, no second attempt.
+            const std::string last = stage.said.empty() ? "" : stage.second ? "MAIL FROM:<ja@example.cz>\r\n" : "\r\n.\r\n";
+            EXPECT_TRUE(script->written.ends_with(last)) << script->written;
+            EXPECT_EQ(script->opens, 1);
+            EXPECT_EQ(Lines("BOX").size(), boxes) << Lines("BOX").back();
+            Settle();
+            EXPECT_TRUE(form.isNull());
+            EXPECT_EQ(owner.isNull(), c.ownerGoes);
+            EXPECT_EQ(ReplyForm, nullptr);
+        }
+    }
+}
+
+// "Odeslat" pressed again while the send waits does nothing: the one send runs to its end (here
+// the server's time-out), with its one error box and one question, whose No closes the window.
+TEST_F(WaitingClientsTest, SendPressedAgainWhileTheSendWaitsDoesNothing) {
+    OpenReplyForm(MailForm, "Odchozí", {});
+    QPointer<TReplyForm> form = ReplyForm;
+    auto script = Stalling(kSmtpGreeting);
+    Fill(form, script);
+    prompts->addAnswer("Chcete napsat", "No");
+    AtTheWait([&] { form->Button1->click(); });
+    form->Button1->click();
+    ASSERT_FALSE(form.isNull());
+    EXPECT_EQ(script->opens, 1);
+    EXPECT_EQ(script->written.find("HELO"), script->written.rfind("HELO"));
+    const auto boxes = Lines("BOX");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("Nastala chyba při odesílání pošty"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("Chcete napsat další zprávu?"), std::string::npos) << boxes[1];
+    Settle();
+    EXPECT_TRUE(form.isNull());
+}
+
+// The mail settings window closed with "Zavřít" while its POP3 test waits for the message list
+// or its SMTP test for the answer to HELO: the test ends at once, no box follows, and the
+// window is freed after the test has returned.
+TEST_F(WaitingClientsTest, SettingsWindowClosedWhileItsTestWaits) {
+    struct Test {
+        const char* name;
+        bool pop3;
+        std::string said;
+    };
+    const Test tests[] = {
+        {"POP3, LIST stalls", true, kPop3LoggedIn},
+        {"SMTP, HELO stalls", false, kSmtpGreeting},
+    };
+    for (const Test& t : tests) {
+        SCOPED_TRACE(t.name);
+        Boot();
+        ShowSettingMailForm(desk.get(), &desk->SettingMail, &desk->RasConnectionsList);
+        QPointer<TSettingMailForm> form = SettingMailForm;
+        auto script = Stalling(t.said);
+        if (t.pop3) form->Pop3->SetTransport(std::make_unique<TScriptedTransport>(script));
+        else form->Smtp->SetTransport(std::make_unique<TScriptedTransport>(script));
+        form->ComboBox2->setEditText("pop.example.cz");
+        form->ComboBox4->setEditText("smtp.example.cz");
+        form->Edit4->setText("jan");
+        form->Edit3->setText("tajne");
+        AtTheWait([&] { form->Button3->click(); });
+        (t.pop3 ? form->Button14 : form->Button18)->click();
+        EXPECT_LT(pumps, 10);
+        ASSERT_FALSE(form.isNull());
+        EXPECT_NE(script->written.find(t.pop3 ? "LIST" : "HELO"), std::string::npos) << script->written;
+        EXPECT_EQ(script->closes, 1);
+        EXPECT_TRUE(Lines("BOX").empty()) << Lines("BOX").front();
+        Settle();
+        EXPECT_TRUE(form.isNull());
+        EXPECT_EQ(SettingMailForm, nullptr);
+    }
+}
+
+// Quitting (the main window closed, its question answered Yes) while a compose window sends or
+// a settings window tests: the waiting client ends at once and no box follows the question.
+TEST_F(WaitingClientsTest, QuittingEndsEveryWaitingWindowClient) {
+    struct Wait {
+        const char* name;
+        std::function<void(const std::shared_ptr<TScript>&)> start;
+    };
+    const Wait waits[] = {
+        {"a compose window's send",
+         [](const std::shared_ptr<TScript>& script) {
+             OpenReplyForm(MailForm, "Odchozí", {});
+             Fill(ReplyForm, script);
+             ReplyForm->Button1->click();
+         }},
+        {"the settings window's POP3 test",
+         [this](const std::shared_ptr<TScript>& script) {
+             ShowSettingMailForm(desk.get(), &desk->SettingMail, &desk->RasConnectionsList);
+             SettingMailForm->Pop3->SetTransport(std::make_unique<TScriptedTransport>(script));
+             SettingMailForm->Button14->click();
+         }},
+        {"the settings window's SMTP test",
+         [this](const std::shared_ptr<TScript>& script) {
+             ShowSettingMailForm(desk.get(), &desk->SettingMail, &desk->RasConnectionsList);
+             SettingMailForm->Smtp->SetTransport(std::make_unique<TScriptedTransport>(script));
+             SettingMailForm->Button18->click();
+         }},
+    };
+    for (const Wait& w : waits) {
+        SCOPED_TRACE(w.name);
+        Boot();
+        prompts->addAnswer("Máte aktivní připojení", "Yes");
+        auto script = Stalling("");
+        AtTheWait([this] { desk->close(); });
+        w.start(script);
+        EXPECT_LT(pumps, 10);
+        EXPECT_EQ(script->closes, 1);
+        const auto boxes = Lines("BOX");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("Opravdu chcete skončit?"), std::string::npos) << boxes[0];
+    }
+}
+
+// Quitting while a rule's forward waits for the SMTP server, inside the check: the forward and
+// the check end at once, and no box follows the question.
+TEST_F(WaitingClientsTest, QuittingDuringAForwardEndsItWithoutABox) {
+    SilentServer smtp;
+    ASSERT_FALSE(smtp.Port().empty());
+    WriteFile(platform / "services", "smtp " + smtp.Port() + "\n");
+    Boot([] {
+        TMailEntries().StorePop3Account({"Skript", "scripted", "jan", "tajne"});
+        TMailEntries().StoreSenderRule({"a@example.cz", "", "", "dal@example.net", true});
+    });
+    auto pop3 = std::make_shared<TScript>();
+    pop3->incoming = kPop3LoggedIn + "+OK 1 100\r\n-ERR no UIDL\r\n" + Pop3TopAnswer("Ahoj") +
+                     "+OK message\r\nFrom: a@example.cz\r\nTo: ja@example.cz\r\nSubject: Ahoj\r\n\r\nText.\r\n.\r\n";
+    MailForm->Watcher.Pop3.SetTransport(std::make_unique<TScriptedTransport>(pop3));
+    prompts->addAnswer("Máte aktivní připojení", "Yes");
+    AtTheWait([this] { desk->close(); });
+    MailForm->Zkontrolovat1Click();
+    EXPECT_LT(pumps, 10);
+    EXPECT_NE(pop3->written.find("RETR 1"), std::string::npos) << pop3->written;
+    EXPECT_EQ(pop3->written.find("DELE"), std::string::npos) << pop3->written;
+    const auto boxes = Lines("BOX");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Opravdu chcete skončit?"), std::string::npos) << boxes[0];
+}
+
+}  // namespace
+}  // namespace zuvtest
