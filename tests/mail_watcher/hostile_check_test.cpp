@@ -72,7 +72,9 @@ TEST_P(HostileServers, CheckEndsWithTheErrorThatEndedIt) {
     EXPECT_EQ(w.Status, "Nečinný - Celkem je 0 nových zpráv");
     EXPECT_LT(ResidentBytes() - before, 100LL << 20);
     // The window answered while the headers were fetched.
-    if (c.tops > 0) EXPECT_GE(pumped, static_cast<int>(c.tops));
+    if (c.tops > 0) {
+        EXPECT_GE(pumped, static_cast<int>(c.tops));
+    }
     // Nothing is held for the next check: it starts anew.
     EXPECT_FALSE(w.NetworkBusy());
 }
