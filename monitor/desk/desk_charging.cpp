@@ -144,8 +144,10 @@ void TDesk::ConnConnected(TRasConnection* c) {
     }
     WriteConnectionRecord(TimesOf(c), 1, true, price, Setting.TimeForConnection);
     ArmImpulsWarning(c);
-    if (Setting.GetSound) PlaySoundFile(Setting.SoundPripojeni);
-    if (Setting.GetMessage) ShowInfoMessage(c, Setting.MessagePripojeni, false, true, price, false);
+    // "Oznámit připojení" selects the connection's notice and sound.
+    if (Setting.CheckConnection && Setting.GetSound) PlaySoundFile(Setting.SoundPripojeni);
+    if (Setting.CheckConnection && Setting.GetMessage)
+        ShowInfoMessage(c, Setting.MessagePripojeni, false, true, price, false);
 }
 
 void TDesk::ConnImpulsLimit(TRasConnection* c) {
@@ -195,8 +197,9 @@ void TDesk::ImpulsWarningTimerTick(TTimer* timer) {
     int index = -1;
     for (size_t i = 0; i < ImpulsWarningTimers.size(); ++i)
         if (ImpulsWarningTimers[i].get() == timer) index = static_cast<int>(i);
-    if (Setting.GetSound) PlaySoundFile(Setting.SoundImpuls);
-    if (Setting.GetMessage && index >= 0 && index < RasConnectionsList.Count()) {
+    // "Oznámit konec impulsu" selects the warning before each impulse.
+    if (Setting.CheckImpuls && Setting.GetSound) PlaySoundFile(Setting.SoundImpuls);
+    if (Setting.CheckImpuls && Setting.GetMessage && index >= 0 && index < RasConnectionsList.Count()) {
         TRasConnection* c = RasConnectionsList.Items(index);
         double price = 0;
         int count = 0;
@@ -274,8 +277,10 @@ void TDesk::ConnDisconnected(TRasConnection* c) {
         // removes it, so a failed dial of one entry never deletes the recovery record of
         // another call.
         std::remove(ProgramFile(kTmpFile).c_str());
-        if (Setting.GetSound) PlaySoundFile(Setting.SoundOdpojeni);
-        if (Setting.GetMessage) ShowInfoMessage(c, Setting.MessageOdpojeni, false, true, price, false);
+        // "Oznámit odpojení" selects the disconnection's notice and sound.
+        if (Setting.CheckDisconnection && Setting.GetSound) PlaySoundFile(Setting.SoundOdpojeni);
+        if (Setting.CheckDisconnection && Setting.GetMessage)
+            ShowInfoMessage(c, Setting.MessageOdpojeni, false, true, price, false);
     }
     DisarmImpulsWarning(c);
     MailWatcherConnectionDown();

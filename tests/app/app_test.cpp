@@ -358,7 +358,8 @@ TEST_F(AppTest, RealTimeCallDialledAndDroppedByTheToolIsRecordedWithItsImpulses)
     }
     SetProgramDir("");
     WriteFile(program / "Zuv.ini",
-              "[Setting]\r\nGetSound=1\r\nSoundPripojeni=connect.wav\r\nSoundImpuls=impulse.wav\r\n"
+              "[Setting]\r\nCheckDisconnection=1\r\nCheckImpuls=1\r\n"
+              "GetSound=1\r\nSoundPripojeni=connect.wav\r\nSoundImpuls=impulse.wav\r\n"
               "SoundOdpojeni=end.wav\r\nGetMessage=1\r\nMessagePripojeni=Připojeno\r\nMessageImpuls=Impuls\r\n"
               "MessageOdpojeni=Konec\r\nImpulsTime=5\r\n");
     ZuvProcess zuv(program.str(), platform.str(), "");

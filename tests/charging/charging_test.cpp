@@ -77,7 +77,8 @@ protected:
 }  // namespace
 
 TEST_F(ChargingTest, CallOfTenAndHalfMinutesIsPricedImpulseByImpulseAndRecorded) {
-    Start("[Setting]\r\nSoundPripojeni=connect.wav\r\nSoundOdpojeni=end.wav\r\nSoundImpuls=impulse.wav\r\n");
+    Start("[Setting]\r\nCheckDisconnection=1\r\nCheckImpuls=1\r\nSoundPripojeni=connect.wav\r\nSoundOdpojeni=end.wav\r\n"
+          "SoundImpuls=impulse.wav\r\n");
     SetState(RASCS_ConnectDevice);
     clock.advance(1000);  // poll 1: dialling
     SetState(RASCS_Authenticate);
@@ -250,6 +251,62 @@ TEST_F(ChargingTest, LimitActionsWithNoticesOnAndOff) {
     }
 }
 
+// "Oznámit připojení", "Oznámit odpojení" and "Oznámit konec impulsu" each select their event's
+// notice and sound, which "GetMessage" and "GetSound" still switch as a whole.
+TEST_F(ChargingTest, EachAnnounceBoxSelectsItsEventsNoticeAndSound) {
+    struct Case {
+        const char* name;
+        const char* keys;
+        bool connection, impulse, disconnection;  // the events announced
+        bool sound, notice;                       // GetSound, GetMessage
+    } cases[] = {
+        {"connection only", "CheckConnection=1\r\nCheckDisconnection=0\r\nCheckImpuls=0", true, false, false, true, true},
+        {"impulse only", "CheckConnection=0\r\nCheckDisconnection=0\r\nCheckImpuls=1", false, true, false, true, true},
+        {"disconnection only", "CheckConnection=0\r\nCheckDisconnection=1\r\nCheckImpuls=0", false, false, true, true,
+         true},
+        {"none", "CheckConnection=0\r\nCheckDisconnection=0\r\nCheckImpuls=0", false, false, false, true, true},
+        {"the defaults", "", true, false, false, true, true},
+        {"all, sounds only", "CheckConnection=1\r\nCheckDisconnection=1\r\nCheckImpuls=1", true, true, true, true,
+         false},
+        {"all, notices only", "CheckConnection=1\r\nCheckDisconnection=1\r\nCheckImpuls=1", true, true, true, false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar.reset();
+        desk.reset();
+        Journal().clear();
+        Start(std::string("[Setting]\r\n") + c.keys + "\r\nGetSound=" + (c.sound ? "1" : "0") +
+              "\r\nGetMessage=" + (c.notice ? "1" : "0") +
+              "\r\nImpulsTime=5\r\nSoundPripojeni=connect.wav\r\nSoundImpuls=impulse.wav\r\nSoundOdpojeni=end.wav\r\n"
+              "MessagePripojeni=Spojeno!\r\nMessageImpuls=Impuls!\r\nMessageOdpojeni=Konec!\r\n");
+        SetState(RASCS_Connected);
+        clock.advance(1000);  // counting starts
+        clock.advance(116'000);  // the warning 5 s before the first impulse's end at 120 s
+        Drop();
+        clock.advance(1000);  // the poll finds the line gone
+        const auto count = [this](const std::string& kind, const std::string& text) {
+            const auto lines = Lines(kind);
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.find("\t" + text) != std::string::npos; });
+        };
+        const struct {
+            const char* sound;
+            const char* notice;
+            bool announced;
+        } events[] = {{"connect.wav", "Spojeno!\t", c.connection},
+                      {"impulse.wav", "Impuls!\t", c.impulse},
+                      {"end.wav", "Konec!\t", c.disconnection}};
+        for (const auto& e : events) {
+            SCOPED_TRACE(e.sound);
+            EXPECT_EQ(count("SOUND", e.sound), e.announced && c.sound ? 1 : 0);
+            EXPECT_EQ(count("NOTICE", e.notice), e.announced && c.notice ? 1 : 0);
+        }
+        ASSERT_EQ(ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat").size(), 1u);
+        std::filesystem::remove(program / "Entry.dat");
+    }
+}
+
 TEST_F(ChargingTest, TimeForConnectionShortensTheFirstImpulseAndItsWarning) {
     struct Case {
         int impulsTime;
@@ -262,7 +319,7 @@ TEST_F(ChargingTest, TimeForConnectionShortensTheFirstImpulseAndItsWarning) {
         desk.reset();
         std::filesystem::remove(program / "Tmp.dat");
         Journal().clear();
-        Start("[Setting]\r\nSoundImpuls=impulse.wav\r\nTimeForConnection=10\r\nImpulsTime=" +
+        Start("[Setting]\r\nCheckImpuls=1\r\nSoundImpuls=impulse.wav\r\nTimeForConnection=10\r\nImpulsTime=" +
               std::to_string(c.impulsTime) + "\r\n");
         SetState(RASCS_Connected);
         clock.advance(1000);  // counting starts
@@ -341,7 +398,7 @@ TEST_F(ChargingTest, ACallGoesOnWholeAcrossARebuildOfTheItems) {
             s.entries.push_back(NamedEntry("Firma"));
             return true;
         });
-        Start("[Setting]\r\nSoundImpuls=impulse.wav\r\nSoundPripojeni=connect.wav\r\n");
+        Start("[Setting]\r\nCheckImpuls=1\r\nSoundImpuls=impulse.wav\r\nSoundPripojeni=connect.wav\r\n");
         SetState(RASCS_Connected);
         clock.advance(1000);  // counting starts
         const int64_t start = DateTimeToMSecs(Now());

@@ -15,19 +15,29 @@
 
 namespace zuvfuzz {
 
+// A folder removed with everything in it when the program ends (the fuzzer's run ending at its
+// time or run limit; a crash leaves it beside its input).
+struct TTempFolder {
+    std::string path;
+    ~TTempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 // The program folder, made at the first call; the file's full path in it, written with the
 // fuzzer's bytes.
 inline std::string WriteProgramFile(const std::string& name, const uint8_t* data, size_t size) {
-    static const std::string folder = [] {
+    static const TTempFolder folder = [] {
         char pattern[] = "/tmp/zuv-fuzz-XXXXXX";
         const char* made = mkdtemp(pattern);
         if (!made) std::abort();
         zuv::SetProgramDir(made);
         zuv::SetPlatformRoot(std::string(made) + "/platform");
         zuv::SetPromptService(std::make_shared<zuv::TScriptedPrompts>());
-        return std::string(made);
+        return TTempFolder{made};
     }();
-    const std::string path = folder + "/" + name;
+    const std::string path = folder.path + "/" + name;
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                    static_cast<std::streamsize>(size));
     zuv::Journal().clear();

@@ -183,7 +183,9 @@ TEST_F(MessageWindowsTest, RtfTypeChosenOnceHoldsForTheLaterSaves) {
         form->Button2Click();
         const std::string got = zuvtest::ReadFile(dir / c.saved);
         EXPECT_EQ(got.rfind("{\\rtf", 0) == 0, c.rtf) << c.answer << ": " << got;
-        if (!c.rtf) EXPECT_EQ(got, "Dobrý den,\ntohle je dlouhý řádek.\n") << c.answer;
+        if (!c.rtf) {
+            EXPECT_EQ(got, "Dobrý den,\ntohle je dlouhý řádek.\n") << c.answer;
+        }
     }
 }
 

@@ -588,16 +588,21 @@ TEST_F(CatalogTest, MksetupDatesEachFileAsItsSourceOrTheDescription) {
     EXPECT_EQ(r.FileItems[3].StampTime, static_cast<uint64_t>((981173106LL + 11644473600LL) * 10'000'000LL));
 }
 
-// A Windows version part beyond its byte, a file version part beyond its 16 bits and a date
-// outside what a file time holds (1601-01-01 00:00:00 to 30828-09-14 02:48:05) are refused with
-// the description's error and line; the values at the edges are taken as they stand.
+// A Windows version part beyond its byte, a file version part beyond its 16 bits, a date
+// outside what a file time holds (1601-01-01 00:00:00 to 30828-09-14 02:48:05), a number beyond
+// the field it fills, a malformed number and text after one are refused with the description's
+// error and line; the values at the edges are taken as they stand.
 TEST(MksetupDescription, NumbersBeyondTheirFieldsAreRefused) {
     struct Case {
         const char* name;
-        std::string line;   // the [File] record's last line (line 4 of the description)
+        std::string line;   // the record's last line (line 4 of the description)
         std::string error;  // the error, "" when taken
-        uint64_t value;     // the field's value when taken
+        uint64_t value;     // the field's value when taken (a registry value's bytes from the lowest)
+        std::string section = "File";
     };
+    const std::string u32 = "line 4: number out of range (0 to 4294967295): ";
+    const std::string i32 = "line 4: number out of range (-2147483648 to 4294967295): ";
+    const std::string u8 = "line 4: number out of range (0 to 255): ";
     const std::string badWindows = "line 4: bad Windows version (major and minor run from 0 to 255): ";
     const std::string badDate = "line 4: bad date (a file time holds 1601-01-01 00:00:00 to 30828-09-14 02:48:05): ";
     const Case cases[] = {
@@ -635,25 +640,121 @@ TEST(MksetupDescription, NumbersBeyondTheirFieldsAreRefused) {
          "line 4: bad version (each part runs from 0 to 65535): 1.65536.0.0", 0},
         {"file version part past 32 bits", "Version = 4294967296.0.0.0",
          "line 4: bad version (each part runs from 0 to 65535): 4294967296.0.0.0", 0},
+        {"file version with an empty part", "Version = 1..2.3", "line 4: bad version: 1..2.3", 0},
+        {"file version with text after it", "Version = 1.2.3.4 beta", "line 4: bad version: 1.2.3.4 beta", 0},
+        {"file version ending in a dot", "Version = 1.", "line 4: bad version: 1.", 0},
+        {"floor with text after its version", "WindowsFloor = NT:4.0x", "line 4: bad Windows version: NT:4.0x", 0},
+        {"date with text after it", "StampTime = 2024-1-1 12:00:00 noon", badDate + "2024-1-1 12:00:00 noon", 0},
+        {"date with a fourth dash", "StampTime = 2024-1-1-1", badDate + "2024-1-1-1", 0},
+        {"stamp number past 64 bits", "StampTime = 99999999999999999999", badDate + "99999999999999999999", 0},
+        {"floor as the largest number", "WindowsFloor = 0xFFFFFFFF", "", 0xFFFFFFFF},
+        {"floor past 32 bits", "WindowsFloor = 4294967296", u32 + "4294967296", 0},
+        {"negative floor", "WindowsFloor = -1", u32 + "-1", 0},
+        {"header floor past 32 bits", "WindowsFloor = 4294967296", u32 + "4294967296", 0, "Setup"},
+        {"negative header ceiling", "WindowsCeiling = -1", u32 + "-1", 0, "Setup"},
+        {"floor past 64 bits", "WindowsFloor = 99999999999999999999", u32 + "99999999999999999999", 0},
+        {"version words at their largest", "VersionHigh = 4294967295", "", 0xFFFFFFFF00000000ull},
+        {"version word past 32 bits", "VersionHigh = 4294967296", u32 + "4294967296", 0},
+        {"low version word below 0", "VersionLow = -1", u32 + "-1", 0},
+        {"file flags at their largest", "FileFlags = 255", "", 255},
+        {"file flags past their byte", "FileFlags = 256", u8 + "256", 0},
+        {"disk size at its largest", "DiskSize = 4294967295", "", 0xFFFFFFFF, "Setup"},
+        {"disk size past 32 bits", "DiskSize = 4294967296", u32 + "4294967296", 0, "Setup"},
+        {"disk size malformed", "DiskSize = 12k", "line 4: not a number: 12k", 0, "Setup"},
+        {"header flags past their byte", "HeaderFlags = 256", u8 + "256", 0, "Setup"},
+        {"header flags at their largest", "HeaderFlags = 0xFF", "", 0xFF, "Setup"},
+        {"backdrop as a system colour", "BackdropColor = 0x8000000F", "", 0x8000000F, "Setup"},
+        {"backdrop at the least", "BackdropColor = -2147483648", "", 0x80000000, "Setup"},
+        {"backdrop past 32 bits", "BackdropColor = 0x1FFFFFFFF", i32 + "0x1FFFFFFFF", 0, "Setup"},
+        {"backdrop below the least", "BackdropColor = -2147483649", i32 + "-2147483649", 0, "Setup"},
+        {"negative icon number", "IconNumber = -1", "", 0xFFFFFFFF, "Shortcut"},
+        {"icon number past 32 bits", "IconNumber = 4294967296", i32 + "4294967296", 0, "Shortcut"},
+        {"root given by its handle", "RootHive = 0x80000002", "", 0x80000002, "Registry"},
+        {"root past 32 bits", "RootHive = 99999999999999", i32 + "99999999999999", 0, "Registry"},
+        {"root malformed", "RootHive = HKXX", "line 4: not a number: HKXX", 0, "Registry"},
+        {"dword at its largest", "RegEntryData = dword:0xFFFFFFFF", "", 0xFFFFFFFF, "Registry"},
+        {"dword past 32 bits", "RegEntryData = dword:4294967296", u32 + "4294967296", 0, "Registry"},
+        {"negative dword", "RegEntryData = dword:-1", u32 + "-1", 0, "Registry"},
+        {"dword with text after it", "RegEntryData = dword:12 34", "line 4: not a number: 12 34", 0, "Registry"},
+        {"hex bytes", "RegEntryData = hex:01,fF", "", 0xFF01, "Registry"},
+        {"hex byte of no digits", "RegEntryData = hex:zz", "line 4: not a hex byte: zz", 0, "Registry"},
+        {"hex byte of one digit", "RegEntryData = hex:1g", "line 4: not a hex byte: 1g", 0, "Registry"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string text = "[Setup]\nProductTitle = X\n[File]\n" + c.line + "\n";
+        const std::string text = "[Setup]\nProductTitle = X\n[" + c.section + "]\n" + c.line + "\n";
         try {
             const TSetupDescription d = ParseDescription(text, "");
             EXPECT_EQ(c.error, "");
-            ASSERT_EQ(d.Files.size(), 1u);
-            const FileItem& item = d.Files[0].Item;
             const std::string key = c.line.substr(0, c.line.find(' '));
-            const uint64_t value = key == "WindowsFloor"     ? item.WindowsFloor
-                                   : key == "WindowsCeiling" ? item.WindowsCeiling
-                                   : key == "StampTime"      ? item.StampTime
-                                                             : uint64_t{item.VersionHigh} << 32 | item.VersionLow;
+            uint64_t value = 0;
+            if (c.section == "Setup") {
+                const CatalogHeader& h = d.Header;
+                value = key == "WindowsFloor"    ? h.WindowsFloor
+                        : key == "DiskSize"      ? d.DiskSize
+                        : key == "HeaderFlags"   ? h.HeaderFlags
+                        : key == "BackdropColor" ? static_cast<uint32_t>(h.BackdropColor)
+                                                 : 0;
+            } else if (c.section == "Shortcut") {
+                ASSERT_EQ(d.Shortcuts.size(), 1u);
+                value = static_cast<uint32_t>(d.Shortcuts[0].IconNumber);
+            } else if (c.section == "Registry") {
+                ASSERT_EQ(d.RegistryValues.size(), 1u);
+                const RegistryItem& item = d.RegistryValues[0];
+                if (key == "RootHive") value = static_cast<uint32_t>(item.RootHive);
+                for (size_t i = item.RegEntryData.size(); i-- > 0;)
+                    value = value << 8 | static_cast<uint8_t>(item.RegEntryData[i]);
+            } else {
+                ASSERT_EQ(d.Files.size(), 1u);
+                const FileItem& item = d.Files[0].Item;
+                value = key == "WindowsFloor"     ? item.WindowsFloor
+                        : key == "WindowsCeiling" ? item.WindowsCeiling
+                        : key == "StampTime"      ? item.StampTime
+                        : key == "FileFlags"      ? item.FileFlags
+                                                  : uint64_t{item.VersionHigh} << 32 | item.VersionLow;
+            }
             EXPECT_EQ(value, c.value);
         } catch (const EDescriptionError& e) {
             EXPECT_EQ(e.what(), c.error);
         }
     }
+}
+
+// A file dated beyond what a file time holds is refused naming the file and the line that gave
+// its data: the description for data written out in it, the source file for packed data. A stamp
+// given in the description leaves the file's own time unread.
+TEST(MksetupDescription, FileTimesBeyondAFileTimeAreRefusedNamingTheFile) {
+    const std::string range = " is out of range (a file time holds 1601-01-01 00:00:00 to 30828-09-14 02:48:05)";
+    const std::string inlineData = "[Setup]\nProductTitle = X\n[File]\nData = x\nTargetName = {app}\\x\n[Folder]\n";
+    const time_t beyond = 99'999'999'999'999;
+    try {
+        ParseDescription(inlineData, "", beyond);
+        ADD_FAILURE() << "taken";
+    } catch (const EDescriptionError& e) {
+        EXPECT_EQ(e.what(), "line 4: the time of the description" + range);
+    }
+    const std::string stamped = "[Setup]\nProductTitle = X\n[File]\nData = y\nStampTime = 2001-02-03 04:05:06\n";
+    EXPECT_EQ(ParseDescription(stamped, "", beyond).Files.size(), 1u);
+    EXPECT_EQ(ParseDescription(inlineData, "", 1'650'000'000).Files.size(), 1u);
+
+    // A source file of such a time needs a file system that keeps it (ext4 stops in 2446, tmpfs
+    // does not).
+    char folder[] = "/dev/shm/zuvtest-XXXXXX";
+    if (!mkdtemp(folder)) GTEST_SKIP() << "no /dev/shm";
+    const std::filesystem::path source = std::filesystem::path(folder) / "app.bin";
+    zuvtest::WriteFile(source, "z");
+    SetModified(source, beyond);
+    struct stat st {};
+    const bool kept = ::stat(source.c_str(), &st) == 0 && st.st_mtime == beyond;
+    std::string error;
+    try {
+        ParseDescription("[Setup]\nProductTitle = X\n[File]\nSource = app.bin\nTargetName = {app}\\x\n", folder, 0);
+    } catch (const EDescriptionError& e) {
+        error = e.what();
+    }
+    std::filesystem::remove_all(folder);
+    if (!kept) GTEST_SKIP() << "the file system does not keep the time";
+    EXPECT_EQ(error, "line 4: the time of " + source.string() + range);
 }
 
 TEST(MksetupTool, WritesSetupDataFromADescriptionFile) {

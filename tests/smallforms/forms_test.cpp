@@ -440,7 +440,9 @@ TEST_F(FormsTest, SupportWindowPutsEachContactOnOneRowAtEqualIndents) {
         for (size_t k = 0; k < parts.size(); ++k) {
             lefts[k].push_back(parts[k].left());
             EXPECT_LE(std::abs(parts[k].center().y() - parts[0].center().y()), 2) << k;
-            if (k > 0) EXPECT_GT(parts[k].left(), parts[k - 1].right()) << k;
+            if (k > 0) {
+                EXPECT_GT(parts[k].left(), parts[k - 1].right()) << k;
+            }
         }
     }
     for (const auto& column : lefts) EXPECT_EQ(column, std::vector<int>(3, column.front()));

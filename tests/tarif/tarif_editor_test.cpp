@@ -226,7 +226,9 @@ TEST_F(TarifEditor, BandTimesThePricingCannotReadAreRefused) {
             EXPECT_EQ(editor.EditCell(column, 1, c.text), c.kept != nullptr);
             EXPECT_EQ(editor.Grid.Cell(column, 1), c.kept ? c.kept : "8:00");
             // The editor keeps exactly what the pricing reads.
-            if (c.kept && *c.kept) EXPECT_NO_THROW(ParseBandTime(c.kept, false));
+            if (c.kept && *c.kept) {
+                EXPECT_NO_THROW(ParseBandTime(c.kept, false));
+            }
             if (!c.kept) {
                 EXPECT_THROW(ParseBandTime(c.text, false), EConvertError);
                 EXPECT_EQ(Boxes(), std::vector<std::string>{std::string("Upozornění|warning|Špatně zadaný čas ") + c.text});

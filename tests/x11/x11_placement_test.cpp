@@ -254,9 +254,12 @@ TEST_P(FramePlacement, TitleBarAtTheTopOfTheScreen) {
     ASSERT_TRUE(extents);
     ASSERT_GT(extents->top(), 0) << "openbox gives a framed window a title bar";
     const QRect area = w->screen()->availableGeometry();
-    if (c.placedByFrame) EXPECT_EQ(frame.top(), area.top()) << "the title bar's top on the screen";
-    if (c.placedByFrame) EXPECT_EQ(frame.topLeft(), QPoint(0, 0));
-    else EXPECT_GE(frame.top(), area.top());
+    if (c.placedByFrame) {
+        EXPECT_EQ(frame.top(), area.top()) << "the title bar's top on the screen";
+        EXPECT_EQ(frame.topLeft(), QPoint(0, 0));
+    } else {
+        EXPECT_GE(frame.top(), area.top());
+    }
     EXPECT_EQ(X11ClientPosition(w.get())->y(), frame.top() + extents->top());
 }
 

@@ -11,6 +11,7 @@
 // platform from version 1.0 on.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -62,23 +63,31 @@ std::string Unescape(const std::string& s) {
     return out;
 }
 
-uint64_t Number(const std::string& text) {
-    std::string t = Trim(text);
+// The ranges of the fields numbers fill. A signed field of 32 bits takes its bits written as an
+// unsigned number too ("0x80000002" for a registry root, "0x8000000F" for a system colour).
+constexpr long long ByteField[] = {0, UINT8_MAX};
+constexpr long long Unsigned32[] = {0, UINT32_MAX};
+constexpr long long Signed32[] = {INT32_MIN, UINT32_MAX};
+
+// A number as C reads one ("12", "0x1F", "017", an optional sign), the whole of the text, within
+// the field's range: a malformed one or one outside the range is refused.
+long long Number(const std::string& text, const long long (&range)[2]) {
+    const std::string t = Trim(text);
     if (t.empty()) throw EDescriptionError("a number is missing");
-    size_t used = 0;
-    long long v;
-    try {
-        v = std::stoll(t, &used, 0);
-    } catch (...) {
-        throw EDescriptionError("not a number: " + t);
-    }
-    if (used != t.size()) throw EDescriptionError("not a number: " + t);
-    return static_cast<uint64_t>(v);
+    if (std::isspace(static_cast<unsigned char>(t[0]))) throw EDescriptionError("not a number: " + t);
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(t.c_str(), &end, 0);
+    if (end == t.c_str() || *end != '\0') throw EDescriptionError("not a number: " + t);
+    if (errno == ERANGE || v < range[0] || v > range[1])
+        throw EDescriptionError("number out of range (" + std::to_string(range[0]) + " to " + std::to_string(range[1]) +
+                                "): " + t);
+    return v;
 }
 
 uint8_t Flags(const std::string& text, const std::map<std::string, uint8_t>& names) {
     std::string t = Trim(text);
-    if (!t.empty() && std::isdigit(static_cast<unsigned char>(t[0]))) return static_cast<uint8_t>(Number(t));
+    if (!t.empty() && std::isdigit(static_cast<unsigned char>(t[0]))) return static_cast<uint8_t>(Number(t, ByteField));
     uint8_t bits = 0;
     size_t pos = 0;
     while (pos < t.size()) {
@@ -108,27 +117,28 @@ bool ReadWhole(const std::string& text, size_t& pos, long long& value) {
 }
 
 // Whole numbers separated by the given characters ("%d.%d", "%d-%d-%d %d:%d:%d" as scanf
-// reads them, a blank standing for any blanks): answers how many were read, up to the first
-// that is missing; the text after them does not matter.
+// reads them, a blank standing for any blanks), the first ones of them or all: answers how many
+// were read, or 0 when the text holds anything else (a separator with no number, other text).
 size_t ReadWholes(const std::string& text, const std::string& separators, long long* values) {
+    const std::string t = Trim(text);
     size_t pos = 0, count = 0;
-    while (ReadWhole(text, pos, values[count])) {
-        if (++count > separators.size()) break;
+    while (ReadWhole(t, pos, values[count])) {
+        if (++count > separators.size() || pos == t.size()) return pos == t.size() ? count : 0;
         const char separator = separators[count - 1];
         if (separator == ' ') {
-            while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-        } else if (pos < text.size() && text[pos] == separator) {
+            while (pos < t.size() && std::isspace(static_cast<unsigned char>(t[pos]))) ++pos;
+        } else if (t[pos] == separator) {
             ++pos;
         } else {
-            break;
+            return 0;
         }
     }
-    return count;
+    return 0;
 }
 
 uint32_t Range(const std::string& text) {
     std::string t = Trim(text);
-    if (t.find(':') == std::string::npos) return static_cast<uint32_t>(Number(t));
+    if (t.find(':') == std::string::npos) return static_cast<uint32_t>(Number(t, Unsigned32));
     uint32_t value = 0;
     size_t pos = 0;
     while (pos < t.size()) {
@@ -161,12 +171,14 @@ bool YesNo(const std::string& text) {
     throw EDescriptionError("expected yes or no: " + t);
 }
 
+const std::string FileTimeRange = "a file time holds 1601-01-01 00:00:00 to 30828-09-14 02:48:05";
+
 // FILETIME in local time from "YYYY-MM-DD HH:MM:SS" or a number. A file time runs from
 // 1601-01-01 00:00:00 to 30828-09-14 02:48:05 (its largest signed value); a date outside it or
 // not in the calendar is refused before anything is computed from it.
 uint64_t Stamp(const std::string& text) {
     const auto refuse = [&text] {
-        return EDescriptionError("bad date (a file time holds 1601-01-01 00:00:00 to 30828-09-14 02:48:05): " + text);
+        return EDescriptionError("bad date (" + FileTimeRange + "): " + text);
     };
     long long f[6] = {0, 0, 0, 0, 0, 0};
     if (ReadWholes(text, "-- ::", f) >= 3) {
@@ -183,16 +195,22 @@ uint64_t Stamp(const std::string& text) {
             (DaysFromCivil(year, month, day) - DaysFromCivil(1601, 1, 1)) * 86400 + h * 3600 + mi * 60 + s;
         return static_cast<uint64_t>(seconds * 10'000'000LL);
     }
-    const uint64_t n = Number(text);
-    if (n > static_cast<uint64_t>(LLONG_MAX)) throw refuse();
-    return n;
+    try {
+        return static_cast<uint64_t>(Number(text, {0, LLONG_MAX}));
+    } catch (const EDescriptionError&) {
+        throw refuse();
+    }
 }
 
-// FILETIME in local time of a host time.
-uint64_t LocalStamp(time_t t) {
+// FILETIME in local time of a host time; none for a time outside what a file time holds.
+std::optional<uint64_t> LocalStamp(time_t t) {
     struct tm local {};
-    localtime_r(&t, &local);
-    return static_cast<uint64_t>((t + local.tm_gmtoff + 11644473600LL) * 10'000'000LL);
+    if (!localtime_r(&t, &local)) return std::nullopt;
+    long long seconds = 0, stamp = 0;
+    if (__builtin_add_overflow(static_cast<long long>(t), local.tm_gmtoff + 11644473600LL, &seconds) ||
+        __builtin_mul_overflow(seconds, 10'000'000LL, &stamp) || stamp < 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(stamp);
 }
 
 struct Parser {
@@ -202,6 +220,8 @@ struct Parser {
     std::map<std::string, Setter> setters;
     std::string fileSource;  // host path of the current [File] record's source
     bool stampGiven = false, versionGiven = false, inFile = false;
+    int line = 0;      // the description's line being read
+    int fileLine = 0;  // the line that gave the current [File] record its data
 
     std::string Value(const std::string& raw) {
         std::string v = Trim(raw);
@@ -223,10 +243,20 @@ struct Parser {
         if (versionGiven) item.FileFlags2 |= FileItem::VersionKnown;
         // The file carries its source's time, or, written out in the description, the
         // description's.
-        if (!stampGiven) item.StampTime = LocalStamp(descriptionTime);
-        if (fileSource.empty()) return;
+        // A time beyond what a file time holds is refused with the line that gave the data.
+        const auto stampOf = [this](time_t t, const std::string& whose) {
+            if (const auto stamp = LocalStamp(t)) return *stamp;
+            throw EDescriptionError("line " + std::to_string(fileLine) + ": the time of " + whose + " is out of range (" +
+                                    FileTimeRange + ")");
+        };
         struct stat st {};
-        if (!stampGiven && ::stat(fileSource.c_str(), &st) == 0) item.StampTime = LocalStamp(st.st_mtime);
+        if (!stampGiven) {
+            if (!fileSource.empty() && ::stat(fileSource.c_str(), &st) == 0)
+                item.StampTime = stampOf(st.st_mtime, fileSource);
+            else
+                item.StampTime = stampOf(descriptionTime, "the description");
+        }
+        if (fileSource.empty()) return;
         zuv::winsys::VS_FIXEDFILEINFO info;
         if (!versionGiven && zuv::winsys::GetHostFileVersionFixedInfo(fileSource, info)) {
             item.VersionHigh = info.dwFileVersionMS;
@@ -241,8 +271,12 @@ struct Parser {
         stampGiven = versionGiven = false;
         setters.clear();
         auto str = [this](std::string& field) { return [this, &field](const std::string& v) { field = Value(v); }; };
-        auto num32 = [](uint32_t& f) { return [&f](const std::string& v) { f = static_cast<uint32_t>(Number(v)); }; };
-        auto int32 = [](int32_t& f) { return [&f](const std::string& v) { f = static_cast<int32_t>(Number(v)); }; };
+        auto num32 = [](uint32_t& f) {
+            return [&f](const std::string& v) { f = static_cast<uint32_t>(Number(v, Unsigned32)); };
+        };
+        auto int32 = [](int32_t& f) {
+            return [&f](const std::string& v) { f = static_cast<int32_t>(static_cast<uint32_t>(Number(v, Signed32))); };
+        };
         auto range = [this](uint32_t& floor, uint32_t& ceiling) {
             if (floor == 0) floor = AllPlatforms;
             setters["WindowsFloor"] = [&floor](const std::string& v) { floor = Range(v); };
@@ -276,7 +310,7 @@ struct Parser {
             setters["InfoBefore"] = str(d.InfoBefore);
             setters["InfoAfter"] = str(d.InfoAfter);
             setters["PackedBlocks"] = [this](const std::string& v) { d.PackedBlocks = YesNo(v); };
-            setters["DiskSize"] = [this](const std::string& v) { d.DiskSize = static_cast<uint32_t>(Number(v)); };
+            setters["DiskSize"] = [this](const std::string& v) { d.DiskSize = static_cast<uint32_t>(Number(v, Unsigned32)); };
             setters["DiskFolders"] = [this](const std::string& v) { d.DiskFolders = YesNo(v); };
         } else if (section == "Folder") {
             FolderItem& i = d.Folders.emplace_back();
@@ -288,6 +322,7 @@ struct Parser {
         } else if (section == "File") {
             TFileEntry& e = d.Files.emplace_back();
             inFile = true;
+            fileLine = line;
             FileItem& i = e.Item;
             // The source is read only when it is packed; here it must be a readable file.
             auto source = [this, &e](const std::string& name) {
@@ -297,6 +332,7 @@ struct Parser {
                 if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), R_OK) != 0)
                     throw EDescriptionError("cannot read " + path);
                 e.Source = fileSource = path;
+                fileLine = line;
                 e.Data.clear();
             };
             setters["Source"] = [source](const std::string& v) { source(Trim(v)); };
@@ -306,6 +342,7 @@ struct Parser {
                 if (!t.empty() && t[0] == '@') return source(t.substr(1));
                 e.Data = Value(v);
                 e.Source = fileSource = "";
+                fileLine = line;
             };
             setters["TargetName"] = str(i.TargetName);
             setters["FontTitle"] = str(i.FontTitle);
@@ -316,7 +353,7 @@ struct Parser {
             };
             setters["Version"] = [this, &i](const std::string& v) {
                 long long part[4] = {0, 0, 0, 0};
-                if (ReadWholes(v, "...", part) < 1) throw EDescriptionError("bad version: " + v);
+                if (ReadWholes(v, "...", part) < 1) throw EDescriptionError("bad version: " + Trim(v));
                 // Each part is 16 bits of the two version words.
                 for (long long p : part)
                     if (p < 0 || p > 0xFFFF)
@@ -377,7 +414,7 @@ struct Parser {
             setters["RegEntryData"] = [this, &i](const std::string& v) {
                 std::string t = Trim(v);
                 if (t.rfind("dword:", 0) == 0) {
-                    uint32_t n = static_cast<uint32_t>(Number(t.substr(6)));
+                    const uint32_t n = static_cast<uint32_t>(Number(t.substr(6), Unsigned32));
                     i.RegEntryData = std::string{static_cast<char>(n), static_cast<char>(n >> 8),
                                                  static_cast<char>(n >> 16), static_cast<char>(n >> 24)};
                 } else if (t.rfind("hex:", 0) == 0) {
@@ -389,6 +426,9 @@ struct Parser {
                             continue;
                         }
                         if (p + 1 >= h.size()) throw EDescriptionError("odd hex digits: " + t);
+                        if (!std::isxdigit(static_cast<unsigned char>(h[p])) ||
+                            !std::isxdigit(static_cast<unsigned char>(h[p + 1])))
+                            throw EDescriptionError("not a hex byte: " + h.substr(p, 2));
                         i.RegEntryData += static_cast<char>(std::stoi(h.substr(p, 2), nullptr, 16));
                         p += 2;
                     }
@@ -403,7 +443,7 @@ struct Parser {
                     {"HKLM", static_cast<int32_t>(0x80000002u)}, {"HKEY_LOCAL_MACHINE", static_cast<int32_t>(0x80000002u)},
                     {"HKU", static_cast<int32_t>(0x80000003u)},  {"HKEY_USERS", static_cast<int32_t>(0x80000003u)}};
                 auto it = roots.find(Trim(v));
-                i.RootHive = it != roots.end() ? it->second : static_cast<int32_t>(Number(v));
+                i.RootHive = it != roots.end() ? it->second : static_cast<int32_t>(static_cast<uint32_t>(Number(v, Signed32)));
             };
             setters["DataKind"] = flags(i.DataKind, {{"none", RegistryItem::KeyOnly},
                                                      {"string", RegistryItem::KindString},
@@ -453,6 +493,9 @@ TSetupDescription ParseDescription(const std::string& text, const std::string& b
         pos = nl == std::string::npos ? text.size() : nl + 1;
         ++lineNo;
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        p.line = lineNo;
+        // The record before a header is finished first: its errors name their own lines.
+        if (line[0] == '[') p.FinishFile();
         try {
             if (line[0] == '[') {
                 if (line.back() != ']') throw EDescriptionError("bad section header");
