@@ -28,6 +28,10 @@ TConnectionTimes TimesOf(const TRasConnection* c) {
     return TConnectionTimes{c->EntryName(), c->StartTime, c->EndTime};
 }
 
+// Whether the connection still counts the call that started at `start` (a handler's wait may
+// have seen it end, or end and begin again).
+bool StillCounting(const TRasConnection* c, TDateTime start) { return c->Connected && c->StartTime == start; }
+
 TLiveGrid* Grid() { return ConnectionsForm ? &ConnectionsForm->StrGrid : nullptr; }
 
 int RowOf(const std::string& entryName) {
@@ -112,9 +116,12 @@ void TDesk::ConnStatusChange(TRasConnection* c, const std::string& status) {
 
 void TDesk::ConnConnected(TRasConnection* c) {
     const std::string name = c->EntryName();
+    const TDateTime start = c->StartTime;
     int length = 0;
     double price = 0;
     GetImpulsLength(name, length, price);
+    // Its box waits: a call that ended meanwhile was recorded then, and is not begun again.
+    if (!StillCounting(c, start)) return;
     // The first impulse less the time the call ran before; beyond an int it is refused as a
     // negative one is (error 14).
     const int64_t first = int64_t{length} - Setting.TimeForConnection;
@@ -139,9 +146,12 @@ void TDesk::ConnConnected(TRasConnection* c) {
 
 void TDesk::ConnImpulsLimit(TRasConnection* c) {
     const std::string name = c->EntryName();
+    const TDateTime start = c->StartTime;
     int length = 0;
     double price = 0;
     GetImpulsLength(name, length, price);
+    // Its box waits: a call that ended meanwhile was recorded then, and counts no further.
+    if (!StillCounting(c, start)) return;
     c->SetImpulsLimit(length);
     if (ConnectionsForm) ConnectionsForm->ImpulsLength = c->ImpulsLimit();
     int count = 1;
@@ -182,6 +192,9 @@ void TDesk::ImpulsWarningTimerTick(TTimer* timer) {
     int index = -1;
     for (size_t i = 0; i < ImpulsWarningTimers.size(); ++i)
         if (ImpulsWarningTimers[i].get() == timer) index = static_cast<int>(i);
+    // Off before the sound and the notice wait: an impulse meanwhile re-arms it for the next
+    // one, and a set-up of the entries meanwhile may free it.
+    timer->SetEnabled(false);
     if (Setting.GetSound) PlaySoundFile(Setting.SoundImpuls);
     if (Setting.GetMessage && index >= 0 && index < RasConnectionsList.Count()) {
         TRasConnection* c = RasConnectionsList.Items(index);
@@ -191,7 +204,6 @@ void TDesk::ImpulsWarningTimerTick(TTimer* timer) {
         GetCurrentCost(c, price, count, header, false);
         ShowInfoMessage(c, Setting.MessageImpuls, true, true, price, false);
     }
-    timer->SetEnabled(false);
 }
 
 void TDesk::ConnLimit(TRasConnection* c) {
