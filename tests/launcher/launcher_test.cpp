@@ -410,7 +410,7 @@ TEST_F(LauncherTest, DeletingAnEntryWhoseHandlerWaitsWaitsForTheHandler) {
         Click(Node("Připojení", "Firma"));
         prompts->addAnswer("se má vymazat", "Yes");
         desk->Smazat1Click();
-        EXPECT_EQ(Entry("Firma")->EntryName(), "Firma");  // still there while the check waits
+        EXPECT_NE(Entry("Firma"), nullptr);  // still there while the check waits
     });
     zuv::ras::Update([](zuv::ras::State& s) {
         zuv::ras::Connection c;
