@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "monitor/connections/rasconnections.h"
 #include "platform/base/clock.h"
+#include "platform/base/prompts.h"
 #include "platform/ras/ras.h"
 #include "platform/ras/store.h"
 #include "tests/common/test_support.h"
@@ -571,4 +573,57 @@ TEST_F(ConnectionsTest, ADropSeenWhileTheCallsStartIsHandledEndsItThen) {
     EXPECT_FALSE(a->Connected);
     EXPECT_EQ(a->StartTime, 0);
     EXPECT_FALSE(a->ImpulsTimer.Enabled());
+}
+
+// Entry operations run from inside a handler's wait (the launcher's commands in a box's loop):
+// the items the poll walks stay as they are; the change comes with the first poll after it.
+TEST_F(ConnectionsTest, EntriesCreatedOrDeletedInAHandlersWaitComeWithTheNextPoll) {
+    auto prompts = std::make_shared<TScriptedPrompts>();
+    SetPromptService(prompts);
+    RasSetDialogHooks(nullptr, [this]() -> DWORD {
+        AddEntries({"C"});
+        return 0;
+    });
+    struct Case {
+        const char* name;
+        std::function<void(TRasConnectionsList&)> change;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"created", [](TRasConnectionsList& l) { l.CreateConnection(); }, {"A", "B", "C"}},
+        {"deleted",
+         [&](TRasConnectionsList& l) {
+             prompts->addAnswer("se má vymazat", "Yes");
+             l.DeleteConnection(1);
+         },
+         {"A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ras::Update([](ras::State& s) { s = ras::State(); return true; });
+        AddEntries({"A", "B"});
+        TRasConnectionsList list;
+        list.SetScanning(true);
+        int changes = 0;
+        list.OnChangeConnections = [&](void*) { ++changes; };
+        TRasConnection* b = list.Items(1);
+        list.Items(0)->OnConnected = [&](TRasConnection* a) {
+            c.change(list);
+            clock.advance(3000);
+            EXPECT_EQ(list.Count(), 2);
+            EXPECT_EQ(list.Items(1), b);
+            EXPECT_EQ(a->EntryName(), "A");
+        };
+        SetState("A", 8192);
+        clock.advance(1000);
+        EXPECT_EQ(changes, 0);
+        clock.advance(1000);
+        std::vector<std::string> names;
+        for (int i = 0; i < list.Count(); ++i) names.push_back(list.Items(i)->EntryName());
+        EXPECT_EQ(names, c.after);
+        EXPECT_EQ(changes, 1);
+        EXPECT_TRUE(list.Items(0)->Connected);
+    }
+    RasSetDialogHooks(nullptr, nullptr);
+    SetPromptService(nullptr);
 }
