@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "monitor/bar/connections_form.h"
 #include "monitor/desk/desk.h"
@@ -513,4 +514,63 @@ TEST_F(ChargingTest, ACallWhoseEntryIsDeletedEndsWithItsEndStates) {
         EXPECT_EQ(Cell(5), "Nepřipojeno");
         EXPECT_TRUE(errors.empty());
     }
+}
+
+namespace {
+// Scripted answers; a box given `wait` runs it before it is answered (the user answers late).
+class LatePrompts : public TScriptedPrompts {
+public:
+    MsgResult messageBox(const MsgBoxRequest& r) override {
+        if (wait) std::exchange(wait, nullptr)();
+        return TScriptedPrompts::messageBox(r);
+    }
+    std::function<void()> wait;
+};
+}  // namespace
+
+// The call ends while the box of its start's pricing waits (no tariff band for the moment): the
+// end is recorded then, and the start's handler writes no call in progress after it.
+TEST_F(ChargingTest, ACallEndingWhileItsStartsBoxWaitsLeavesNoCallInProgress) {
+    TarifHeader header;
+    for (int list = 2; list <= 9; ++list) {
+        TGridData day(6, 2);
+        const char* cells[] = {"0:00", "0:01", "60", "1,50", "", ""};
+        for (int c = 0; c < 6; ++c) day.SetCell(c, 1, cells[c]);
+        SaveTarif(list, &day, header, TTarifName::CommonTarif());
+    }
+    auto late = std::make_shared<LatePrompts>();
+    SetPromptService(late);
+    late->wait = [this] {
+        Drop();
+        clock.advance(5000);
+    };
+    Start("[Setting]\r\nGetSound=0\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(1000);
+    EXPECT_EQ(Lines("BOX").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(program / "Tmp.dat"));
+    EXPECT_EQ(ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat").size(), 1u);
+    EXPECT_EQ(Cell(1), "");
+    EXPECT_EQ(Cell(5), "Nepřipojeno");
+}
+
+// The impulse warning's sound plays synchronously; the next impulse falls due while it plays and
+// arms the warning for the impulse after it, which then sounds as well.
+TEST_F(ChargingTest, AnImpulseWhileTheWarningSoundsKeepsTheNextWarning) {
+    Start("[Setting]\r\nSoundImpuls=impulse.wav\r\nSoundPripojeni=connect.wav\r\nImpulsTime=5\r\n");
+    bool played = false;
+    SetPlatformEventHook("SOUND", [&](const std::vector<std::string>& fields) {
+        if (played || fields.empty() || fields[0] != "impulse.wav") return;
+        played = true;
+        clock.advance(6000);  // the sound lasts past the impulse at 120 s
+    });
+    SetState(RASCS_Connected);
+    clock.advance(1000);
+    const int64_t start = DateTimeToMSecs(Now());
+    clock.advance(start + 176'000 - DateTimeToMSecs(Now()));
+    SetPlatformEventHook("SOUND", nullptr);
+    const auto sounds = Lines("SOUND");
+    // Warned at 115 s and, 5 s before the impulse at 180 s, at 175 s.
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "SOUND\timpulse.wav"), 2);
+    EXPECT_EQ(Cell(1), "2");
 }
