@@ -11,6 +11,9 @@ namespace zuv {
 
 namespace {
 
+// The box of a view or save whose message is no longer on the server.
+const char* const kMessageGone = "Zpráva se již na serveru nenachází!";
+
 // Restores the client's answer handlers when the action ends.
 struct THandlers {
     TPop3Client& p;
@@ -73,12 +76,22 @@ void TMessageActions::Close() {
     if (SetStatus && IdleStatus) SetStatus(IdleStatus());
 }
 
-bool TMessageActions::OpenMessage(const TListedMessage& message, const std::string& doing,
-                                  const std::function<void()>& loggedOut) {
-    if (!LogIn(message, true, loggedOut)) return false;
-    Pop3.MsgNum = message.MessageNumber;
-    if (SetStatus) SetStatus(doing + " zprávy č.: " + std::to_string(message.MessageNumber));
-    return true;
+TActionResult TMessageActions::OpenMessage(const TListedMessage& message, const std::string& doing,
+                                           const std::function<void()>& loggedOut) {
+    if (!LogIn(message, true, loggedOut)) return TActionResult::NotConnected;
+    // A message listed with its id is found by it: a deletion since the listing renumbers the
+    // messages after it, and another message may stand at its number now.
+    const int number = message.UniqueId.empty() ? message.MessageNumber : NumberNow(message);
+    if (number <= 0) return Pop3.Connected() ? TActionResult::Gone : ClientFailed();
+    Pop3.MsgNum = number;
+    if (SetStatus) SetStatus(doing + " zprávy č.: " + std::to_string(number));
+    return TActionResult::Done;
+}
+
+void TMessageActions::Report(TActionResult result) const {
+    if (MayReport && !MayReport()) return;
+    if (result == TActionResult::Failed && ReportFailure) ReportFailure(error_);
+    if (result == TActionResult::Gone) MessageBox(kMessageGone, "Upozornění", MsgIcon::Warning, MsgButtons::OK);
 }
 
 TActionResult TMessageActions::ClientFailed() {
@@ -90,7 +103,8 @@ TActionResult TMessageActions::HeaderView(const TListedMessage& message, const s
     if (!EnsureDialupConnection()) return TActionResult::NotConnected;
     if (prepare) prepare();
     TActionScope scope(*this);
-    if (!OpenMessage(message, "Probíhá zobrazování záhlaví")) return TActionResult::NotConnected;
+    if (const TActionResult opened = OpenMessage(message, "Probíhá zobrazování záhlaví"); opened != TActionResult::Done)
+        return opened;
     Pop3.MsgLines = 0;
     return Pop3.Top() ? TActionResult::Done : ClientFailed();
 }
@@ -101,7 +115,9 @@ TActionResult TMessageActions::ContentView(const TListedMessage& message, TShown
     Decoding.HtmlLines.clear();
     if (steps.Prepare) steps.Prepare();
     TActionScope scope(*this);
-    if (!OpenMessage(message, "Probíhá zobrazování obsahu", steps.LoggedOut)) return TActionResult::NotConnected;
+    if (const TActionResult opened = OpenMessage(message, "Probíhá zobrazování obsahu", steps.LoggedOut);
+        opened != TActionResult::Done)
+        return opened;
     if (!Pop3.List()) return ClientFailed();
     shown.Size = Pop3.MsgSize();
     if (steps.BeforeFetch) steps.BeforeFetch(shown.Size);
@@ -122,12 +138,14 @@ TActionResult TMessageActions::ContentView(const TListedMessage& message, TShown
     return TActionResult::Done;
 }
 
-TActionResult TMessageActions::SaveAttachments(const TListedMessage& message) {
+TActionResult TMessageActions::SaveAttachments(const TListedMessage& message, const std::function<void()>& prepare) {
     if (!EnsureDialupConnection()) return TActionResult::NotConnected;
+    if (prepare) prepare();
     TActionScope scope(*this);
     Decoding.SaveAttachmentsMode = true;
     Decoding.BeginSavePass();
-    if (!OpenMessage(message, "Probíhá zobrazování obsahu")) return TActionResult::NotConnected;
+    if (const TActionResult opened = OpenMessage(message, "Probíhá zobrazování obsahu"); opened != TActionResult::Done)
+        return opened;
     if (!Pop3.List() || !Pop3.Retr()) return ClientFailed();
     return TActionResult::Done;
 }

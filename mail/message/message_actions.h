@@ -7,8 +7,10 @@
 // A deletion deletes exactly the listed message: where the listing recorded the server's
 // unique id (UIDL), the message is found by it at whatever number it has now; otherwise the
 // message at the listed number must have the listed From, Subject and Date. When the listed
-// message is gone, or another one stands at its number, nothing is deleted. Qt-free: windows
-// are reached through the decoding's interfaces and the callbacks below.
+// message is gone, or another one stands at its number, nothing is deleted. The header and
+// content views and the attachment save find a message with an id the same way, and say so
+// when it is gone rather than show another; one without an id is fetched by its number.
+// Qt-free: windows are reached through the decoding's interfaces and the callbacks below.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,7 +38,8 @@ struct TShownMessage {
     std::vector<std::string> SourceLines;
 };
 
-enum class TActionResult { Done, Declined, NotConnected, Failed };
+// Gone: the listed message is no longer on the server (Report says so).
+enum class TActionResult { Done, Declined, NotConnected, Failed, Gone };
 
 // The window's part of a content view, in the order the view runs them.
 struct TContentViewSteps {
@@ -71,10 +74,16 @@ public:
     // Shows the error of a failed action in the application error box, after its closing
     // steps (set by the watcher, which knows when it is closing and must show nothing).
     std::function<void(const std::string&)> ReportFailure;
-    // Hands a failed action's error to ReportFailure.
-    void Report(TActionResult result) const {
-        if (result == TActionResult::Failed && ReportFailure) ReportFailure(error_);
-    }
+    // Whether an action's end is still to be reported (unset: always).
+    std::function<bool()> MayReport;
+    // Hands a failed action's error to ReportFailure; a message no longer there gets its box.
+    void Report(TActionResult result) const;
+
+    // The watcher's hold on its POP3 client, for an action that a window other than the
+    // watcher's starts (the attachment save): false, with the watcher's busy note, while
+    // another operation holds the client. Unset: always taken.
+    std::function<bool()> TakeClient;
+    std::function<void()> ReleaseClient;
 
     // The header lines go to Decoding.HeaderWindow; `prepare` runs once the connection check
     // passed (the window made and emptied). NotConnected when the check failed (nothing
@@ -85,8 +94,9 @@ public:
     // to be shown; Failed when the client failed LIST or RETR.
     TActionResult ContentView(const TListedMessage& message, TShownMessage& shown, const TContentViewSteps& steps = {});
     // Fetches the message again with Decoding.SaveAttachmentsMode on: the ticked attachments
-    // are written into the window's folder. Failed when the client failed LIST or RETR.
-    TActionResult SaveAttachments(const TListedMessage& message);
+    // are written into the window's folder; `prepare` runs once the connection check passed.
+    // Failed when the client failed LIST or RETR.
+    TActionResult SaveAttachments(const TListedMessage& message, const std::function<void()>& prepare = {});
     // Asks "Opravdu chcete smazat označenou zprávu?"; on Yes deletes the listed message where
     // it stands now. Done only when the server accepted DELE (the session is still open:
     // the caller's next QUIT carries the deletion out, as the check that follows does).
@@ -96,10 +106,11 @@ private:
     class TActionScope;
     // `loggedOut` runs after the QUIT of a session left open.
     bool LogIn(const TListedMessage& message, bool showStatus, const std::function<void()>& loggedOut = {});
-    // The log-in of a fetching action: then the message is addressed and the status says
-    // `doing` with its number. False when the log-in failed.
-    bool OpenMessage(const TListedMessage& message, const std::string& doing,
-                     const std::function<void()>& loggedOut = {});
+    // The log-in of a fetching action: then the message is found and addressed, and the
+    // status says `doing` with its number. Done, or NotConnected when the log-in failed, Gone
+    // when the message is no longer there, Failed when the session broke meanwhile.
+    TActionResult OpenMessage(const TListedMessage& message, const std::string& doing,
+                              const std::function<void()>& loggedOut = {});
     // Failed, with the client's error kept for Report.
     TActionResult ClientFailed();
     void Close();

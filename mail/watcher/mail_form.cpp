@@ -433,7 +433,12 @@ void TMailForm::ObnovitClick() {
 }
 
 void TMailForm::OpenFromDesk() {
-    Watcher.Closed = false;
+    if (Watcher.Closed) {
+        // Closed while an operation waited, and opened again before it returned: the window
+        // stays, with its timer running as a newly opened watcher's does.
+        Watcher.Closed = false;
+        Watcher.SetTimerEnabled(Watcher.ActiveCount() > 0);
+    }
     if (Watcher.ItemIndex < 0) Watcher.ChooseEntry(0);
     show();
     raise();
@@ -483,6 +488,10 @@ TMessageActions& TMailForm::Actions() {
         actions_->ReportFailure = [this](const std::string& error) {
             if (!Watcher.Closed && !Watcher.Aborted()) ReportApplicationError(error);
         };
+        actions_->MayReport = [this] { return !Watcher.Closed && !Watcher.Aborted(); };
+        // The attachment save of the message window holds the client as the views do.
+        actions_->TakeClient = [this] { return Watcher.BeginNetworkUse(); };
+        actions_->ReleaseClient = [this] { Watcher.EndNetworkUse(); };
     }
     return *actions_;
 }
@@ -505,62 +514,68 @@ private:
 
 void TMailForm::Zobrazitzhlavzprvy1Click() {
     if (!SelectedItem()) return;
-    TMailWatcher::TNetworkUse use(Watcher);
-    if (!use) return;
-    const TListedMessage listed = Listed(Watcher);
-    TMessageActions& a = Actions();
     TActionResult result;
     {
-        TModeOn mode(Watcher.HeaderViewMode);
-        // Nothing is made or emptied before the connection check passed.
-        result = a.HeaderView(listed, [this, &a] {
-            if (!ShowHeaderForm) new TShowHeaderForm(this);
-            ShowHeaderForm->RichEdit->clear();
-            a.Decoding.HeaderWindow = ShowHeaderForm;
-        });
+        TMailWatcher::TNetworkUse use(Watcher);
+        if (!use) return;
+        const TListedMessage listed = Listed(Watcher);
+        TMessageActions& a = Actions();
+        {
+            TModeOn mode(Watcher.HeaderViewMode);
+            // Nothing is made or emptied before the connection check passed.
+            result = a.HeaderView(listed, [this, &a] {
+                if (!ShowHeaderForm) new TShowHeaderForm(this);
+                ShowHeaderForm->RichEdit->clear();
+                a.Decoding.HeaderWindow = ShowHeaderForm;
+            });
+        }
+        if (result == TActionResult::Done && ShowHeaderForm && !Watcher.Closed) {
+            ShowHeaderForm->RichEdit->moveCursor(QTextCursor::Start);
+            ShowHeaderForm->show();
+            ShowHeaderForm->raise();
+        }
     }
-    if (result == TActionResult::Done && ShowHeaderForm && !Watcher.Closed) {
-        ShowHeaderForm->RichEdit->moveCursor(QTextCursor::Start);
-        ShowHeaderForm->show();
-        ShowHeaderForm->raise();
-    }
+    // The view has ended and the client is free: a check may run while the error box waits.
     Actions().Report(result);
 }
 
 void TMailForm::Zobrazitobsahzprvy1Click() {
     if (!SelectedItem()) return;
-    TMailWatcher::TNetworkUse use(Watcher);
-    if (!use) return;
-    const TListedMessage listed = Listed(Watcher);
-    const int row = Watcher.Selected;
-    TMessageActions& a = Actions();
-    TContentViewSteps steps;
-    // Nothing is made, emptied or marked before the connection check passed.
-    steps.Prepare = [this, &a] {
-        if (!ShowMessageForm) new TShowMessageForm(this, &a);
-        // A window shown again starts with an empty text page and progress.
-        ShowMessageForm->ResetProgress(!a.Decoding.SaveAttachmentsMode);
-        ShowMessageForm->RichEdit->clear();
-        a.Decoding.MessageWindow = ShowMessageForm;
-        ShowMessageForm->HtmlLines = &a.Decoding.HtmlLines;
-    };
-    // The row is marked read before the message is fetched, even when it is not shown then.
-    steps.LoggedOut = [this, row] {
-        // The list stays as it is while this view holds the client (a check waits for it).
-        Watcher.Rows[static_cast<size_t>(row)].Image = siReaded;
-        RowsChanged();
-    };
-    TShownMessage shown;
     TActionResult result;
     {
-        TModeOn mode(Watcher.ContentViewMode);
-        result = a.ContentView(listed, shown, steps);
+        TMailWatcher::TNetworkUse use(Watcher);
+        if (!use) return;
+        const TListedMessage listed = Listed(Watcher);
+        const int row = Watcher.Selected;
+        TMessageActions& a = Actions();
+        TContentViewSteps steps;
+        // Nothing is made, emptied or marked before the connection check passed.
+        steps.Prepare = [this, &a] {
+            if (!ShowMessageForm) new TShowMessageForm(this, &a);
+            // A window shown again starts with an empty text page and progress.
+            ShowMessageForm->ResetProgress(!a.Decoding.SaveAttachmentsMode);
+            ShowMessageForm->RichEdit->clear();
+            a.Decoding.MessageWindow = ShowMessageForm;
+            ShowMessageForm->HtmlLines = &a.Decoding.HtmlLines;
+        };
+        // The row is marked read before the message is fetched, even when it is not shown then.
+        steps.LoggedOut = [this, row] {
+            // The list stays as it is while this view holds the client (a check waits for it).
+            Watcher.Rows[static_cast<size_t>(row)].Image = siReaded;
+            RowsChanged();
+        };
+        TShownMessage shown;
+        {
+            TModeOn mode(Watcher.ContentViewMode);
+            result = a.ContentView(listed, shown, steps);
+        }
+        if (result == TActionResult::Done && ShowMessageForm && !Watcher.Closed) {
+            ShowMessageForm->SetMessage(shown, listed);
+            ShowMessageForm->show();
+            ShowMessageForm->raise();
+        }
     }
-    if (result == TActionResult::Done && ShowMessageForm && !Watcher.Closed) {
-        ShowMessageForm->SetMessage(shown, listed);
-        ShowMessageForm->show();
-        ShowMessageForm->raise();
-    }
+    // The view has ended and the client is free: a check may run while the error box waits.
     Actions().Report(result);
 }
 
@@ -571,10 +586,16 @@ void TMailForm::Smazatzprvu1Click() {
         TMailWatcher::TNetworkUse use(Watcher);
         if (!use) return;
         const int row = Watcher.Selected;
-        if (Actions().Delete(Listed(Watcher)) == TActionResult::Done && !Watcher.Closed) {
-            Watcher.DropRowLinks(row);
-            Watcher.RemoveRow(row);
-            deleted = true;
+        if (Actions().Delete(Listed(Watcher)) == TActionResult::Done) {
+            if (Watcher.Closed) {
+                // The window was closed while the server answered: no check follows, so the
+                // session ends here, and its QUIT makes the server carry the deletion out.
+                if (Watcher.ActiveCount() > 0 && !Watcher.Aborted()) Watcher.Pop3.Quit();
+            } else {
+                Watcher.DropRowLinks(row);
+                Watcher.RemoveRow(row);
+                deleted = true;
+            }
         }
     }
     // The check's first QUIT carries the deletion out; the list is made anew.

@@ -324,10 +324,15 @@ void TMailWatcher::Zkontrolovat1Click() {
     try {
         SetStatus("Probíhá odhlašování");
         Pop3.Quit();
-        for (size_t i = 1; i < Servers.size(); ++i) {
+        // The accounts as the check found them: the mail settings window may store or remove
+        // accounts in the chooser while the check waits; they are checked from the next check on.
+        std::vector<std::string> accounts;
+        for (size_t i = 1; i < Servers.size(); ++i) accounts.push_back(Servers[i].AccountName);
+        for (const std::string& account : accounts) {
             if (ActiveCount() == 0 || aborted_) break;
-            CheckAccount(i, totalCount, totalSize, summary);
+            CheckAccount(account, totalCount, totalSize, summary);
         }
+        checkedAccount_.clear();
         Servers.front().MessageCount = static_cast<int>(std::min<int64_t>(totalCount, std::numeric_limits<int>::max()));
         Servers.front().TotalSize = totalSize;
         ChooseEntry(0);
@@ -364,15 +369,30 @@ void TMailWatcher::Announce(const std::string& summary) {
     if (m.GetHeaders && View) View->ShowWatcher();
 }
 
-void TMailWatcher::CheckAccount(size_t index, int64_t& totalCount, int64_t& totalSize, std::string& summary) {
-    ChooseEntry(static_cast<int>(index));
-    TPopServer& server = Servers[index];
+TPopServer* TMailWatcher::AccountEntry(const std::string& name) {
+    for (size_t i = 1; i < Servers.size(); ++i)
+        if (AnsiSameText(Servers[i].AccountName, name)) return &Servers[i];
+    return nullptr;
+}
+
+void TMailWatcher::StoreCounts(const TPopServer& counted) {
+    if (TPopServer* entry = AccountEntry(counted.AccountName)) {
+        entry->MessageCount = counted.MessageCount;
+        entry->TotalSize = counted.TotalSize;
+    }
+}
+
+void TMailWatcher::CheckAccount(const std::string& name, int64_t& totalCount, int64_t& totalSize, std::string& summary) {
+    // The chooser may change while the account waits for its server: its entry is looked up
+    // by name each time, and the counts are kept here until the account is done.
+    checkedAccount_ = name;
+    if (TPopServer* entry = AccountEntry(name)) ChooseEntry(static_cast<int>(entry - Servers.data()));
+    TPopServer server{name, 0, 0};
+    StoreCounts(server);
     const Pop3Account account = TMailEntries().ReadPop3Account(server.AccountName);
     Pop3.Host = account.Server;
     Pop3.UserName = account.UserName;
     Pop3.PassWord = account.PassWord;
-    server.MessageCount = 0;
-    server.TotalSize = 0;
     SetStatus("Probíhá přihlašování k serveru " + server.AccountName);
     std::string error;
     bool ok = Pop3.Connect();
@@ -398,6 +418,7 @@ void TMailWatcher::CheckAccount(size_t index, int64_t& totalCount, int64_t& tota
         SetStatus("Probíhá odhlašování od serveru " + server.AccountName);
         Pop3.Quit();
     }
+    StoreCounts(server);
     if (!ok && !Settings().ErrorIgnore && !error.empty() && !aborted_)
         MessageBox("Bohužel se nepodařilo připojit na server " + Pop3.Host + "\r" + "Vyskytla se chyba: " + error,
                    "Upozornění", MsgIcon::Warning, MsgButtons::OK);
@@ -415,6 +436,7 @@ std::string TMailWatcher::FetchAllHeaders() {
     constexpr int kRefusalRun = 10;
     int refusals = 0;
     std::string error;
+    forwardError_.clear();
     Pop3.MsgLines = 0;
     for (int n = Pop3.MsgCount(); n >= 1 && refusals < kRefusalRun; --n) {
         if (ActiveCount() <= 0 || aborted_) break;
@@ -433,6 +455,11 @@ std::string TMailWatcher::FetchAllHeaders() {
             continue;
         }
         refusals = 0;
+        if (!forwardError_.empty()) {
+            error = std::move(forwardError_);
+            forwardError_.clear();
+            break;
+        }
         if (DeleteRequested) {
             Pop3.MsgNum = n;
             Pop3.Dele();
@@ -492,8 +519,7 @@ void TMailWatcher::Pop3MessageEnd() {
     if (HeaderViewMode || ContentViewMode || ForwardFetchMode) return;
     CurrentItem = AddRow();
 
-    static const std::string none;
-    const std::string& server = ItemIndex >= 0 ? Servers[static_cast<size_t>(ItemIndex)].AccountName : none;
+    const std::string& server = checkedAccount_;
     std::string& key = rowKey_;
     key.clear();
     key.append(server).append(Mime1.From()).append(Mime1.Subject()).append(Mime1.Date());
@@ -570,13 +596,20 @@ TMailWatcher::TForward TMailWatcher::ForwardMessage(int row, const std::string& 
     if (View) View->RowsChanged();
 
     ForwardFetchMode = true;
+    bool fetched = false;
     try {
-        Pop3.Retr();
+        fetched = Pop3.Retr();
     } catch (...) {
         ForwardFetchMode = false;
         throw;
     }
     ForwardFetchMode = false;
+    // A message the server did not hand over is neither forwarded nor deleted; the client's
+    // error ends the header pass as a broken session's does.
+    if (!fetched) {
+        forwardError_ = Pop3.ErrorMessage();
+        return TForward::Failed;
+    }
 
     const std::string file = GetTempMessageFile();
     if (file.empty()) {

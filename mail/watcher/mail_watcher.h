@@ -220,7 +220,11 @@ public:
 
 private:
     void RememberShownRows();
-    void CheckAccount(size_t index, int64_t& totalCount, int64_t& totalSize, std::string& summary);
+    void CheckAccount(const std::string& name, int64_t& totalCount, int64_t& totalSize, std::string& summary);
+    // The chooser's entry of an account (letter case ignored), or null.
+    TPopServer* AccountEntry(const std::string& name);
+    // The counts of an account go to its entry, when the chooser still holds it.
+    void StoreCounts(const TPopServer& counted);
     // Asks the server for the unique ids of the messages (Pop3.UniqueIds()), when it has any.
     void ListUniqueIds();
     void Announce(const std::string& summary);
@@ -240,6 +244,8 @@ private:
     std::vector<std::string> spareLines_;  // strings of earlier MessageLines, filled again
     std::vector<TMessageRow> spareRows_;   // rows of the last check, filled again by AddRow
     std::string rowKey_;                   // the key of the row being filled
+    std::string checkedAccount_;           // the account the check lists, the caption of its rows
+    std::string forwardError_;             // the client's error of a forward's failed RETR
     TRasConnectionsList* connections_;
     const TSettingMail* settings_;
     std::function<void()> pump_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QFrame>
@@ -242,6 +243,16 @@ void TShowMessageForm::resizeEvent(QResizeEvent* event) {
 
 void TShowMessageForm::Button1Click() { close(); }
 
+void TShowMessageForm::closeEvent(QCloseEvent* event) {
+    if (saving_) {
+        closeAfterSave_ = true;
+        hide();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void TShowMessageForm::SetMessage(const TShownMessage& shown, const TListedMessage& item) {
     MessageFrom = shown.From;
     MessageTo = shown.To;
@@ -314,36 +325,57 @@ void TShowMessageForm::Button2Click() {
         WriteFileNoFollow(path, Joined(*HtmlLines, "\n"));
     } else if (page == 2) {
         if (!actions_) return;
-        // A ticked attachment whose file is there already is written over only when allowed.
-        std::vector<int> declined;
-        for (int i = 0; i < CheckListBox->count(); ++i) {
-            QListWidgetItem* item = CheckListBox->item(i);
-            const std::string file = (std::filesystem::path(folder_) / item->text().toStdString()).string();
-            if (item->checkState() != Qt::Checked || !std::filesystem::exists(std::filesystem::symlink_status(file)))
-                continue;
-            if (MessageBox("Soubor \"" + file + "\" již existuje. Chcete ho přepsat?", "Dotaz", MsgIcon::Question,
-                           MsgButtons::YesNo, MsgResult::No) != MsgResult::Yes) {
-                item->setCheckState(Qt::Unchecked);
-                declined.push_back(i);
+        // The save holds the watcher's POP3 client as the views do: a check asked for while it
+        // waits is refused, and the list stays. The client is let go before an error is shown.
+        if (actions_->TakeClient && !actions_->TakeClient()) return;
+        // A window closed while the save waits is freed once the save has returned.
+        saving_ = true;
+        struct TRelease {
+            TShowMessageForm* f;
+            ~TRelease() {
+                f->saving_ = false;
+                if (f->closeAfterSave_) f->close();
+                if (f->actions_->ReleaseClient) f->actions_->ReleaseClient();
             }
-        }
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        } release{this};
+        std::vector<int> declined;
         struct TRestore {
             TShowMessageForm* f;
             std::vector<int>& declined;
+            bool cursor = false;
             ~TRestore() {
-                QApplication::restoreOverrideCursor();
+                if (cursor) QApplication::restoreOverrideCursor();
                 for (int i : declined) f->CheckListBox->item(i)->setCheckState(Qt::Checked);
             }
         } restore{this, declined};
-        ResetProgress(false);
-        Panels[2]->setText(QString::fromUtf8("Načítání"));
+        // Nothing is asked or changed before the connection check passed.
+        auto prepare = [this, &restore, &declined] {
+            // A ticked attachment whose file is there already is written over only when allowed.
+            for (int i = 0; i < CheckListBox->count(); ++i) {
+                QListWidgetItem* item = CheckListBox->item(i);
+                const std::string file = (std::filesystem::path(folder_) / item->text().toStdString()).string();
+                if (item->checkState() != Qt::Checked || !std::filesystem::exists(std::filesystem::symlink_status(file)))
+                    continue;
+                if (MessageBox("Soubor \"" + file + "\" již existuje. Chcete ho přepsat?", "Dotaz", MsgIcon::Question,
+                               MsgButtons::YesNo, MsgResult::No) != MsgResult::Yes) {
+                    item->setCheckState(Qt::Unchecked);
+                    declined.push_back(i);
+                }
+            }
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            restore.cursor = true;
+            ResetProgress(false);
+            Panels[2]->setText(QString::fromUtf8("Načítání"));
+        };
         TMessageView* shown = actions_->Decoding.MessageWindow;
         actions_->Decoding.MessageWindow = this;
-        const TActionResult result = actions_->SaveAttachments(MessageItem);
+        const TActionResult result = actions_->SaveAttachments(MessageItem, prepare);
         actions_->Decoding.MessageWindow = shown;
-        if (result == TActionResult::NotConnected) Panels[2]->setText(QString::fromUtf8("Nečinný"));
-        Panels[1]->setText(QString::number(CheckListBox->count()) + QString::fromUtf8(" příloh"));
+        if (restore.cursor) {
+            if (result == TActionResult::NotConnected || result == TActionResult::Gone)
+                Panels[2]->setText(QString::fromUtf8("Nečinný"));
+            Panels[1]->setText(QString::number(CheckListBox->count()) + QString::fromUtf8(" příloh"));
+        }
         failed = result;
     }
     // A failed fetch reaches the error box once the watcher's state is restored.

@@ -81,11 +81,13 @@ void TDesk::FormCreate() {
             } catch (const std::exception&) {
                 recovered = false;
             }
+            // The record is settled before its box waits: a program ended inside the box must
+            // not find "Tmp.dat" again at the next start and record the call a second time.
+            std::remove(tmp.c_str());
             if (recovered)
                 MessageBox("Informace byly uloženy", "Informace", MsgIcon::Information, MsgButtons::OK);
             else
                 MessageBox("Informace se nepodařilo uložit", "Upozornění", MsgIcon::Warning, MsgButtons::OK);
-            std::remove(tmp.c_str());
         } else if (answer == MsgResult::No) {
             std::remove(tmp.c_str());
         }
@@ -126,11 +128,17 @@ bool TDesk::FormCloseQuery() {
         answer = MsgResult::Yes;
     }
     if (answer != MsgResult::Yes) return false;
-    // Record every counted connection as ended now; nothing is hung up.
+    // The program ends: no call starts counting any more (one that did would be left in
+    // "Tmp.dat" and recorded again at the next start).
+    ending_ = true;
+    // Record every counted connection as ended now; nothing is hung up. Each stops counting
+    // before it is recorded, so that nothing inside a wait of the recording (a poll, an
+    // impulse, another close) counts or records it again.
     TRasConnectionsList::TItemsInUse inUse(&RasConnectionsList);
     for (int i = 0; i < RasConnectionsList.Count(); ++i) {
         TRasConnection* c = RasConnectionsList.Items(i);
         if (!c->Connected) continue;
+        StopCounting(c);
         c->EndTime = Now();
         ConnDisconnected(c);
     }

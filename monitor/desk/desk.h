@@ -77,6 +77,10 @@ public:
     void GetImpulsLength(const std::string& entryName, int& length, double& price);
     // Arms the entry's warning ImpulsTime seconds before its next impulse (when there is room).
     void ArmImpulsWarning(TRasConnection* connection);
+    void DisarmImpulsWarning(TRasConnection* connection);
+    // Ends the counting of a call that is not going down by itself (the program's close):
+    // its impulse and limit timers stop and it no longer counts as connected.
+    void StopCounting(TRasConnection* connection);
     // The hang-up countdown of a limit reached while notices are off.
     void ScheduleSilentHangUp(TRasConnection* connection);
     std::vector<std::unique_ptr<TTimer>> PendingHangUps;
@@ -221,6 +225,8 @@ private:
     // The tree's first top-level node, "Připojení".
     QTreeWidgetItem* ConnectionsNode() const;
     bool destroyed_ = false;
+    // Set once the close has been confirmed and the counting calls are being recorded.
+    bool ending_ = false;
 };
 
 // The one main window (null before it is created and after it is gone).

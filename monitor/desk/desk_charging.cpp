@@ -28,8 +28,8 @@ TConnectionTimes TimesOf(const TRasConnection* c) {
     return TConnectionTimes{c->EntryName(), c->StartTime, c->EndTime};
 }
 
-// Whether the connection still counts the call that started at `start` (a handler's wait may
-// have seen it end, or end and begin again).
+// Whether the call that started counting at `start` still counts (a handler that waited may
+// find it ended by a poll in the wait, or recorded and stopped by the close).
 bool StillCounting(const TRasConnection* c, TDateTime start) { return c->Connected && c->StartTime == start; }
 
 TLiveGrid* Grid() { return ConnectionsForm ? &ConnectionsForm->StrGrid : nullptr; }
@@ -115,12 +115,17 @@ void TDesk::ConnStatusChange(TRasConnection* c, const std::string& status) {
 }
 
 void TDesk::ConnConnected(TRasConnection* c) {
+    if (ending_) {
+        StopCounting(c);
+        return;
+    }
     const std::string name = c->EntryName();
     const TDateTime start = c->StartTime;
     int length = 0;
     double price = 0;
     GetImpulsLength(name, length, price);
-    // Its box waits: a call that ended meanwhile was recorded then, and is not begun again.
+    // Its box waits: a call that ended meanwhile (a poll saw it go, or the close recorded it)
+    // is not begun again.
     if (!StillCounting(c, start)) return;
     // The first impulse less the time the call ran before; beyond an int it is refused as a
     // negative one is (error 14).
@@ -268,16 +273,29 @@ void TDesk::ConnDisconnected(TRasConnection* c) {
             break;
         }
         WriteConnectionRecord(TimesOf(c), count, false, price, Setting.TimeForConnection);
+        // "Tmp.dat" goes as soon as the call is in "Entry.dat", before the sound and the notice
+        // wait: a program ended inside them leaves the call recorded once. Only a recorded end
+        // removes it, so a failed dial of one entry never deletes the recovery record of
+        // another call.
+        std::remove(ProgramFile(kTmpFile).c_str());
         if (Setting.GetSound) PlaySoundFile(Setting.SoundOdpojeni);
         if (Setting.GetMessage) ShowInfoMessage(c, Setting.MessageOdpojeni, false, true, price, false);
     }
+    DisarmImpulsWarning(c);
+    MailWatcherConnectionDown();
+}
+
+void TDesk::DisarmImpulsWarning(TRasConnection* c) {
     const int index = RasConnectionsList.IndexOf(c);
     if (index >= 0 && index < static_cast<int>(ImpulsWarningTimers.size()))
         ImpulsWarningTimers[static_cast<size_t>(index)]->SetEnabled(false);
-    // "Tmp.dat" holds the call in progress that wrote last: only a recorded end removes it, so
-    // a failed dial of one entry never deletes the recovery record of another call.
-    if (counted) std::remove(ProgramFile(kTmpFile).c_str());
-    MailWatcherConnectionDown();
+}
+
+void TDesk::StopCounting(TRasConnection* c) {
+    c->LimitTimer.SetEnabled(false);
+    c->ImpulsTimer.SetEnabled(false);
+    c->Connected = false;
+    DisarmImpulsWarning(c);
 }
 
 void TDesk::GetCurrentCost(TRasConnection* c, double& price, int& count, TarifHeader& header, bool addSetupFee) {

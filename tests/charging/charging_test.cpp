@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <csignal>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "monitor/bar/connections_form.h"
@@ -16,6 +19,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
+#include "platform/qt/unix_signals.h"
 #include "platform/ras/ras.h"
 #include "platform/ras/store.h"
 #include "tests/bar/desk_fixture.h"
@@ -421,6 +425,278 @@ TEST_F(ChargingTest, ATimeForConnectionBeyondAnyPeriodIsRefusedAtTheStart) {
     }
 }
 
+namespace {
+
+// Scripted answers given late: before the box whose caption or text holds a pattern is
+// answered, what the event loop does meanwhile runs (timers and polls on the virtual clock, a
+// close, a signal).
+class LatePrompts : public TScriptedPrompts {
+public:
+    void During(const std::string& pattern, std::function<void()> meanwhile) {
+        waits_.push_back({pattern, std::move(meanwhile)});
+    }
+    MsgResult messageBox(const MsgBoxRequest& r) override {
+        for (auto& w : waits_) {
+            if (!w.meanwhile || (r.caption.find(w.pattern) == std::string::npos &&
+                                 r.text.find(w.pattern) == std::string::npos))
+                continue;
+            const auto meanwhile = std::move(w.meanwhile);
+            w.meanwhile = nullptr;
+            meanwhile();
+            break;
+        }
+        return TScriptedPrompts::messageBox(r);
+    }
+
+private:
+    struct Wait {
+        std::string pattern;
+        std::function<void()> meanwhile;
+    };
+    std::vector<Wait> waits_;
+};
+
+// What a kill leaves of the record files: each file's bytes at that moment, or none.
+struct Leftover {
+    bool taken = false;
+    std::optional<std::string> entry, tmp;
+};
+
+// The charging set-up with waits made real: boxes answered late and the disconnection sound
+// lasting while the virtual clock moves on inside it.
+class WaitsTest : public ChargingTest {
+protected:
+    WaitsTest() { Reset(); }
+    ~WaitsTest() override { SetPlatformEventHook("SOUND", nullptr); }
+
+    // A fresh run: no program, no line, no record files, new answers.
+    void Reset() {
+        bar.reset();
+        desk.reset();
+        Drop();
+        for (const char* f : {"Entry.dat", "Entry.dat.torn", "Tmp.dat", "Status.dat"})
+            std::filesystem::remove(program / f);
+        late = std::make_shared<LatePrompts>();
+        SetPromptService(late);
+        SetPlatformEventHook("SOUND", nullptr);
+        Journal().clear();
+    }
+    // While the named sound plays, `meanwhile` runs.
+    void DuringSound(const std::string& file, std::function<void()> meanwhile) {
+        SetPlatformEventHook("SOUND", [file, meanwhile = std::move(meanwhile)](const std::vector<std::string>& f) {
+            if (!f.empty() && f[0] == file) meanwhile();
+        });
+    }
+    Leftover KillNow() const {
+        Leftover left;
+        left.taken = true;
+        for (auto [name, slot] : {std::pair{"Entry.dat", &left.entry}, std::pair{"Tmp.dat", &left.tmp}})
+            if (std::filesystem::exists(program / name)) *slot = zuvtest::ReadFile(program / name);
+        return left;
+    }
+    // A wait that lasts three seconds on the clock, with the program killed at their end.
+    std::function<void()> KillInside(Leftover& left) {
+        return [this, &left] {
+            clock.advance(3000);
+            left = KillNow();
+        };
+    }
+    // A call counted for 30 s, then its line goes down.
+    void CallDropped(const std::string& ini) {
+        Start(ini);
+        SetState(RASCS_Connected);
+        clock.advance(31'000);
+        Drop();
+        clock.advance(1000);
+    }
+    // The calls in "Entry.dat" once the program started again on what the kill left (the
+    // recovery question answered Yes).
+    size_t RecordsAfterRestart(const Leftover& left) {
+        bar.reset();
+        desk.reset();
+        SetPlatformEventHook("SOUND", nullptr);
+        for (auto [name, bytes] : {std::pair{"Entry.dat", left.entry}, std::pair{"Tmp.dat", left.tmp}}) {
+            if (bytes) zuvtest::WriteFile(program / name, *bytes);
+            else std::filesystem::remove(program / name);
+        }
+        auto answers = std::make_shared<TScriptedPrompts>();
+        answers->addAnswer("Pravděpodobně", "Yes");
+        SetPromptService(answers);
+        Start("[Setting]\r\nGetSound=0\r\n");
+        return ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat").size();
+    }
+    // A record file whose last write was cut short: a name and nothing after it.
+    void TearEntryDat() { zuvtest::WriteFile(program / "Entry.dat", std::string("\x06\x03" "abc", 5)); }
+    size_t Records() const { return ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat").size(); }
+
+    std::shared_ptr<LatePrompts> late;
+};
+
+}  // namespace
+
+// The program killed inside a wait that follows a record (a sound, a box): at the next start
+// the call is in "Entry.dat" exactly once, neither lost nor recovered a second time.
+TEST_F(WaitsTest, AKillInsideAWaitLeavesTheCallRecordedOnceAtTheNextStart) {
+    struct Case {
+        const char* name;
+        std::function<void(Leftover&)> run;  // runs the program up to and through the kill
+    } cases[] = {
+        {"drop: the disconnection sound",
+         [this](Leftover& left) {
+             DuringSound("end.wav", KillInside(left));
+             CallDropped("[Setting]\r\nGetSound=1\r\nSoundOdpojeni=end.wav\r\n");
+         }},
+        {"drop: the box of a torn record file, before the append",
+         [this](Leftover& left) {
+             late->During("nekončil celým záznamem", KillInside(left));
+             TearEntryDat();
+             CallDropped("[Setting]\r\nGetSound=0\r\n");
+         }},
+        {"start-up: the box saying the recovered record was saved",
+         [this](Leftover& left) {
+             WriteConnectionRecord(TConnectionTimes{kEntry, EncodeDateTime(2026, 12, 1, 10, 0, 0), 0}, 3, true, 4.5, 0);
+             late->addAnswer("Pravděpodobně", "Yes");
+             late->During("Informace byly uloženy", KillInside(left));
+             Start("[Setting]\r\nGetSound=0\r\n");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        Leftover at;
+        c.run(at);
+        ASSERT_TRUE(at.taken);
+        EXPECT_EQ(RecordsAfterRestart(at), 1u);
+    }
+}
+
+// Closing with a call up records it and stops its counting at once: a wait inside the close
+// (a torn record file's box, the disconnection sound) with polls and impulses falling due
+// neither records it again, nor adds it to the sums twice, nor leaves "Tmp.dat" behind.
+TEST_F(WaitsTest, ACallRecordedByTheCloseStopsCountingWhileTheCloseWaits) {
+    struct Case {
+        const char* name;
+        const char* ini;
+        uint32_t state;                 // the state in which the call counts
+        std::function<void()> arrange;  // sets up the wait, and what happens inside it
+    } cases[] = {
+        {"a torn record file's box; the line drops and polls run", "[Setting]\r\nGetSound=0\r\n", RASCS_Connected,
+         [this] {
+             TearEntryDat();
+             late->During("nekončil celým záznamem", [this] {
+                 Drop();
+                 clock.advance(130'000);
+             });
+         }},
+        {"the disconnection sound; impulses fall due", "[Setting]\r\nGetSound=1\r\nSoundOdpojeni=end.wav\r\n",
+         RASCS_Connected, [this] { DuringSound("end.wav", [this] { clock.advance(130'000); }); }},
+        {"a torn record file's box; the call counted from authentication gets connected and polls run",
+         "[Setting]\r\nGetSound=0\r\n", RASCS_Authenticate,
+         [this] {
+             TearEntryDat();
+             late->During("nekončil celým záznamem", [this] {
+                 SetState(RASCS_Connected);
+                 clock.advance(130'000);
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        SaveSums({TSuma(kEntry, "1.12.2026", 55.0 / 1440.0, 55, 82.5, 0)});
+        Start(c.ini);
+        SetState(c.state);
+        clock.advance(31'000);  // counting for 30 s: the first impulse
+        c.arrange();
+        late->addAnswer("Máte aktivní připojení", "Yes");
+        desk->close();
+
+        const auto entries = ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat");
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].Impulses, 1);
+        EXPECT_DOUBLE_EQ(entries[0].Cost, 1.5);
+        EXPECT_FALSE(std::filesystem::exists(program / "Tmp.dat"));
+        ASSERT_EQ(desk->Sums.size(), 1u);
+        EXPECT_EQ(desk->Sums[0].TotalImpulses, 56);
+        EXPECT_DOUBLE_EQ(desk->Sums[0].TotalCost, 82.5 + 1.5);
+        EXPECT_FALSE(desk->RasConnectionsList.Items(0)->Connected);
+    }
+}
+
+namespace {
+
+// Runs `signalled` when SIGTERM reaches the program's termination handler.
+std::function<void()> g_signalled;
+
+// Sends SIGTERM to this process and runs the event loop until its handler has run.
+void SignalAndPump() {
+    bool ran = false;
+    const auto handler = std::exchange(g_signalled, [&ran, next = g_signalled] {
+        ran = true;
+        if (next) next();
+    });
+    ::raise(SIGTERM);
+    for (int i = 0; i < 1000 && !ran; ++i) QCoreApplication::processEvents();
+    g_signalled = handler;
+    EXPECT_TRUE(ran);
+}
+
+}  // namespace
+
+// SIGTERM while a poll's or an impulse's handler waits in the box about a time without a
+// tariff: the close runs inside the box and records the call; the handler, going on after the
+// box, writes no "Tmp.dat" that the next start would record a second time.
+TEST_F(WaitsTest, ASignalWhileAHandlerWaitsRecordsTheCallOnce) {
+    // The program's termination handler closes the main window.
+    InstallTerminationHandler([] {
+        if (g_signalled) g_signalled();
+    });
+    g_signalled = [this] { desk->close(); };
+    struct Case {
+        const char* name;
+        bool bandHoldsTheStart;  // the one time band of every day, from 0:00, ends with this minute
+        int impulses;            // counted when the close records the call
+    } cases[] = {
+        {"the call's start (poll)", false, 0},
+        {"the call's second impulse", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        const DateTimeParts now = DecodeDateTime(Now());
+        ASSERT_GE(now.hour, 2);
+        const std::string bandTo =
+            c.bandHoldsTheStart ? std::to_string(now.hour) + ":" + (now.minute < 10 ? "0" : "") + std::to_string(now.minute)
+                                : "1:00";
+        TarifHeader header;
+        for (int list = 2; list <= 9; ++list) {
+            TGridData day(4, 2);
+            const char* cells[] = {"0:00", bandTo.c_str(), "60", "1,50"};
+            for (int col = 0; col < 4; ++col) day.SetCell(col, 1, cells[col]);
+            SaveTarif(list, &day, header, TTarifName::CommonTarif());
+        }
+        late->During("Pro tento čas není nadefinován tarif!", [] { SignalAndPump(); });
+        late->addAnswer("Máte aktivní připojení", "Yes");
+        Start("[Setting]\r\nGetSound=0\r\n");
+        SetState(RASCS_Connected);
+        clock.advance(1000);
+        clock.advance(120'000);  // the impulse a minute later falls outside the band
+
+        const auto entries = ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat");
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].Impulses, c.impulses);
+        EXPECT_FALSE(std::filesystem::exists(program / "Tmp.dat"));
+        EXPECT_FALSE(desk->RasConnectionsList.Items(0)->Connected);
+        // The line goes down after the close: nothing more is recorded.
+        Drop();
+        clock.advance(1000);
+        EXPECT_EQ(Records(), 1u);
+        EXPECT_EQ(late->unusedAnswers(), 0u);
+    }
+    g_signalled = nullptr;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
+}
+
 static std::vector<std::string> StateTexts(const std::string& program) {
     std::vector<std::string> texts;
     for (const auto& s : ReadRecords<StateChangeRecord>(program + "/Status.dat")) texts.push_back(s.StateText);
@@ -516,18 +792,6 @@ TEST_F(ChargingTest, ACallWhoseEntryIsDeletedEndsWithItsEndStates) {
     }
 }
 
-namespace {
-// Scripted answers; a box given `wait` runs it before it is answered (the user answers late).
-class LatePrompts : public TScriptedPrompts {
-public:
-    MsgResult messageBox(const MsgBoxRequest& r) override {
-        if (wait) std::exchange(wait, nullptr)();
-        return TScriptedPrompts::messageBox(r);
-    }
-    std::function<void()> wait;
-};
-}  // namespace
-
 // The call ends while the box of its start's pricing waits (no tariff band for the moment): the
 // end is recorded then, and the start's handler writes no call in progress after it.
 TEST_F(ChargingTest, ACallEndingWhileItsStartsBoxWaitsLeavesNoCallInProgress) {
@@ -540,10 +804,10 @@ TEST_F(ChargingTest, ACallEndingWhileItsStartsBoxWaitsLeavesNoCallInProgress) {
     }
     auto late = std::make_shared<LatePrompts>();
     SetPromptService(late);
-    late->wait = [this] {
+    late->During("není nadefinován tarif", [this] {
         Drop();
         clock.advance(5000);
-    };
+    });
     Start("[Setting]\r\nGetSound=0\r\n");
     SetState(RASCS_Connected);
     clock.advance(1000);

@@ -27,7 +27,8 @@ struct TScript {
     bool refuse = false;   // the connection cannot be opened
     // Once `incoming` is said: `endless` said again and again for ever (when not empty); or,
     // with `silent`, nothing more: a read waits, calling the pump, until the client closes the
-    // connection (or fails as a time-out after `silentPumps` calls).
+    // connection (or fails as a time-out after `silentPumps` calls). A pump that gives the
+    // server more to say (appends to `incoming`) ends the wait: the server answers late.
     std::string endless;
     size_t endlessAt = 0;
     bool silent = false;
@@ -65,10 +66,12 @@ public:
             return static_cast<long>(n);
         }
         if (s_->incoming.empty() && s_->silent) {
-            for (int i = 0; i < s_->silentPumps && open_; ++i)
+            for (int i = 0; i < s_->silentPumps && open_ && s_->incoming.empty(); ++i)
                 if (pump) pump();
-            error = open_ ? "time-out of the script" : "closed while waiting";
-            return -1;
+            if (s_->incoming.empty() || !open_) {
+                error = open_ ? "time-out of the script" : "closed while waiting";
+                return -1;
+            }
         }
         if (s_->incoming.empty()) return 0;  // the script is over: the server hangs up
         size_t n = std::min(s_->piece, s_->incoming.size());

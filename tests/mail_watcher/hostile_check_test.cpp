@@ -72,7 +72,9 @@ TEST_P(HostileServers, CheckEndsWithTheErrorThatEndedIt) {
     EXPECT_EQ(w.Status, "Nečinný - Celkem je 0 nových zpráv");
     EXPECT_LT(ResidentBytes() - before, 100LL << 20);
     // The window answered while the headers were fetched.
-    if (c.tops > 0) EXPECT_GE(pumped, static_cast<int>(c.tops));
+    if (c.tops > 0) {
+        EXPECT_GE(pumped, static_cast<int>(c.tops));
+    }
     // Nothing is held for the next check: it starts anew.
     EXPECT_FALSE(w.NetworkBusy());
 }
@@ -153,6 +155,67 @@ TEST_F(HostileCheckTest, RefusalPassedOverLeavesNoBox) {
     EXPECT_EQ(w.Rows[0].Subject, "první");
     EXPECT_EQ(w.Servers[1].MessageCount, 1);
 }
+
+// A rule that forwards and deletes, when the forward's RETR or its send fails: nothing reaches
+// the SMTP sink and no DELE goes out. A failed RETR ends the header pass with the client's error
+// (the check's box); a failed send shows the send's error box, and the pass goes on.
+struct FailedForward {
+    const char* name;
+    std::string retr;       // the answer to RETR, and what follows it
+    bool sendRefused;       // nothing listens on the SMTP port
+    std::string box;        // the one box the check shows
+    bool secondStat;        // the pass went on to the count after it
+};
+
+void PrintTo(const FailedForward& c, std::ostream* out) { *out << c.name; }
+
+class FailedForwards : public HostileCheckTest, public ::testing::WithParamInterface<FailedForward> {};
+
+TEST_P(FailedForwards, NothingIsSentAndNothingDeleted) {
+    const FailedForward& c = GetParam();
+    if (!haveSmtp) {
+        GTEST_SKIP() << "the test SMTP server is not running";
+    }
+    const std::string forwardTo = UniqueName() + "@example.net";
+    TMailEntries().StoreSmtpAccount({"Odchozí", smtp.host});
+    settings.SmtpServer = "Odchozí";
+    TMailEntries().StoreSenderRule({"jan@example.cz", "", "", forwardTo, true});
+    if (c.sendRefused) WriteServices("1");
+    const std::string header =
+        "From: Jan <jan@example.cz>\r\nTo: ja@example.cz\r\nSubject: Ahoj\r\nDate: Mon, 14 Dec 2026 08:00:00 +0100\r\n";
+    script->incoming = kPop3LoggedIn + "+OK 1 100\r\n" + kNoUidl + "+OK top\r\n" + header + "\r\n.\r\n" + c.retr;
+    // The rule is read when the watcher is made.
+    watcher.reset();
+    TMailWatcher& w = Watcher();
+    w.Pop3.SetTransport(std::make_unique<TScriptedTransport>(script));
+
+    w.Zkontrolovat1Click();
+
+    EXPECT_EQ(Count("RETR 1"), 1u) << script->written;
+    EXPECT_EQ(Count("DELE"), 0u) << script->written;
+    EXPECT_EQ(Count("STAT"), c.secondStat ? 2u : 1u) << script->written;
+    EXPECT_TRUE(SentTo(smtp, forwardTo).empty());
+    EXPECT_EQ(Box(), c.box);
+    ASSERT_EQ(w.Rows.size(), 1u);
+    EXPECT_EQ(w.Rows[0].Image, siForward);
+    EXPECT_FALSE(w.NetworkBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, FailedForwards,
+    ::testing::Values(
+        FailedForward{"RETR refused", "-ERR no such message\r\n+OK bye\r\n", false,
+                      "BOX\tUpozornění\twarning\tOK\tBohužel se nepodařilo připojit na server scripted\\r"
+                      "Vyskytla se chyba: -ERR no such message\tOK",
+                      false},
+        FailedForward{"session broken inside RETR", "+OK message\r\nFrom: Jan <jan@example.cz>\r\nTo: ja@", false,
+                      "BOX\tUpozornění\twarning\tOK\tBohužel se nepodařilo připojit na server scripted\\r"
+                      "Vyskytla se chyba: Server ukončil spojení\tOK",
+                      false},
+        FailedForward{"send refused", "+OK message\r\n" + std::string("From: Jan <jan@example.cz>\r\nTo: ja@example.cz\r\n"
+                      "Subject: Ahoj\r\n\r\nText.\r\n.\r\n+OK 1 100\r\n+OK bye\r\n"), true,
+                      "BOX\tChyba\terror\tOK\tNastala chyba při odesílání pošty\tOK", true}),
+    NameOfParam());
 
 // The program closing while the check waits (the close question answered) ends the check at
 // once: the socket closed, no QUIT sent, no box, no announcement; no check starts after it.

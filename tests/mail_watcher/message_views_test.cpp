@@ -3,7 +3,14 @@
 // check passed, and a command the client fails ends the view with the application error box
 // after the closing steps.
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -18,6 +25,7 @@
 #include "monitor/desk/desk_windows.h"
 #include "platform/base/timer.h"
 #include "tests/bar/desk_fixture.h"
+#include "tests/common/test_support.h"
 #include "tests/mail_layer/scripted_transport.h"
 
 using namespace zuv;
@@ -89,10 +97,31 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
         ASSERT_EQ(form->Watcher.Selected, row);
     }
+    // Opens the page "Přílohy" of the message window and ticks every attachment.
+    void TickAllAttachments() {
+        ASSERT_NE(ShowMessageForm, nullptr);
+        ASSERT_TRUE(ShowMessageForm->isVisible());
+        QTabBar* tabs = ShowMessageForm->PageControl1->tabBar();
+        ASSERT_TRUE(tabs->isTabVisible(2));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        ASSERT_EQ(ShowMessageForm->PageControl1->currentIndex(), 2);
+        ShowMessageForm->CheckBox1->click();  // "Vybrat všechny přílohy"
+        ShowMessageForm->SetSaveFolder(saved.str());
+    }
     TMailForm* form = nullptr;
     std::shared_ptr<TScript> script;
     size_t written = 0;
+    TempDir saved;  // where attachments are saved
 };
+
+// A message as RETR brings it: the text "Text <name>." and the attachment "<name>.txt".
+std::string RetrAnswer(const std::string& name) {
+    return "+OK message\r\nFrom: a@example.cz\r\nTo: ja@example.cz\r\nSubject: " + name +
+           "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n"
+           "Content-Type: text/plain; charset=utf-8\r\n\r\nText " + name + ".\r\n--b1\r\n"
+           "Content-Type: text/plain; name=\"" + name + ".txt\"\r\nContent-Disposition: attachment; filename=\"" + name +
+           ".txt\"\r\n\r\nPříloha " + name + ".\r\n--b1--\r\n.\r\n";
+}
 
 // Declining the dial leaves the windows, the HTML lines and the row's image as they were, with
 // no window yet and with windows that show a message.
@@ -219,6 +248,200 @@ TEST_F(MessageViewsTest, AttachmentSaveRefusedByTheServerShowsTheErrorBox) {
     EXPECT_FALSE(form->Watcher.Pop3.Connected());
     EXPECT_FALSE(form->Watcher.ContentViewMode);
     EXPECT_FALSE(form->Actions().Decoding.SaveAttachmentsMode);
+    EXPECT_EQ(form->Watcher.Status, "Nečinný - Celkem je 2 nových zpráv");
+    EXPECT_FALSE(form->Watcher.NetworkBusy());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A check that listed the server's ids: "tri" (number 3), "dva" (2), "jedna" (1). Since then
+// "dva" was deleted and "ctyri" arrived: "tri" is number 2 now, and number 3 is "ctyri". The
+// views and the attachment save find "tri" by its id; when it is gone they say so.
+class RenumberedMailbox : public MessageViewsTest {
+protected:
+    void SetUp() override {
+        MessageViewsTest::SetUp();
+        if (HasFatalFailure()) return;
+        NextSession(kPop3LoggedIn + "+OK 3 600\r\n" + kListedIds + Pop3TopAnswer("tri") + Pop3TopAnswer("dva") +
+                    Pop3TopAnswer("jedna") + "+OK 3 600\r\n+OK bye\r\n");
+        QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
+        form->Refresh();
+        ASSERT_EQ(form->ListView1->topLevelItemCount(), 3);
+        ASSERT_EQ(form->Watcher.Rows[0].Subject, "tri");
+        ASSERT_EQ(form->Watcher.Rows[0].Item->UniqueId, "u3");
+        Journal().clear();
+    }
+    static inline const std::string kListedIds = "+OK\r\n1 u1\r\n2 u2\r\n3 u3\r\n.\r\n";
+};
+
+enum class Action { Header, Content, Save };
+
+struct Renumbered {
+    const char* name;
+    Action action;
+    std::string uidl;      // the server's ids now
+    std::string answers;   // its answers after UIDL
+    std::string commands;  // what the action sends after the log-in
+    bool gone;
+};
+
+void PrintTo(const Renumbered& c, std::ostream* out) { *out << c.name; }
+
+class RenumberedViews : public RenumberedMailbox, public ::testing::WithParamInterface<Renumbered> {};
+
+TEST_P(RenumberedViews, FindTheListedMessageByItsId) {
+    const Renumbered& c = GetParam();
+    if (c.action == Action::Save) {
+        // The message window shows "tri" as it was listed, then the mailbox changes.
+        NextSession(kPop3LoggedIn + kListedIds + "+OK 3 300\r\n" + RetrAnswer("tri") + "+OK bye\r\n");
+        ShowContentOf(0);
+        ASSERT_EQ(ShowMessageForm->RichEdit->toPlainText().toStdString(), "Text tri.");
+        TickAllAttachments();
+        Journal().clear();
+    }
+    NextSession(kPop3LoggedIn + c.uidl + c.answers + "+OK bye\r\n");
+    switch (c.action) {
+    case Action::Header: ShowHeaderOf(0); break;
+    case Action::Content: ShowContentOf(0); break;
+    case Action::Save: QTest::mouseClick(ShowMessageForm->Button2, Qt::LeftButton); break;  // "&Uložit"
+    }
+    EXPECT_EQ(Sent(), "USER jan\r\nPASS tajne\r\nUIDL\r\n" + c.commands + "QUIT\r\n");
+    const std::vector<std::string> goneBox = {"BOX\tUpozornění\twarning\tOK\tZpráva se již na serveru nenachází!\tOK"};
+    EXPECT_EQ(Lines("BOX"), c.gone ? goneBox : std::vector<std::string>{});
+    EXPECT_EQ(form->Watcher.Status, "Nečinný - Celkem je 3 nových zpráv");
+    EXPECT_FALSE(form->Watcher.NetworkBusy());
+    switch (c.action) {
+    case Action::Header:
+        ASSERT_NE(ShowHeaderForm, nullptr);
+        EXPECT_EQ(ShowHeaderForm->isVisible(), !c.gone);
+        EXPECT_EQ(ShowHeaderForm->RichEdit->toPlainText().contains("Subject: tri"), !c.gone);
+        break;
+    case Action::Content:
+        ASSERT_NE(ShowMessageForm, nullptr);
+        EXPECT_EQ(ShowMessageForm->isVisible(), !c.gone);
+        EXPECT_EQ(ShowMessageForm->RichEdit->toPlainText().toStdString(), c.gone ? "" : "Text tri.");
+        break;
+    case Action::Save:
+        EXPECT_EQ(ReadFile(saved / "tri.txt"), c.gone ? "" : "Příloha tri.");
+        EXPECT_FALSE(std::filesystem::exists(saved / "ctyri.txt"));
+        EXPECT_EQ(ShowMessageForm->Panels[2]->text().toStdString(), "Nečinný");
+        break;
+    }
+}
+
+const std::string kRenumberedIds = "+OK\r\n1 u1\r\n2 u3\r\n3 u4\r\n.\r\n";
+const std::string kGoneIds = "+OK\r\n1 u1\r\n2 u4\r\n.\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, RenumberedViews,
+    ::testing::Values(
+        Renumbered{"header view", Action::Header, kRenumberedIds, Pop3TopAnswer("tri"), "TOP 2 0\r\n", false},
+        Renumbered{"content view", Action::Content, kRenumberedIds, "+OK 2 300\r\n" + RetrAnswer("tri"),
+                   "LIST 2\r\nRETR 2\r\n", false},
+        Renumbered{"attachment save", Action::Save, kRenumberedIds, "+OK 2 300\r\n" + RetrAnswer("tri"),
+                   "LIST 2\r\nRETR 2\r\n", false},
+        Renumbered{"header view of a message gone", Action::Header, kGoneIds, "", "", true},
+        Renumbered{"content view of a message gone", Action::Content, kGoneIds, "", "", true},
+        Renumbered{"attachment save of a message gone", Action::Save, kGoneIds, "", "", true}),
+    NameOfParam());
+
+// The message window with "první" shown and its attachment ticked.
+class AttachmentSave : public MessageViewsTest {
+protected:
+    void SetUp() override {
+        MessageViewsTest::SetUp();
+        if (HasFatalFailure()) return;
+        NextSession(kPop3LoggedIn + "+OK 1 400\r\n" + RetrAnswer("první") + "+OK bye\r\n");
+        ShowContentOf(1);
+        TickAllAttachments();
+        Journal().clear();
+    }
+};
+
+// While the save waits for the server's RETR, "&Obnovit", "&Uložit" again and a content view
+// (double click) are each refused with the busy note; the list stays. The save then ends with
+// the client's error.
+TEST_F(AttachmentSave, OtherOperationsAskedForWhileTheSaveWaitsAreRefused) {
+    NextSession(kPop3LoggedIn + "+OK 1 400\r\n");
+    script->silent = true;  // RETR is never answered
+    const std::vector<std::pair<const char*, std::function<void()>>> asked = {
+        {"Obnovit", [&] { QTest::mouseClick(form->Button5, Qt::LeftButton); }},
+        {"Uložit again", [&] { QTest::mouseClick(ShowMessageForm->Button2, Qt::LeftButton); }},
+        {"content view", [&] { ShowContentOf(0); }},
+    };
+    std::vector<std::string> statuses;
+    std::vector<int> rows;
+    QTimer::singleShot(0, form, [&] {
+        for (const auto& [name, action] : asked) {
+            SCOPED_TRACE(name);
+            action();
+            statuses.push_back(form->Watcher.Status);
+            form->Refresh();
+            rows.push_back(form->ListView1->topLevelItemCount());
+        }
+    });
+    QTest::mouseClick(ShowMessageForm->Button2, Qt::LeftButton);  // "&Uložit"
+    EXPECT_EQ(statuses, std::vector<std::string>(asked.size(), kBusyNote));
+    EXPECT_EQ(rows, std::vector<int>(asked.size(), 2));
+    EXPECT_EQ(Lines("MAILBUSY").size(), asked.size());
+    EXPECT_EQ(Sent(), "USER jan\r\nPASS tajne\r\nLIST 1\r\nRETR 1\r\n");
+    EXPECT_EQ(Lines("BOX"), std::vector<std::string>{"BOX\tZuv\terror\tOK\ttime-out of the script.\tOK"});
+    form->Refresh();
+    EXPECT_EQ(form->ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(form->Watcher.Rows[0].Image, siNew);
+    EXPECT_EQ(form->Watcher.Edit4, "2");
+    EXPECT_EQ(form->Watcher.Status, "Nečinný - Celkem je 2 nových zpráv");
+    EXPECT_FALSE(form->Watcher.NetworkBusy());
+}
+
+// Declining the dial before a save changes nothing: the progress and the state panel stay as
+// the last save left them, no question about a file saved before, no cursor, nothing sent.
+TEST_F(AttachmentSave, DecliningTheDialChangesNothing) {
+    NextSession(kPop3LoggedIn + "+OK 1 400\r\n" + RetrAnswer("první") + "+OK bye\r\n");
+    QTest::mouseClick(ShowMessageForm->Button2, Qt::LeftButton);  // "&Uložit"
+    ASSERT_EQ(ReadFile(saved / "první.txt"), "Příloha první.");
+    const int progress = ShowMessageForm->Progress->value();
+    ASSERT_GT(progress, 0);
+    ShowMessageForm->SetState("Ukládání");
+    Drop("Připojení");
+    Poll();
+    for (const bool fileThere : {false, true}) {
+        SCOPED_TRACE(fileThere ? "the attachment's file is there" : "no file of the attachment");
+        if (!fileThere) std::filesystem::remove(saved / "první.txt");
+        else WriteFile(saved / "první.txt", "Příloha první.");
+        Mark();
+        Journal().clear();
+        prompts->addAnswer("Není aktivní", "No");
+        QTest::mouseClick(ShowMessageForm->Button2, Qt::LeftButton);
+        const auto boxes = Lines("BOX");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find("Není aktivní žádné připojení"), std::string::npos) << boxes[0];
+        EXPECT_EQ(ShowMessageForm->Progress->value(), progress);
+        EXPECT_EQ(ShowMessageForm->Panels[2]->text().toStdString(), "Ukládání");
+        EXPECT_EQ(ShowMessageForm->CheckListBox->item(0)->checkState(), Qt::Checked);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(Sent(), "");
+        EXPECT_FALSE(form->Watcher.NetworkBusy());
+    }
+}
+
+// The message window closed while its save waits for RETR: hidden at once, freed only once the
+// save has returned.
+TEST_F(AttachmentSave, WindowClosedWhileTheSaveWaitsIsFreedAfterIt) {
+    NextSession(kPop3LoggedIn + "+OK 1 400\r\n");
+    script->silent = true;  // RETR is never answered
+    QPointer<TShowMessageForm> window = ShowMessageForm;
+    bool hidden = false;
+    QTimer::singleShot(0, form, [&] {
+        QTest::mouseClick(window->Button1, Qt::LeftButton);  // "&Zavřít"
+        hidden = !window->isVisible();
+    });
+    QTest::mouseClick(window->Button2, Qt::LeftButton);  // "&Uložit"
+    EXPECT_TRUE(hidden);
+    ASSERT_FALSE(window.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(ShowMessageForm, nullptr);
+    EXPECT_EQ(Sent(), "USER jan\r\nPASS tajne\r\nLIST 1\r\nRETR 1\r\n");
     EXPECT_EQ(form->Watcher.Status, "Nečinný - Celkem je 2 nových zpráv");
     EXPECT_FALSE(form->Watcher.NetworkBusy());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -1,0 +1,380 @@
+// What the user does while the watcher waits for its POP3 server: the program's windows, the
+// watcher on a scripted server that answers a command late, and the user's action fired inside
+// that wait through the window's own controls. The mail settings window changing the accounts
+// under a check, the watcher closed while a deletion waits, the watcher closed and opened again
+// during a check, and a check falling due while a failed view shows its error box.
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "mail/accounts/accounts.h"
+#include "mail/settings/setting_mail_form.h"
+#include "mail/watcher/mail_form.h"
+#include "mail/watcher/mail_notice.h"
+#include "monitor/desk/desk_windows.h"
+#include "platform/mail/transport.h"
+#include "tests/bar/desk_fixture.h"
+#include "tests/mail_layer/scripted_transport.h"
+
+using namespace zuv;
+
+namespace zuvtest {
+namespace {
+
+// The answer to the UIDL that follows a STAT counting messages: a server without the command.
+const std::string kNoUidl = "-ERR UIDL not supported\r\n";
+
+// Scripted prompts that, before answering a box whose caption is `lateCaption`, let the program
+// run on (`meanwhile`), as a box the user answers late does.
+class LatePrompts : public TScriptedPrompts {
+public:
+    std::string lateCaption;
+    std::function<void()> meanwhile;
+    MsgResult messageBox(const MsgBoxRequest& r) override {
+        if (r.caption == lateCaption && meanwhile) meanwhile();
+        return TScriptedPrompts::messageBox(r);
+    }
+};
+
+// The session of one account in a check: `count` messages, each with the account's name as its
+// subject. Split where the server stalls: what it says before the TOP of the first header
+// (the last message) and what it says after it.
+struct Session {
+    std::string beforeTop, rest;
+    std::string whole() const { return beforeTop + rest; }
+};
+Session CheckSession(const std::string& account, int count) {
+    const std::string stat = "+OK " + std::to_string(count) + " " + std::to_string(count * 100) + "\r\n";
+    Session s{kPop3LoggedIn + stat + kNoUidl, ""};
+    for (int i = 0; i < count; ++i) s.rest += Pop3TopAnswer(account);
+    s.rest += stat + "+OK bye\r\n";
+    return s;
+}
+
+class UserDuringWaitsTest : public DeskFixture {
+protected:
+    UserDuringWaitsTest() {
+        CloseMemoryMailNotice();
+        previousPump_ = MailPumpHook();
+    }
+    ~UserDuringWaitsTest() override {
+        SetMailPumpHook(previousPump_);
+        CloseMemoryMailNotice();
+    }
+
+    // The program with these POP3 accounts (each logs in with its name in small letters), a
+    // connection up, and the watcher opened from the main window on a scripted server.
+    void OpenWatcher(const std::vector<std::string>& accounts) {
+        SetApplicationErrorHandler([](const std::string& text) { ShowApplicationError(text); });
+        late = std::make_shared<LatePrompts>();
+        prompts = late;
+        SetPromptService(late);
+        AddEntries({"Připojení"});
+        Start("[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\nCheckMail=5\r\n");
+        for (const std::string& a : accounts) TMailEntries().StorePop3Account({a, "scripted", Lower(a), "tajne"});
+        SetState("Připojení", RASCS_Connected);
+        Poll();
+        OpenScriptedWatcher();
+    }
+    // The watcher opened from the main window, on a new scripted server.
+    void OpenScriptedWatcher() {
+        OpenMailForm();
+        ASSERT_NE(MailForm, nullptr);
+        form = MailForm;
+        script = std::make_shared<TScript>();
+        script->silent = true;
+        script->silentPumps = 1000000;  // a wait that never ends shows as a hang, not a time-out
+        form->Watcher.Pop3.SetTransport(std::make_unique<TScriptedTransport>(script));
+        // The client's waits run the window messages, as in the program; the test's server
+        // answers late once the client sent `stallAfter_`, after the user's action.
+        SetMailPumpHook([this] {
+            QCoreApplication::processEvents();
+            if (!user_ || !script->incoming.empty()) return;
+            const std::string& w = script->written;
+            if (w.size() < stallAfter_.size() || w.compare(w.size() - stallAfter_.size(), stallAfter_.size(), stallAfter_) != 0)
+                return;
+            auto user = std::move(user_);
+            user_ = nullptr;
+            user();
+            script->incoming += lateAnswer_;
+        });
+    }
+    static std::string Lower(std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    }
+    // Once the client has sent `sent` and waits for the answer, the user's action runs; then the
+    // server says `answer`.
+    void WhileWaitingAfter(const std::string& sent, std::function<void()> user, const std::string& answer) {
+        stallAfter_ = sent;
+        user_ = std::move(user);
+        lateAnswer_ = answer;
+    }
+    bool UserActed() const { return !user_; }
+    void Mark() { written = script->written.size(); }
+    std::string Sent() const { return script->written.substr(written); }
+    size_t Count(const std::string& what) const {
+        size_t n = 0;
+        for (size_t at = Sent().find(what); at != std::string::npos; at = Sent().find(what, at + 1)) ++n;
+        return n;
+    }
+    // The user names the client logged in with since Mark, in order.
+    std::vector<std::string> LoggedIn() const {
+        std::vector<std::string> users;
+        const std::string sent = Sent();
+        for (size_t at = sent.find("USER "); at != std::string::npos; at = sent.find("USER ", at + 1))
+            users.push_back(sent.substr(at + 5, sent.find("\r\n", at) - at - 5));
+        return users;
+    }
+    // A check with "&Obnovit" that lists two messages of the account "Skript" ("druhá", "první").
+    void ListTwo() {
+        script->later.push_back(kPop3LoggedIn + "+OK 2 400\r\n" + kNoUidl + Pop3TopAnswer("druhá") +
+                                Pop3TopAnswer("první") + "+OK 2 400\r\n+OK bye\r\n");
+        QTest::mouseClick(form->Button5, Qt::LeftButton);
+        form->Refresh();
+        ASSERT_EQ(form->ListView1->topLevelItemCount(), 2);
+        ASSERT_EQ(form->Watcher.Rows[1].Subject, "první");
+        Journal().clear();
+    }
+    void ClickRow(int row) {
+        form->Refresh();
+        QTreeWidget* list = form->ListView1;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+        ASSERT_EQ(form->Watcher.Selected, row);
+    }
+    QAction* Action(const char* text) const {
+        for (QAction* a : form->findChildren<QAction*>())
+            if (a->text() == QString::fromUtf8(text)) return a;
+        ADD_FAILURE() << "no action " << text;
+        return nullptr;
+    }
+    // The chooser: each entry's name and count.
+    std::vector<std::pair<std::string, int>> Chooser() const {
+        std::vector<std::pair<std::string, int>> out;
+        for (const TPopServer& s : form->Watcher.Servers) out.emplace_back(s.AccountName, s.MessageCount);
+        return out;
+    }
+
+    std::shared_ptr<LatePrompts> late;
+    TMailForm* form = nullptr;
+    std::shared_ptr<TScript> script;
+    size_t written = 0;
+
+private:
+    TPumpHook previousPump_;
+    std::string stallAfter_, lateAnswer_;
+    std::function<void()> user_;
+};
+
+// ---- the settings window changes the accounts while a check waits --------------------------------
+
+struct AccountChange {
+    const char* name;
+    std::vector<std::string> accounts;  // stored before the check; the n-th holds n messages
+    std::string waiting;                // the account whose TOP waits
+    bool store;                         // "&Přidat/Upravit" the account `changed`, else "S&mazat" it
+    std::string changed;
+    std::vector<std::pair<std::string, int>> chooser;  // after the check
+};
+
+void PrintTo(const AccountChange& c, std::ostream* out) { *out << c.name; }
+
+class AccountsChangedDuringACheck : public UserDuringWaitsTest, public ::testing::WithParamInterface<AccountChange> {};
+
+// The check walks the accounts it started with: each is logged in once, its rows carry its
+// name and its count goes to its own entry. What the settings window stored or removed shows
+// in the chooser at once and is checked from the next check on.
+TEST_P(AccountsChangedDuringACheck, EveryAccountIsCheckedOnceAndCountedToItself) {
+    const AccountChange& c = GetParam();
+    OpenWatcher(c.accounts);
+    int total = 0;
+    std::vector<std::pair<std::string, std::string>> rows;  // the rows listed: server and subject
+    for (size_t i = 0; i < c.accounts.size(); ++i) {
+        const std::string& a = c.accounts[i];
+        const int count = static_cast<int>(i) + 1;
+        total += count;
+        for (int n = 0; n < count; ++n) rows.emplace_back(a, a);
+        const Session s = CheckSession(a, count);
+        if (a != c.waiting) {
+            script->later.push_back(s.whole());
+            continue;
+        }
+        script->later.push_back(s.beforeTop);
+        WhileWaitingAfter("TOP " + std::to_string(count) + " 0\r\n", [this, &c] {
+            TSettingMailForm* settings = SettingMailForm;
+            ASSERT_NE(settings, nullptr);
+            settings->ComboBox3->setEditText(QString::fromStdString(c.changed));
+            if (c.store) {
+                settings->ComboBox2->setEditText("scripted");
+                settings->Edit4->setText(QString::fromStdString(Lower(c.changed)));
+                settings->Edit3->setText("tajne");
+                QTest::mouseClick(settings->Button12, Qt::LeftButton);
+            } else {
+                prompts->addAnswer("Opravdu mám smazat", "Yes");
+                prompts->addAnswer("Mám smazat i pop3 server", "No");
+                QTest::mouseClick(settings->Button13, Qt::LeftButton);
+            }
+        }, s.rest);
+    }
+    Action("&Nastavení")->trigger();
+    ASSERT_NE(SettingMailForm, nullptr);
+    Mark();
+    QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
+    EXPECT_TRUE(UserActed());
+    std::vector<std::string> users;
+    for (const std::string& a : c.accounts) users.push_back(Lower(a));
+    EXPECT_EQ(LoggedIn(), users);
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const TMessageRow& r : form->Watcher.Rows) listed.emplace_back(r.Server, r.Subject);
+    EXPECT_EQ(listed, rows);
+    for (const TMessageRow& r : form->Watcher.Rows) {
+        ASSERT_TRUE(r.Item);
+        EXPECT_EQ(r.Item->AccountName, r.Server);
+    }
+    EXPECT_EQ(Chooser(), c.chooser);
+    EXPECT_EQ(form->Watcher.Edit4, std::to_string(total));
+    EXPECT_EQ(form->Watcher.Status, "Nečinný - Celkem je " + std::to_string(total) + " nových zpráv");
+    EXPECT_FALSE(form->Watcher.NetworkBusy());
+
+    // The next check checks the accounts as the settings window left them.
+    std::vector<std::string> next;
+    for (size_t i = 1; i < form->Watcher.Servers.size(); ++i) {
+        const std::string& a = form->Watcher.Servers[i].AccountName;
+        next.push_back(Lower(a));
+        script->later.push_back(CheckSession(a, 1).whole());
+    }
+    Mark();
+    QTest::mouseClick(form->Button5, Qt::LeftButton);
+    EXPECT_EQ(LoggedIn(), next);
+    for (size_t i = 1; i < form->Watcher.Servers.size(); ++i) EXPECT_EQ(form->Watcher.Servers[i].MessageCount, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, AccountsChangedDuringACheck,
+    ::testing::Values(
+        AccountChange{"B stored while the only account A waits", {"A"}, "A", true, "B", {{" Všechny", 1}, {"A", 1}, {"B", 0}}},
+        AccountChange{"C stored before the waiting D", {"B", "D"}, "D", true, "C",
+                      {{" Všechny", 3}, {"B", 1}, {"C", 0}, {"D", 2}}},
+        AccountChange{"the waiting D removed", {"B", "D", "F"}, "D", false, "D", {{" Všechny", 6}, {"B", 1}, {"F", 3}}},
+        AccountChange{"B removed while the later D waits", {"B", "D", "F"}, "D", false, "B",
+                      {{" Všechny", 6}, {"D", 2}, {"F", 3}}}),
+    NameOfParam());
+
+// ---- the watcher closed while the user's deletion waits ----------------------------------------------
+
+// A deletion the user confirmed is carried out when the watcher is closed while the server has
+// not answered DELE yet: the session ends with QUIT, no check follows, and the window goes
+// once the deletion has returned.
+TEST_F(UserDuringWaitsTest, DeletionWaitingWhenTheWatcherClosesEndsWithQuit) {
+    const std::function<void(TMailForm*)> closings[] = {
+        [](TMailForm* f) { QTest::mouseClick(f->Button3, Qt::LeftButton); },  // "&Zavřít"
+        [](TMailForm* f) { f->close(); },                                   // the title bar
+    };
+    OpenWatcher({"Skript"});
+    for (const auto& closeIt : closings) {
+        if (!MailForm) OpenScriptedWatcher();
+        ListTwo();
+        // The message at the listed number is still the listed one; then DELE waits.
+        script->later.push_back(kPop3LoggedIn + Pop3TopAnswer("první"));
+        WhileWaitingAfter("DELE 1\r\n", [this, &closeIt] { closeIt(form); }, "+OK deleted\r\n+OK bye\r\n");
+        prompts->addAnswer("Opravdu chcete smazat", "Yes");
+        ClickRow(1);
+        Mark();
+        const int closes = script->closes;
+        QPointer<TMailForm> watcher(form);
+        Action("Smazat zprávu")->trigger();
+        EXPECT_TRUE(UserActed());
+        EXPECT_NE(Sent().find("DELE 1\r\nQUIT\r\n"), std::string::npos) << Sent();
+        EXPECT_EQ(Count("STAT"), 0u) << Sent();
+        EXPECT_EQ(script->closes, closes + 1);
+        Settle();
+        EXPECT_TRUE(watcher.isNull());
+        EXPECT_EQ(MailForm, nullptr);
+    }
+}
+
+// ---- the watcher closed and opened again while a check waits --------------------------------------
+
+// Opened again from the main window while its check waits, the watcher stays, and its timer
+// runs as a newly opened watcher's does while a connection is up: the next check comes on time.
+TEST_F(UserDuringWaitsTest, WatcherReopenedDuringACheckKeepsCheckingOnItsTimer) {
+    enum Start { ByButton, ByTimer };
+    OpenWatcher({"Skript"});
+    for (const Start start : {ByButton, ByTimer}) {
+        SCOPED_TRACE(start == ByButton ? "check by the button" : "check by the timer");
+        ASSERT_TRUE(form->Watcher.Timer.Enabled());
+        const Session s = CheckSession("Skript", 1);
+        script->later.push_back(s.beforeTop);
+        WhileWaitingAfter("TOP 1 0\r\n", [this] {
+            QTest::mouseClick(form->Button3, Qt::LeftButton);  // "&Zavřít"
+            EXPECT_FALSE(form->isVisible());
+            OpenMailForm();
+        }, s.rest);
+        Mark();
+        if (start == ByButton) QTest::mouseClick(form->Button5, Qt::LeftButton);
+        else clock.advance(5 * 60000);
+        EXPECT_TRUE(UserActed());
+        Settle();
+        ASSERT_EQ(MailForm, form);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->Watcher.Status, "Nečinný - Celkem je 1 nových zpráv");
+        EXPECT_TRUE(form->Watcher.Timer.Enabled());
+
+        // The next period checks again.
+        script->later.push_back(CheckSession("Skript", 2).whole());
+        Mark();
+        clock.advance(5 * 60000);
+        EXPECT_EQ(LoggedIn(), std::vector<std::string>{"skript"});
+        EXPECT_EQ(form->Watcher.Edit4, "2");
+    }
+}
+
+// ---- a check falling due while a failed view shows its error box ------------------------------------
+
+struct FailedView {
+    const char* name;
+    bool content;       // the content view (else the header view)
+    std::string said;   // the view's session after the log-in
+};
+
+void PrintTo(const FailedView& c, std::ostream* out) { *out << c.name; }
+
+class CheckDuringAFailedViewsBox : public UserDuringWaitsTest, public ::testing::WithParamInterface<FailedView> {};
+
+// The view has ended when its error box shows: the watcher's client is free, so the timer's
+// check that falls due while the box is open runs, and the status tells its total.
+TEST_P(CheckDuringAFailedViewsBox, CheckRuns) {
+    const FailedView& c = GetParam();
+    OpenWatcher({"Skript"});
+    ListTwo();
+    ASSERT_TRUE(form->Watcher.Timer.Enabled());
+    script->later.push_back(kPop3LoggedIn + c.said);
+    script->later.push_back(CheckSession("Skript", 3).whole());
+    late->lateCaption = "Zuv";
+    late->meanwhile = [this] { clock.advance(5 * 60000); };
+    ClickRow(1);
+    Mark();
+    Action(c.content ? "&Obsah zprávy" : "&Záhlaví zprávy")->trigger();
+    EXPECT_EQ(Lines("BOX"), std::vector<std::string>{"BOX\tZuv\terror\tOK\t-ERR no such message.\tOK"});
+    EXPECT_EQ(Lines("MAILBUSY"), std::vector<std::string>{});
+    EXPECT_EQ(LoggedIn(), (std::vector<std::string>{"skript", "skript"}));  // the view, then the check
+    EXPECT_EQ(Count("STAT"), 2u) << Sent();
+    EXPECT_EQ(form->Watcher.Rows.size(), 3u);
+    EXPECT_EQ(form->Watcher.Status, "Nečinný - Celkem je 3 nových zpráv");
+    EXPECT_TRUE(form->Watcher.Timer.Enabled());
+    EXPECT_FALSE(form->Watcher.NetworkBusy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, CheckDuringAFailedViewsBox,
+    ::testing::Values(FailedView{"RETR refused", true, "+OK 1 400\r\n-ERR no such message\r\n+OK bye\r\n"},
+                      FailedView{"TOP refused", false, "-ERR no such message\r\n+OK bye\r\n"}),
+    NameOfParam());
+
+}  // namespace
+}  // namespace zuvtest
