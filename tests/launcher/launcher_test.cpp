@@ -412,14 +412,7 @@ TEST_F(LauncherTest, DeletingAnEntryWhoseHandlerWaitsWaitsForTheHandler) {
         desk->Smazat1Click();
         EXPECT_NE(Entry("Firma"), nullptr);  // still there while the check waits
     });
-    zuv::ras::Update([](zuv::ras::State& s) {
-        zuv::ras::Connection c;
-        c.entryName = "Firma";
-        c.handle = s.TakeHandle();
-        c.explicitState = RASCS_Connected;
-        s.connections.push_back(c);
-        return true;
-    });
+    SetState("Firma", RASCS_Connected);
     clock.advance(1000);  // connected: counting starts, the check begins and waits
     ASSERT_TRUE(deleted);
     EXPECT_EQ(prompts->unusedAnswers(), 0u);
