@@ -346,6 +346,12 @@ void TRasConnectionsList::CreateConnection() {
         TItemsInUse inUse(this);
         if (!CreateEntry()) return;
     }
+    // Items in use (a handler or a poll waits): the new entry's item comes with the first poll
+    // after them.
+    if (itemsInUse_ > 0) {
+        rebuildDue_ = true;
+        return;
+    }
     for (const std::string& name : ListPhonebookEntries()) {
         if (FindByName(name)) continue;
         auto item = std::make_unique<TRasConnection>(this);
@@ -362,11 +368,14 @@ void TRasConnectionsList::DeleteConnection(int index) {
         TItemsInUse inUse(this);
         if (!DeleteEntry(item->EntryName())) return;
     }
-    // A call of the deleted entry that still counts is recorded as ended now.
-    if (item->Connected) {
-        TItemsInUse inUse(this);
-        item->EndConnection();
+    // Items in use (a handler or a poll waits and may hold this one): the item goes with the
+    // rebuild of the first poll after them, which ends its call.
+    if (itemsInUse_ > 0) {
+        rebuildDue_ = true;
+        return;
     }
+    // A call of the deleted entry that still counts is ended now, recorded, with its end states.
+    if (item->Connected) EndLeavingCall(item);
     connections_.erase(connections_.begin() + IndexOf(item));
     NamesChanged();
     if (OnChangeConnections) OnChangeConnections(this);

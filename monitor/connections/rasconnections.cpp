@@ -211,11 +211,17 @@ void TRasConnection::EndConnection() {
 
 bool TRasConnection::SetState(int newState) {
     if (newState == State) return false;
+    // A handler may wait, and a poll inside the wait may change this item again; that later
+    // change has then told its own events, and this one ends where it stands.
+    const uint64_t change = ++changes_;
+    const auto superseded = [&] { return changes_ != change; };
     if (newState == NotConnected) {
         if (Connected) {
             State = RASCS_Disconnected;
             EndConnection();
+            if (superseded()) return true;
             if (OnStatusChange) OnStatusChange(this, RasConnStateText(RASCS_Disconnected));
+            if (superseded()) return true;
         }
         State = NotConnected;
         RasHandle = 0;
@@ -237,6 +243,7 @@ bool TRasConnection::SetState(int newState) {
         } else if (newState == RASCS_Disconnected) {
             EndConnection();
         }
+        if (superseded()) return true;
     }
     if (OnStatusChange) OnStatusChange(this, RasConnStateText(newState));
     return true;
@@ -328,7 +335,23 @@ void TRasConnectionsList::BuildItems(std::vector<std::unique_ptr<TRasConnection>
     }
 }
 
+void TRasConnectionsList::EndLeavingCall(TRasConnection* item) {
+    TItemsInUse inUse(this);
+    item->leaving_ = true;
+    item->SetState(NotConnected);
+}
+
 void TRasConnectionsList::RebuildItems() {
+    // A counting call whose entry left the phonebook ends first, with the list whole and its
+    // handlers bound: recorded, and its row and the state records told the end.
+    {
+        const std::vector<std::string> names = ListPhonebookEntries();
+        for (size_t i = 0; i < connections_.size(); ++i) {
+            TRasConnection* c = connections_[i].get();
+            if (c->Connected && std::find(names.begin(), names.end(), c->EntryName()) == names.end())
+                EndLeavingCall(c);
+        }
+    }
     std::vector<std::unique_ptr<TRasConnection>> counting;
     for (auto& c : connections_)
         if (c->Connected) counting.push_back(std::move(c));
@@ -340,9 +363,8 @@ void TRasConnectionsList::RebuildItems() {
         for (auto& c : counting) Add(std::move(c));
         throw;
     }
-    // The entry of a counting call left the phonebook: the call is recorded as ended now, as
-    // at the program's close, rather than freed unrecorded.
-    for (auto& c : counting) c->EndConnection();
+    // An entry that left between the two listings: its call is ended all the same.
+    for (auto& c : counting) EndLeavingCall(c.get());
 }
 
 void TRasConnectionsList::SetScanning(bool on) {
@@ -370,14 +392,13 @@ void TRasConnectionsList::SetScanningTime(int seconds) {
 }
 
 void TRasConnectionsList::ScanTimerTick() {
-    // A poll that falls due while a handler of the running poll waits in a modal box is
-    // skipped: the running poll still uses its items, which a rebuild would free.
-    if (polling_) return;
-    polling_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{polling_};
+    // The items a rebuild makes have no handlers until it has ended.
+    if (rebuilding_) return;
+    // A poll that falls due while a handler of a running poll (or any other holder of the
+    // items) waits runs as well, so that the calls go on being followed; it does not rebuild.
+    const bool mayRebuild = itemsInUse_ == 0;
+    TItemsInUse inUse(this);
+    ++pollsStarted_;
 
     if (OnBeforeMonitoring) OnBeforeMonitoring(this);
 
@@ -388,8 +409,14 @@ void TRasConnectionsList::ScanTimerTick() {
         std::vector<RASENTRYNAMEA> records;
         DWORD entryCount = 0;
         if (EnumEntries(records, entryCount) != 0) RaiseRasConnectionError(3);
-        if (static_cast<int>(entryCount) != Count() && itemsInUse_ == 0) {
+        if ((static_cast<int>(entryCount) != Count() || rebuildDue_) && mayRebuild) {
             batch.reset();
+            rebuildDue_ = false;
+            rebuilding_ = true;
+            struct Reset {
+                bool& flag;
+                ~Reset() { flag = false; }
+            } reset{rebuilding_};
             RebuildItems();
             if (OnChangeConnections) OnChangeConnections(this);
             batch.emplace();
@@ -410,6 +437,7 @@ void TRasConnectionsList::ScanTimerTick() {
             active[i].state = static_cast<int>(status.rasconnstate);
         }
     };
+    const uint64_t thisPoll = pollsStarted_;
     std::vector<TActive> active;
     {
         const TActiveConnections connections = EnumConnections();
@@ -420,15 +448,24 @@ void TRasConnectionsList::ScanTimerTick() {
     batch.reset();
 
     ActiveCount = static_cast<int>(active.size());
-    if (ActiveCount <= 0) {
-        for (auto& c : connections_) c->SetState(NotConnected);
-    } else {
-        std::vector<bool> matched(connections_.size(), false);
+    // A poll that ran inside a handler applied a later state of the service than this one read.
+    const auto superseded = [&] { return pollsStarted_ != thisPoll; };
+    // The items of this poll: the list neither shrinks nor grows while it is held.
+    const size_t itemCount = connections_.size();
+    const auto endUnless = [&](const std::vector<bool>& matched) {
+        for (size_t i = 0; i < itemCount && !superseded(); ++i) {
+            TRasConnection* c = connections_[i].get();
+            if (!matched[i] && !c->leaving_) c->SetState(NotConnected);
+        }
+    };
+    std::vector<bool> matched(itemCount, false);
+    if (ActiveCount > 0) {
         bool handlersRan = false;
         for (size_t i = 0; i < active.size(); ++i) {
-            // A handler may have waited in a modal box while the service moved on: the
-            // statuses not applied yet are read again, so each item gets its state of now.
             if (handlersRan) {
+                if (superseded()) break;
+                // A handler may have waited in a modal box while the service moved on: the
+                // statuses not applied yet are read again, so each item gets its state of now.
                 const RasReadBatch statuses;
                 readStatuses(active, i);
                 handlersRan = false;
@@ -437,14 +474,17 @@ void TRasConnectionsList::ScanTimerTick() {
             const int index = IndexOfName(conn.name);
             if (index < 0) continue;  // another phonebook's connection, or an entry not listed yet
             TRasConnection* item = connections_[static_cast<size_t>(index)].get();
-            if (static_cast<size_t>(index) < matched.size()) matched[static_cast<size_t>(index)] = true;
-            // A status that cannot be read leaves the item's state as it was.
-            if (conn.read) handlersRan = item->SetState(conn.state);
+            if (item->leaving_) continue;
+            if (static_cast<size_t>(index) < itemCount) matched[static_cast<size_t>(index)] = true;
+            // A status that cannot be read (the connection went meanwhile) changes neither the
+            // item's state nor its handle.
+            if (!conn.read) continue;
+            handlersRan = item->SetState(conn.state);
+            if (handlersRan && superseded()) break;
             if (item->RasHandle == 0 && conn.handle != 0) item->RasHandle = conn.handle;
         }
-        for (size_t i = 0; i < connections_.size() && i < matched.size(); ++i)
-            if (!matched[i]) connections_[i]->SetState(NotConnected);
     }
+    endUnless(matched);
 
     if (OnAfterMonitoring) OnAfterMonitoring(this);
 }

@@ -112,6 +112,11 @@ private:
     std::string upperName_;  // AnsiUpperCase(entryName_)
     int limit_ = 0;
     int impulsLimit_ = 0;
+    // Counts the state changes: a change made by a poll nested in one of the change's handlers
+    // supersedes it, and the outer change then stops.
+    uint64_t changes_ = 0;
+    // The item's entry is gone and its call is being ended: polls leave it alone.
+    bool leaving_ = false;
 };
 
 class TRasConnectionsList {
@@ -153,9 +158,10 @@ public:
     // One poll (the scan timer's handler).
     void ScanTimerTick();
 
-    // Held while a handler or an entry operation uses items and may wait in a modal box,
-    // during which polls keep running: a poll then puts off rebuilding the items (which would
-    // free them) until the first poll after the last holder has gone.
+    // Held while a poll, a handler or an entry operation uses items and may wait in a modal
+    // box, during which polls keep running: the items are then neither freed nor added (a
+    // rebuild, a deletion or a creation through the list is put off until the first poll after
+    // the last holder has gone).
     class TItemsInUse {
     public:
         explicit TItemsInUse(TRasConnectionsList* list) : list_(list) {
@@ -183,15 +189,26 @@ private:
     // An item of `counting` whose entry is listed is taken over in place of a new one.
     void BuildItems(std::vector<std::unique_ptr<TRasConnection>>* counting = nullptr);
     // The poll's rebuild: calls that count keep their items; a counting call whose entry is
-    // gone is ended (OnDisconnected) instead of being freed unrecorded.
+    // gone is ended (OnDisconnected and its end states) instead of being freed unrecorded.
     void RebuildItems();
+    // Ends the call of an item whose entry is gone, the item still in the list and left alone
+    // by the polls that run while the call's handlers wait.
+    void EndLeavingCall(TRasConnection* item);
 
     std::vector<std::unique_ptr<TRasConnection>> connections_;
     bool scanning_ = false;
     int scanningTime_ = 1;
     TLanguage language_ = lgCzech;
-    bool polling_ = false;
     int itemsInUse_ = 0;
+    // A change of the items was put off while they were in use: the next poll without a
+    // holder rebuilds them, whatever the entry count.
+    bool rebuildDue_ = false;
+    // A rebuild is under way (its items have no handlers yet): polls falling due meanwhile
+    // are skipped.
+    bool rebuilding_ = false;
+    // Polls started so far: a poll that finds a later one ran inside its handlers stops, since
+    // that one applied the service's newer state.
+    uint64_t pollsStarted_ = 0;
 
     // FindByName's index, built from the items when the names changed since: the position of
     // the first item of each upper-case name, and of each exact name the position of the first

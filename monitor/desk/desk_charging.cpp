@@ -29,7 +29,7 @@ TConnectionTimes TimesOf(const TRasConnection* c) {
 }
 
 // Whether the call that started counting at `start` still counts (a handler that waited may
-// find it recorded and stopped by the close).
+// find it ended by a poll in the wait, or recorded and stopped by the close).
 bool StillCounting(const TRasConnection* c, TDateTime start) { return c->Connected && c->StartTime == start; }
 
 TLiveGrid* Grid() { return ConnectionsForm ? &ConnectionsForm->StrGrid : nullptr; }
@@ -124,7 +124,8 @@ void TDesk::ConnConnected(TRasConnection* c) {
     int length = 0;
     double price = 0;
     GetImpulsLength(name, length, price);
-    // Its box waits: a close meanwhile may have recorded the call, which then counts no more.
+    // Its box waits: a call that ended meanwhile (a poll saw it go, or the close recorded it)
+    // is not begun again.
     if (!StillCounting(c, start)) return;
     // The first impulse less the time the call ran before; beyond an int it is refused as a
     // negative one is (error 14).
@@ -156,6 +157,7 @@ void TDesk::ConnImpulsLimit(TRasConnection* c) {
     int length = 0;
     double price = 0;
     GetImpulsLength(name, length, price);
+    // Its box waits: a call that ended meanwhile was recorded then, and counts no further.
     if (!StillCounting(c, start)) return;
     c->SetImpulsLimit(length);
     if (ConnectionsForm) ConnectionsForm->ImpulsLength = c->ImpulsLimit();
@@ -197,6 +199,9 @@ void TDesk::ImpulsWarningTimerTick(TTimer* timer) {
     int index = -1;
     for (size_t i = 0; i < ImpulsWarningTimers.size(); ++i)
         if (ImpulsWarningTimers[i].get() == timer) index = static_cast<int>(i);
+    // Off before the sound and the notice wait: an impulse meanwhile re-arms it for the next
+    // one, and a set-up of the entries meanwhile may free it.
+    timer->SetEnabled(false);
     // "Oznámit konec impulsu" selects the warning before each impulse.
     if (Setting.CheckImpuls && Setting.GetSound) PlaySoundFile(Setting.SoundImpuls);
     if (Setting.CheckImpuls && Setting.GetMessage && index >= 0 && index < RasConnectionsList.Count()) {
@@ -207,7 +212,6 @@ void TDesk::ImpulsWarningTimerTick(TTimer* timer) {
         GetCurrentCost(c, price, count, header, false);
         ShowInfoMessage(c, Setting.MessageImpuls, true, true, price, false);
     }
-    timer->SetEnabled(false);
 }
 
 void TDesk::ConnLimit(TRasConnection* c) {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "mail/accounts/accounts.h"
+#include "mail/watcher/mail_form.h"
 #include "monitor/bar/connections_form.h"
 #include "monitor/desk/desk.h"
 #include "monitor/tray/tray_icon.h"
@@ -19,6 +22,7 @@
 #include "platform/ras/ras.h"
 #include "platform/ras/store.h"
 #include "tests/common/test_support.h"
+#include "tests/mail_layer/scripted_transport.h"
 
 namespace zuvtest {
 
@@ -46,6 +50,7 @@ protected:
     }
 
     ~DeskFixture() override {
+        zuv::SetMailPumpHook(nullptr);
         bar.reset();
         desk.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -103,6 +108,22 @@ protected:
         return s.ConnectionOf(entry) != nullptr;
     }
     void Poll() { desk->RasConnectionsList.ScanTimerTick(); }
+    // The connect-time mail check (Kontrola, on by default) goes to a POP3 server that greets
+    // and then answers nothing: each command waits `waitMs` with the window messages running,
+    // the virtual clock moving 250 ms a turn; `inWait` runs at every turn. Call after Start.
+    void StallConnectTimeCheck(int waitMs, std::function<void()> inWait) {
+        zuv::TMailEntries().StorePop3Account({"Skript", "scripted", "jan", "tajne"});
+        mailScript = std::make_shared<TScript>();
+        mailScript->incoming = "+OK ready\r\n";
+        mailScript->silent = true;
+        mailScript->silentPumps = waitMs / 250;
+        new zuv::TMailForm(desk.get(), &desk->RasConnectionsList, &desk->SettingMail);
+        zuv::MailForm->Watcher.Pop3.SetTransport(std::make_unique<TScriptedTransport>(mailScript));
+        zuv::SetMailPumpHook([this, inWait = std::move(inWait)] {
+            clock.advance(250);
+            inWait();
+        });
+    }
     // Runs the closes and frees that Qt defers.
     static void Settle() {
         QCoreApplication::processEvents();
@@ -126,6 +147,7 @@ protected:
     std::vector<std::string> errors;
     std::unique_ptr<zuv::TDesk> desk;
     std::unique_ptr<zuv::TConnectionsForm> bar;
+    std::shared_ptr<TScript> mailScript;
 };
 
 }  // namespace zuvtest

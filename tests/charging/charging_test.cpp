@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-
+#include <QStatusBar>
+#include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
 #include <csignal>
@@ -751,4 +752,146 @@ TEST_F(WaitsTest, ASignalWhileAHandlerWaitsRecordsTheCallOnce) {
     }
     g_signalled = nullptr;
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
+}
+
+static std::vector<std::string> StateTexts(const std::string& program) {
+    std::vector<std::string> texts;
+    for (const auto& s : ReadRecords<StateChangeRecord>(program + "/Status.dat")) texts.push_back(s.StateText);
+    return texts;
+}
+
+// The connect-time mail check waits on a server that never answers; the call ends meanwhile. The
+// polls in the wait see the end: the call is recorded as it was, and the row and the status show
+// the end at once.
+TEST_F(ChargingTest, ACallEndingWhileTheConnectTimeMailCheckWaitsIsRecordedWithItsRealEnd) {
+    Start("[Setting]\r\nGetSound=0\r\n");
+    int64_t start = 0;
+    std::string rowInWait, statusInWait;
+    StallConnectTimeCheck(300'000, [&] {
+        const int64_t now = DateTimeToMSecs(Now());
+        if (now == start + 3500) Drop();  // the line drops 3.5 s after counting started
+        if (now == start + 10'000) {
+            rowInWait = Cell(5);
+            statusInWait = desk->StatusBar1->currentMessage().toStdString();
+        }
+    });
+    SetState(RASCS_Authenticate);
+    clock.advance(1000);  // counting starts
+    start = DateTimeToMSecs(Now());
+    SetState(RASCS_Connected);
+    clock.advance(1000);  // connected: the check begins and waits
+
+    EXPECT_GT(mailScript->opens, 0);  // the check did wait on the server
+    EXPECT_EQ(rowInWait, "Nepřipojeno");
+    EXPECT_EQ(statusInWait, "Aktuálně připojeno: 0");
+    const auto entries = ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat");
+    ASSERT_EQ(entries.size(), 1u);
+    // Seen gone by the poll at 4 s: one impulse of the graded 120 s, no set-up fee yet.
+    EXPECT_EQ(DateTimeToMSecs(entries[0].Duration), 4000);
+    EXPECT_EQ(entries[0].Impulses, 1);
+    EXPECT_DOUBLE_EQ(entries[0].Cost, 1.5);
+    EXPECT_EQ(StateTexts(program.str()),
+              (std::vector<std::string>{"Probíhá ověřování", "Spojeno", "Odpojeno", "Nepřipojeno"}));
+    EXPECT_FALSE(std::filesystem::exists(program / "Tmp.dat"));
+}
+
+// The entry of a counting call is deleted, from the launcher or by the service: the call is
+// recorded, and its row and the state records tell its end.
+TEST_F(ChargingTest, ACallWhoseEntryIsDeletedEndsWithItsEndStates) {
+    struct Case {
+        const char* name;
+        std::function<void()> remove;
+    };
+    const Case cases[] = {
+        {"Smazat in the launcher",
+         [this] {
+             QTreeWidgetItem* node = desk->TreeView1->topLevelItem(0)->child(0);
+             desk->TreeView1->setCurrentItem(node);
+             desk->TreeView1Click();
+             prompts->addAnswer("se má vymazat", "Yes");
+             desk->Smazat1Click();
+         }},
+        {"deleted by the service",
+         [this] {
+             ras::Update([](ras::State& s) {
+                 std::erase_if(s.entries, [](const ras::Entry& e) { return e.name == kEntry; });
+                 return true;
+             });
+             clock.advance(1000);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar.reset();
+        desk.reset();
+        for (const char* f : {"Entry.dat", "Status.dat", "Tmp.dat"}) std::filesystem::remove(program / f);
+        ras::Update([](ras::State& s) {
+            s = ras::State();
+            s.entries.push_back(NamedEntry(kEntry));
+            s.entries.push_back(NamedEntry("Firma"));
+            return true;
+        });
+        Start("[Setting]\r\nGetSound=0\r\n");
+        SetState(RASCS_Connected);
+        clock.advance(1000);
+        clock.advance(29'500);
+        c.remove();
+        clock.advance(500);
+        ASSERT_EQ(desk->RasConnectionsList.Count(), 1);
+        EXPECT_EQ(ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat").size(), 1u);
+        EXPECT_EQ(StateTexts(program.str()), (std::vector<std::string>{"Spojeno", "Odpojeno", "Nepřipojeno"}));
+        EXPECT_EQ(Cell(5), "Nepřipojeno");
+        for (int col = 1; col <= 4; ++col) EXPECT_EQ(Cell(col), "") << col;
+        EXPECT_FALSE(std::filesystem::exists(program / "Tmp.dat"));
+        clock.advance(5000);  // later polls leave the row as it is
+        EXPECT_EQ(Cell(5), "Nepřipojeno");
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
+// The call ends while the box of its start's pricing waits (no tariff band for the moment): the
+// end is recorded then, and the start's handler writes no call in progress after it.
+TEST_F(ChargingTest, ACallEndingWhileItsStartsBoxWaitsLeavesNoCallInProgress) {
+    TarifHeader header;
+    for (int list = 2; list <= 9; ++list) {
+        TGridData day(6, 2);
+        const char* cells[] = {"0:00", "0:01", "60", "1,50", "", ""};
+        for (int c = 0; c < 6; ++c) day.SetCell(c, 1, cells[c]);
+        SaveTarif(list, &day, header, TTarifName::CommonTarif());
+    }
+    auto late = std::make_shared<LatePrompts>();
+    SetPromptService(late);
+    late->During("není nadefinován tarif", [this] {
+        Drop();
+        clock.advance(5000);
+    });
+    Start("[Setting]\r\nGetSound=0\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(1000);
+    EXPECT_EQ(Lines("BOX").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(program / "Tmp.dat"));
+    EXPECT_EQ(ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat").size(), 1u);
+    EXPECT_EQ(Cell(1), "");
+    EXPECT_EQ(Cell(5), "Nepřipojeno");
+}
+
+// The impulse warning's sound plays synchronously; the next impulse falls due while it plays and
+// arms the warning for the impulse after it, which then sounds as well.
+TEST_F(ChargingTest, AnImpulseWhileTheWarningSoundsKeepsTheNextWarning) {
+    Start("[Setting]\r\nSoundImpuls=impulse.wav\r\nSoundPripojeni=connect.wav\r\nImpulsTime=5\r\n");
+    bool played = false;
+    SetPlatformEventHook("SOUND", [&](const std::vector<std::string>& fields) {
+        if (played || fields.empty() || fields[0] != "impulse.wav") return;
+        played = true;
+        clock.advance(6000);  // the sound lasts past the impulse at 120 s
+    });
+    SetState(RASCS_Connected);
+    clock.advance(1000);
+    const int64_t start = DateTimeToMSecs(Now());
+    clock.advance(start + 176'000 - DateTimeToMSecs(Now()));
+    SetPlatformEventHook("SOUND", nullptr);
+    const auto sounds = Lines("SOUND");
+    // Warned at 115 s and, 5 s before the impulse at 180 s, at 175 s.
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "SOUND\timpulse.wav"), 2);
+    EXPECT_EQ(Cell(1), "2");
 }

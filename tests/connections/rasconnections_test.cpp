@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "monitor/connections/rasconnections.h"
 #include "platform/base/clock.h"
+#include "platform/base/prompts.h"
 #include "platform/ras/ras.h"
 #include "platform/ras/store.h"
 #include "tests/common/test_support.h"
@@ -386,22 +388,24 @@ TEST_F(ConnectionsTest, ImpulsLimitZeroNeverFires) {
     EXPECT_EQ(impulses, 3);
 }
 
-TEST_F(ConnectionsTest, NestedPollIsSkippedAndNeverFreesItemsInUse) {
+TEST_F(ConnectionsTest, PollsInsideAHandlersWaitRunButNeverFreeItemsInUse) {
     AddEntries({"A"});
     TRasConnectionsList list;
     list.SetScanning(true);
-    int nestedPolls = 0;
-    list.OnBeforeMonitoring = [&](void*) { ++nestedPolls; };
+    int polls = 0;
+    list.OnBeforeMonitoring = [&](void*) { ++polls; };
     list.Items(0)->OnConnected = [&](TRasConnection* c) {
         // A handler waiting in a modal box while polls fall due, the phonebook growing meanwhile.
         AddEntries({"B"});
         clock.advance(5000);
         EXPECT_EQ(c->EntryName(), "A");  // still alive
+        EXPECT_EQ(list.Count(), 1);      // not rebuilt under the handler
     };
     SetState("A", 8192);
     clock.advance(1000);
-    EXPECT_EQ(nestedPolls, 1);  // only the outer poll ran
-    clock.advance(1000);        // the next poll rebuilds
+    EXPECT_EQ(polls, 6);  // the outer poll and the five that fell due in the wait
+    EXPECT_EQ(list.Count(), 1);
+    clock.advance(1000);  // the next poll rebuilds
     EXPECT_EQ(list.Count(), 2);
 }
 
@@ -469,22 +473,27 @@ TEST_F(ConnectionsTest, RebuildWaitsWhileAHandlerOfAnItemWaitsInABox) {
 
 TEST_F(ConnectionsTest, StatusesAfterAHandlerAreReadAsTheServiceGivesThemThen) {
     // B's state before the poll, and the state the service moves B to while A's coming up is
-    // handled (a handler waiting in a modal box); B follows it in that same poll.
+    // handled (a handler waiting in a modal box). A wait shorter than the poll period: B follows
+    // it in that same poll; a longer one: the first poll in the wait applies it.
     struct Case {
         const char* name;
         uint32_t before;
         uint32_t duringWait;
+        int waitMs;
         std::vector<std::string> log;
         bool counting;
     };
     const Case cases[] = {
-        {"B comes up meanwhile", 3, 8192, {"A:connected", "A:Spojeno", "B:connected", "B:Spojeno"}, true},
-        {"B goes down meanwhile", 8192, 8193, {"A:connected", "A:Spojeno", "B:disconnected", "B:Odpojeno"}, false},
+        {"B comes up meanwhile", 3, 8192, 500, {"A:connected", "A:Spojeno", "B:connected", "B:Spojeno"}, true},
+        {"B goes down meanwhile", 8192, 8193, 500, {"A:connected", "A:Spojeno", "B:disconnected", "B:Odpojeno"}, false},
+        {"B comes up in a long wait", 3, 8192, 5000, {"A:connected", "B:connected", "B:Spojeno", "A:Spojeno"}, true},
+        {"B goes down in a long wait", 8192, 8193, 5000, {"A:connected", "B:disconnected", "B:Odpojeno", "A:Spojeno"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ras::Update([](ras::State& s) { s = ras::State(); return true; });
         AddEntries({"A", "B"});
+        const int64_t listStart = clock.elapsedMs();
         TRasConnectionsList list;
         list.SetScanning(true);
         Hook(list);
@@ -492,12 +501,10 @@ TEST_F(ConnectionsTest, StatusesAfterAHandlerAreReadAsTheServiceGivesThemThen) {
         SetState("B", c.before);
         Poll(list);
         log.clear();
-        TDateTime afterWait = 0;
         list.Items(0)->OnConnected = [&](TRasConnection* x) {
             log.push_back(x->EntryName() + ":connected");
             SetState("B", c.duringWait);
-            clock.advance(5000);
-            afterWait = Now();
+            clock.advance(c.waitMs);
         };
         SetState("A", 8192);
         Poll(list);
@@ -505,6 +512,118 @@ TEST_F(ConnectionsTest, StatusesAfterAHandlerAreReadAsTheServiceGivesThemThen) {
         const TRasConnection* b = list.Items(1);
         EXPECT_EQ(b->State, static_cast<int>(c.duringWait));
         EXPECT_EQ(b->Connected, c.counting);
-        EXPECT_EQ(c.counting ? b->StartTime : b->EndTime, afterWait);
+        // The moment B's change was seen: the end of the short wait, or the first poll due in
+        // the long one (the scan timer started with the list, a second before).
+        const int64_t seenAt = listStart + (c.waitMs < 1000 ? c.waitMs : 1000);
+        EXPECT_EQ(DateTimeToMSecs(c.counting ? b->StartTime : b->EndTime),
+                  DateTimeToMSecs(EncodeDateTime(2026, 12, 14, 10, 0, 0)) + seenAt);
     }
+}
+
+// The poll's second read: a connection gone by then changes neither the item's state nor its
+// handle, so the entry is not left holding the handle of a connection that no longer exists.
+TEST_F(ConnectionsTest, AConnectionGoneWhileAnEarlierHandlerWaitsLeavesNoHandle) {
+    for (const int waitMs : {500, 5000}) {
+        SCOPED_TRACE(waitMs);
+        ras::Update([](ras::State& s) { s = ras::State(); return true; });
+        AddEntries({"A", "B"});
+        TRasConnectionsList list;
+        list.SetScanning(true);
+        Hook(list);
+        list.Items(0)->OnConnected = [&](TRasConnection*) {
+            Drop("B");  // B's dial fails while A's coming up is handled
+            clock.advance(waitMs);
+        };
+        SetState("A", 5);
+        SetState("B", 3);
+        Poll(list);
+        clock.advance(3000);  // three more polls
+        const TRasConnection* b = list.Items(1);
+        EXPECT_EQ(b->State, NotConnected);
+        EXPECT_EQ(b->RasHandle, 0u);
+        EXPECT_NE(list.Items(0)->RasHandle, 0u);
+    }
+}
+
+// A call that drops while its own start is handled (the handler waits): the poll in the wait
+// ends it then, and the start's status is not told after the end.
+TEST_F(ConnectionsTest, ADropSeenWhileTheCallsStartIsHandledEndsItThen) {
+    AddEntries({"A"});
+    TRasConnectionsList list;
+    list.SetScanning(true);
+    Hook(list);
+    TDateTime endTime = 0;
+    list.Items(0)->OnDisconnected = [&](TRasConnection* x) {
+        log.push_back("A:disconnected");
+        endTime = x->EndTime;
+    };
+    list.Items(0)->OnConnected = [&](TRasConnection*) {
+        log.push_back("A:connected");
+        clock.advance(2500);
+        Drop("A");
+        clock.advance(5000);
+    };
+    SetState("A", 5);
+    clock.advance(1000);
+    EXPECT_EQ(log, (std::vector<std::string>{"A:connected", "A:disconnected", "A:Odpojeno", "A:Nepřipojeno"}));
+    // Dropped 3.5 s after the start, seen by the poll at 4 s.
+    EXPECT_EQ(DateTimeToMSecs(endTime), DateTimeToMSecs(EncodeDateTime(2026, 12, 14, 10, 0, 4)));
+    const TRasConnection* a = list.Items(0);
+    EXPECT_EQ(a->State, NotConnected);
+    EXPECT_FALSE(a->Connected);
+    EXPECT_EQ(a->StartTime, 0);
+    EXPECT_FALSE(a->ImpulsTimer.Enabled());
+}
+
+// Entry operations run from inside a handler's wait (the launcher's commands in a box's loop):
+// the items the poll walks stay as they are; the change comes with the first poll after it.
+TEST_F(ConnectionsTest, EntriesCreatedOrDeletedInAHandlersWaitComeWithTheNextPoll) {
+    auto prompts = std::make_shared<TScriptedPrompts>();
+    SetPromptService(prompts);
+    RasSetDialogHooks(nullptr, [this]() -> DWORD {
+        AddEntries({"C"});
+        return 0;
+    });
+    struct Case {
+        const char* name;
+        std::function<void(TRasConnectionsList&)> change;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"created", [](TRasConnectionsList& l) { l.CreateConnection(); }, {"A", "B", "C"}},
+        {"deleted",
+         [&](TRasConnectionsList& l) {
+             prompts->addAnswer("se má vymazat", "Yes");
+             l.DeleteConnection(1);
+         },
+         {"A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ras::Update([](ras::State& s) { s = ras::State(); return true; });
+        AddEntries({"A", "B"});
+        TRasConnectionsList list;
+        list.SetScanning(true);
+        int changes = 0;
+        list.OnChangeConnections = [&](void*) { ++changes; };
+        TRasConnection* b = list.Items(1);
+        list.Items(0)->OnConnected = [&](TRasConnection* a) {
+            c.change(list);
+            clock.advance(3000);
+            EXPECT_EQ(list.Count(), 2);
+            EXPECT_EQ(list.Items(1), b);
+            EXPECT_EQ(a->EntryName(), "A");
+        };
+        SetState("A", 8192);
+        clock.advance(1000);
+        EXPECT_EQ(changes, 0);
+        clock.advance(1000);
+        std::vector<std::string> names;
+        for (int i = 0; i < list.Count(); ++i) names.push_back(list.Items(i)->EntryName());
+        EXPECT_EQ(names, c.after);
+        EXPECT_EQ(changes, 1);
+        EXPECT_TRUE(list.Items(0)->Connected);
+    }
+    RasSetDialogHooks(nullptr, nullptr);
+    SetPromptService(nullptr);
 }

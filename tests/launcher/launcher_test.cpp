@@ -16,6 +16,8 @@
 #include "mail/settings/setting_mail_form.h"
 #include "monitor/desk/desk.h"
 #include "monitor/desk/tarif_form.h"
+#include "monitor/records/filer.h"
+#include "monitor/records/records.h"
 #include "monitor/tray/tray_icon.h"
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
@@ -394,4 +396,44 @@ TEST_F(LauncherTest, WithoutANotificationAreaHidingMinimisesInstead) {
     EXPECT_TRUE(desk->isVisible());
     EXPECT_TRUE(desk->isMinimized());
     EXPECT_TRUE(Lines("TASKHIDE").empty());
+}
+
+// "Smazat" answered "Ano" while the connect-time mail check of that very entry waits: the
+// item the poll's handler holds stays until the handler has returned; then the entry goes,
+// and its call is recorded once, with its end states.
+TEST_F(LauncherTest, DeletingAnEntryWhoseHandlerWaitsWaitsForTheHandler) {
+    Start("[Setting]\r\nGetSound=0\r\n");
+    bool deleted = false;
+    StallConnectTimeCheck(20'000, [&] {
+        if (deleted || !Entry("Firma")->Connected) return;
+        deleted = true;
+        Click(Node("Připojení", "Firma"));
+        prompts->addAnswer("se má vymazat", "Yes");
+        desk->Smazat1Click();
+        EXPECT_NE(Entry("Firma"), nullptr);  // still there while the check waits
+    });
+    SetState("Firma", RASCS_Connected);
+    clock.advance(1000);  // connected: counting starts, the check begins and waits
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(prompts->unusedAnswers(), 0u);
+    clock.advance(1000);  // the first poll after the handler frees the item
+    EXPECT_EQ(Children("Připojení"), (std::vector<std::string>{"Internet Praha", "Export"}));
+    EXPECT_EQ(Entry("Firma"), nullptr);
+    size_t records = 0;
+    zuv::TValueReader in((program / "Entry.dat").string());
+    while (!in.AtEnd()) {
+        zuv::ConnectionRecord r;
+        zuv::ReadRecord(in, r);
+        EXPECT_EQ(r.EntryName, "Firma");
+        ++records;
+    }
+    EXPECT_EQ(records, 1u);
+    std::vector<std::string> texts;
+    zuv::TValueReader states((program / "Status.dat").string());
+    while (!states.AtEnd()) {
+        zuv::StateChangeRecord r;
+        zuv::ReadRecord(states, r);
+        texts.push_back(r.StateText);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"Spojeno", "Odpojeno", "Nepřipojeno"}));
 }
