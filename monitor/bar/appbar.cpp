@@ -144,6 +144,11 @@ void TAppBar::SetStrut(const QRect& strip) {
     if (!taken.isEmpty()) MoveWindowsClearOf(this, taken, stripAtTop_, ScreenArea().top());
 }
 
+void TAppBar::SetOnAllDesktops(bool all) {
+    onAllDesktops_ = all;
+    X11SetOnAllDesktops(this, all);
+}
+
 void TAppBar::TakeFloatPosition() {
     // Only a bar that has been shown floating is where its window manager keeps it; during a
     // placement of ours the window is not there yet.
@@ -169,15 +174,17 @@ void TAppBar::UpdateBar() {
     TakeFloatPosition();
     const Qt::WindowFlags flags = WantedFlags();
     const bool shown = isVisible();
+    // A docked bar is a panel to the window manager: no frame, on every desktop.
+    if (testAttribute(Qt::WA_X11NetWmWindowTypeDock) != !Floating())
+        setAttribute(Qt::WA_X11NetWmWindowTypeDock, !Floating());
     // Only the flags the bar chooses are compared: Qt adds title-bar hints of its own to a
     // framed window, and setting the flags again would hide and show the window anew.
-    if ((windowFlags() & kChosenFlags) != flags) {
-        // A docked bar is a panel to the window manager: no frame, on every desktop.
-        setAttribute(Qt::WA_X11NetWmWindowTypeDock, !Floating());
-        setWindowFlags(flags);
-    }
+    if ((windowFlags() & kChosenFlags) != flags) setWindowFlags(flags);
     // Changing the flags may have hidden the window: it is shown again once placed.
     const bool reshow = shown && !isVisible();
+    // Without a border the flags stay the same between docked and floating and the window is
+    // not shown anew: the desktop hint is given to the window on screen.
+    if (shown && !reshow && onAllDesktops_ != !Floating()) SetOnAllDesktops(!Floating());
     if (Floating()) {
         autoHidden_ = false;
         slide_->stop();
@@ -233,15 +240,20 @@ void TAppBar::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Before the window manager maps it: docked it is on every desktop, floating on the
     // current one.
-    if (!event->spontaneous()) X11SetOnAllDesktops(this, !Floating());
+    if (!event->spontaneous()) SetOnAllDesktops(!Floating());
     if (!updating_) UpdateBar();
+}
+
+void TAppBar::setVisible(bool visible) {
+    // Shown again, a floating bar comes back where it was: where it is is asked while it is
+    // still on screen.
+    if (!visible && !updating_) TakeFloatPosition();
+    QWidget::setVisible(visible);
 }
 
 void TAppBar::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     if (updating_) return;
-    // Shown again, a floating bar comes back where it was.
-    TakeFloatPosition();
     floatingShown_ = false;
     hideCheck_->stop();
     // Shown again, an auto-hiding bar starts out of sight.

@@ -75,6 +75,9 @@ public:
     void SlideIn();
     void SlideOut();
 
+    // Hidden, a floating bar first takes where it is, so that it is shown there again.
+    void setVisible(bool visible) override;
+
 protected:
     // Called after the bar has handled a change of its position or size.
     virtual void WindowPosChanged() {}
@@ -92,6 +95,8 @@ private:
     void MoveTo(const QRect& rect, bool slide);
     // Reserves the docked strip through the window manager (an empty one gives it back).
     void SetStrut(const QRect& strip);
+    // The desktop hint: on every virtual desktop, or on the current one only.
+    void SetOnAllDesktops(bool all);
 
     TAppBarEdge edge_ = abeTop;
     bool autoHide_ = false;
@@ -100,6 +105,7 @@ private:
     bool updating_ = false;
     bool updateAgain_ = false;
     bool floatingShown_ = false;  // on screen floating since the last UpdateBar
+    bool onAllDesktops_ = false;  // the desktop hint given last
     QRect strip_;  // the strip reserved now, empty when none
     bool stripAtTop_ = true;
     std::unique_ptr<QPropertyAnimation> slide_;

@@ -18,6 +18,7 @@
 #include "monitor/recview/chart.h"
 #include "platform/base/format.h"
 #include "platform/base/prompts.h"
+#include "platform/qt/qt_screens.h"
 
 namespace zuv {
 
@@ -132,7 +133,7 @@ TGrafForm::TGrafForm(QWidget* owner) : QDialog(owner, Qt::Tool) {
     RestoreWindowLayout(this);
     // Centred on the screen, whatever place a kept layout gave it; its size is kept.
     if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+        CentreFrameOn(this, screen->availableGeometry());
 }
 
 TGrafForm::~TGrafForm() {

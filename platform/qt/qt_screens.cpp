@@ -75,6 +75,8 @@ int ToInt(int64_t v) {
 // The frame position MoveFrameTo asked for a window not yet framed.
 const char* const kPendingFrame = "zuvPendingFramePosition";
 const char* const kPendingHeld = "zuvPendingFrameHeld";
+// The area CentreFrameOn centres a window not yet framed on.
+const char* const kCentreOn = "zuvCentreFrameOn";
 // Corrections asked in a row without the window reaching its place.
 const char* const kCorrections = "zuvFrameCorrections";
 constexpr int kMostCorrections = 3;
@@ -84,6 +86,11 @@ bool Frameless(const QWidget* window) { return window->windowFlags() & Qt::Frame
 // Puts the client area's top-left at `client`, whatever Qt takes the frame to be now.
 void MoveClientTo(QWidget* window, const QPoint& client) {
     window->move(client - (window->geometry().topLeft() - window->pos()));
+}
+
+// The frame's top-left that centres a frame of `size` on `area`.
+QPoint Centred(const QSize& size, const QRect& area) {
+    return QPoint(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
 }
 
 // How long a frame position asked by MoveFrameTo is held after the window first reached it:
@@ -101,6 +108,11 @@ void Framed(QWidget* window) {
     if (!frame || !client) return;
     const QPoint offset(frame->left(), frame->top());
     const QPoint now = *client - offset;
+    // A window to be centred is centred by the frame it has now.
+    if (const QVariant area = window->property(kCentreOn); area.isValid()) {
+        window->setProperty(kCentreOn, QVariant());
+        window->setProperty(kPendingFrame, Centred(window->size().grownBy(*frame), area.toRect()));
+    }
     QPoint wanted = now;
     if (const QVariant pending = window->property(kPendingFrame); pending.isValid()) {
         wanted = pending.toPoint();
@@ -247,6 +259,7 @@ void MoveFrameTo(QWidget* window, const QPoint& at) {
     window->setProperty(kPendingFrame, QVariant());
     window->setProperty(kPendingHeld, QVariant());
     window->setProperty(kCorrections, QVariant());
+    window->setProperty(kCentreOn, QVariant());
     // A frameless window's frame is its client area.
     if (!window->isWindow() || Frameless(window)) {
         window->move(at);
@@ -267,6 +280,25 @@ void MoveFrameTo(QWidget* window, const QPoint& at) {
     if (QWindow* handle = window->windowHandle(); handle && handle->handle() && window->isVisible())
         handle->setFramePosition(at);
     PlaceFrameAsMapped(window);
+}
+
+void CentreFrameOn(QWidget* window, const QRect& area) {
+    if (!window) return;
+    if (window->isVisible() && !Frameless(window)) {
+        if (const auto frame = X11FrameExtents(window)) {
+            MoveFrameTo(window, Centred(window->size().grownBy(*frame), area));
+            return;
+        }
+    }
+    QMargins frame;
+    if (!Frameless(window)) {
+        const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        if (const auto ownerFrame = owner && owner->isVisible() ? X11FrameExtents(owner) : std::nullopt)
+            frame = *ownerFrame;
+    }
+    MoveFrameTo(window, Centred(window->size().grownBy(frame), area));
+    // Pending (not yet framed): centred again by its own frame once framed.
+    if (PendingFramePosition(window)) window->setProperty(kCentreOn, area);
 }
 
 std::optional<QPoint> PendingFramePosition(const QWidget* window) {

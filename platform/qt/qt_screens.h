@@ -58,6 +58,11 @@ QRect FrameGeometry(const QWidget* window);
 // client area there and the title bar above it).
 void MoveFrameTo(QWidget* window, const QPoint& frameTopLeft);
 
+// Places a top-level window so that its frame is centred on `area` (screen pixels). Before
+// the window manager has framed it the frame is taken to be as wide as its owner's; once
+// framed, the window is centred by its own frame.
+void CentreFrameOn(QWidget* window, const QRect& area);
+
 // Where MoveFrameTo asked a window's frame to go, while the window manager has not put it
 // there yet; nothing once it is there, or when no placement is under way.
 std::optional<QPoint> PendingFramePosition(const QWidget* window);

@@ -189,14 +189,12 @@ bool X11SetOnAllDesktops(QWidget* window, bool all) {
     if (!w) return false;
     const xcb_atom_t desktop = Atom(c, "_NET_WM_DESKTOP");
     constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
-    // Before the window is mapped the window manager reads the property; afterwards it is
-    // asked through the root window.
-    bool mapped = false;
-    if (auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr)) {
-        mapped = a->map_state != XCB_MAP_STATE_UNMAPPED;
-        std::free(a);
-    }
-    if (!mapped) {
+    // Before the window is asked to be mapped, the window manager reads the property as it
+    // maps it. Once asked, it is asked through the root window, also while the window manager
+    // has not mapped the window yet: it has the map request before the message, whereas the
+    // property may be read already.
+    const QWindow* handle = window->windowHandle();
+    if (!handle || !handle->isVisible()) {
         if (all) xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
         else xcb_delete_property(c, w, desktop);
     } else {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,6 +32,9 @@
 #include "monitor/options/event_dialogs.h"
 #include "monitor/options/settings_form.h"
 #include "monitor/tapi/tapi_line_devices.h"
+#include "monitor/views/graf_form.h"
+#include "monitor/views/prehled_form.h"
+#include "monitor/views/record_pages.h"
 #include "platform/base/paths.h"
 #include "platform/base/profile.h"
 #include "platform/base/prompts.h"
@@ -162,12 +166,14 @@ public:
     std::vector<QPoint> Of(const QWidget& window) {
         Sync();
         while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
+            // The window manager makes a frame as an empty 1 x 1 window at 0,0 before it sizes
+            // it round the window and places it: that is not a place of the window.
             if ((e->response_type & 0x7F) == XCB_CREATE_NOTIFY) {
                 const auto* n = reinterpret_cast<const xcb_create_notify_event_t*>(e);
-                moves_.push_back({n->window, QPoint(n->x, n->y)});
+                if (n->width > 1 || n->height > 1) moves_.push_back({n->window, QPoint(n->x, n->y)});
             } else if ((e->response_type & 0x7F) == XCB_CONFIGURE_NOTIFY) {
                 const auto* n = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
-                moves_.push_back({n->window, QPoint(n->x, n->y)});
+                if (n->width > 1 || n->height > 1) moves_.push_back({n->window, QPoint(n->x, n->y)});
             }
             std::free(e);
         }
@@ -581,6 +587,161 @@ TEST_F(X11Desk, DockedBarIsOnEveryDesktop) {
     EXPECT_TRUE(WaitFor([&] { return desktop() == std::vector<uint32_t>{1}; })) << "floating, on the desktop it floats on";
     ASSERT_TRUE(SwitchDesktop(0));
     EXPECT_TRUE(WaitFor([&] { return !Viewable(*bar); })) << "not on the first desktop";
+}
+
+// Saves the whole screen as `name` in ZUV_SCREENSHOT_DIR, when that is set.
+void KeepScreenshot(const QWidget& shown, const char* name) {
+    const char* dir = std::getenv("ZUV_SCREENSHOT_DIR");
+    if (!dir || !*dir) return;
+    EXPECT_TRUE(shown.screen()->grabWindow(0).save(QString(dir) + "/" + name)) << name;
+}
+
+// Moves (and with a size, resizes) a window as the user does: the window manager is asked,
+// as a pager asks it, to put the frame's top-left at `frameAt`; waits until it is there.
+// A position that the program itself asked for is held for a moment after the window reached
+// it: the user moves it once that is over.
+bool MoveAsTheUser(const QWidget& w, const QPoint& frameAt, const QSize& clientSize = QSize()) {
+    if (!WaitFor([&] { return !w.property("zuvPendingFramePosition").isValid(); })) return false;
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = NativeOf(&w);
+    m.type = Atom("_NET_MOVERESIZE_WINDOW");
+    // North-west gravity (the frame's corner), x and y given, from a pager.
+    m.data.data32[0] = 1 | (1 << 8) | (1 << 9) | (2 << 12);
+    if (clientSize.isValid()) m.data.data32[0] |= (1 << 10) | (1 << 11);
+    m.data.data32[1] = static_cast<uint32_t>(frameAt.x());
+    m.data.data32[2] = static_cast<uint32_t>(frameAt.y());
+    m.data.data32[3] = static_cast<uint32_t>(clientSize.width());
+    m.data.data32[4] = static_cast<uint32_t>(clientSize.height());
+    xcb_send_event(Connection(), 0, Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&m));
+    xcb_flush(Connection());
+    // There as the X server has it, and as Qt has learnt it.
+    return WaitFor([&] {
+        return FrameGeometry(&w).topLeft() == frameAt && w.pos() == frameAt &&
+               (!clientSize.isValid() || w.size() == clientSize);
+    });
+}
+
+// With its border off, the bar still takes the desktop hint and the panel type at every switch
+// made in the bar settings: floating, on the desktop it floats on; docked, a panel on every
+// desktop.
+TEST_F(X11Desk, BorderlessBarTakesTheDesktopHintAtEverySwitch) {
+    const std::vector<uint32_t> desktops = Cardinals(Root(), "_NET_NUMBER_OF_DESKTOPS");
+    ASSERT_FALSE(desktops.empty());
+    if (desktops[0] < 2) GTEST_SKIP() << "the window manager keeps one desktop";
+    StartWith("[ConnectionsForm]\r\nBorder=0\r\n");
+    ASSERT_EQ(bar->BorderStyle(), bsNone);
+    SetState(kEntries[0], RASCS_Connected);
+    clock.advance(1000);
+    ASSERT_TRUE(WaitFor([&] { return bar->isVisible(); }));
+    ASSERT_FALSE(bar->Floating());
+    const auto desktop = [&] { return Cardinals(NativeOf(bar.get()), "_NET_WM_DESKTOP"); };
+    const auto shown = [&] { return desktop().empty() ? std::string("none") : std::to_string(desktop()[0]); };
+    const std::vector<uint32_t> all{0xFFFFFFFF};
+    // Docked it is a panel to the window manager, floating it is not.
+    const auto panel = [&] {
+        const auto types = Cardinals(NativeOf(bar.get()), "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM);
+        return !types.empty() && types[0] == Atom("_NET_WM_WINDOW_TYPE_DOCK");
+    };
+    const std::vector<uint32_t> current = Cardinals(Root(), "_NET_CURRENT_DESKTOP");
+    ASSERT_EQ(current.size(), 1u);
+    EXPECT_TRUE(WaitFor([&] { return desktop() == all; })) << "docked at the start, on desktop " << shown();
+
+    auto* settings = new TConnectionsSettingForm(desk.get());
+    settings->show();
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        settings->RadioButton3->click();
+        settings->Button1->click();
+        ASSERT_TRUE(bar->Floating());
+        EXPECT_TRUE(WaitFor([&] { return desktop() == current; })) << "floating, on desktop " << shown();
+        EXPECT_FALSE(panel());
+        EXPECT_TRUE(bar->isVisible());
+        settings->RadioButton4->click();
+        settings->RadioButton1->click();
+        settings->Button1->click();
+        ASSERT_FALSE(bar->Floating());
+        EXPECT_TRUE(WaitFor([&] { return desktop() == all; })) << "docked, on desktop " << shown();
+        EXPECT_TRUE(panel());
+        EXPECT_TRUE(bar->isVisible());
+    }
+    settings->RadioButton3->click();
+    settings->Button1->click();
+    settings->close();
+    ASSERT_TRUE(WaitFor([&] { return desktop() == current; }));
+    SettledFrame(*bar);
+    KeepScreenshot(*bar, "bar-borderless-floating.png");
+}
+
+// The floating bar with "Automatické schovávání" ticked in its menu, moved by the user, hidden
+// when the last call ends: the next call shows it where the user left it.
+TEST_F(X11Desk, AutoHidingFloatingBarComesBackWhereTheUserMovedIt) {
+    StartWith("[ConnectionsForm]\r\nEdge=5\r\n");
+    SetState(kEntries[0], RASCS_Connected);
+    clock.advance(1000);
+    ASSERT_TRUE(WaitFor([&] { return bar->isVisible(); }));
+    ASSERT_TRUE(bar->Floating());
+    SettledFrame(*bar);
+    ASSERT_TRUE(WaitFor([&] { return Viewable(*bar); }));
+    // Ticked in the bar's own menu.
+    emit bar->PM->aboutToShow();
+    ASSERT_FALSE(bar->Autohide1->isChecked());
+    bar->Autohide1->trigger();
+    ASSERT_TRUE(bar->AutoHide());
+
+    const QPoint moved(300, 420);
+    ASSERT_TRUE(MoveAsTheUser(*bar, moved)) << "the bar at " << FrameGeometry(bar.get()).x() << ","
+                                            << FrameGeometry(bar.get()).y();
+    Drop(kEntries[0]);
+    clock.advance(1000);
+    ASSERT_FALSE(bar->isVisible()) << "hidden when the last call ended";
+    // The next call comes once the window manager has let the hidden bar go.
+    ASSERT_TRUE(WaitFor([&] { return Cardinals(NativeOf(bar.get()), "WM_STATE", Atom("WM_STATE")).empty(); }));
+
+    FrameMoves moves;
+    SetState(kEntries[1], RASCS_Connected);
+    clock.advance(1000);
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_TRUE(bar->Floating());
+    EXPECT_EQ(SettledFrame(*bar).topLeft(), moved);
+    EXPECT_TRUE(WaitFor([&] { return Viewable(*bar); }));
+    for (const QPoint& at : moves.Of(*bar)) EXPECT_EQ(at, moved) << "the frame was never elsewhere";
+    EXPECT_EQ(QPoint(bar->FloatLeft, bar->FloatTop), moved);
+}
+
+// The graph window opens centred on the screen, also after it was closed elsewhere; its size
+// is kept.
+TEST_F(X11Desk, GraphWindowOpensCentredAfterItWasClosedElsewhere) {
+    StartWith("");
+    desk->Typ11->setChecked(false);
+    desk->Pehled1Click();
+    ASSERT_NE(PrehledForm, nullptr);
+    SettledFrame(*PrehledForm);
+    const QSize kept(640, 380);
+    for (int opened = 1; opened <= 2; ++opened) {
+        SCOPED_TRACE(opened == 1 ? "first opening" : "opened again");
+        PrehledForm->Records->Button2->click();
+        TGrafForm* graf = GrafForm;
+        ASSERT_NE(graf, nullptr);
+        const QRect frame = SettledFrame(*graf);
+        const QRect area = graf->screen()->availableGeometry();
+        const QPoint centred(area.left() + (area.width() - frame.width()) / 2,
+                             area.top() + (area.height() - frame.height()) / 2);
+        EXPECT_EQ(frame.topLeft(), centred) << "frame " << frame.width() << "x" << frame.height();
+        if (opened == 2) {
+            EXPECT_EQ(graf->size(), kept) << "the size it was closed at";
+            KeepScreenshot(*graf, "graph-centred.png");
+        }
+        // The user puts it elsewhere, at another size, and closes it there.
+        ASSERT_TRUE(MoveAsTheUser(*graf, QPoint(25, 40), kept));
+        graf->close();
+        Settle();
+        ASSERT_EQ(GrafForm, nullptr);
+        EXPECT_EQ(Ini("GrafForm", "PX"), "25");
+        EXPECT_EQ(Ini("GrafForm", "PY"), "40");
+    }
 }
 
 #endif
