@@ -601,7 +601,7 @@ TEST_F(WaitsTest, AKillInsideAWaitLeavesTheCallRecordedOnceAtTheNextStart) {
         {"drop: the disconnection sound",
          [this](Leftover& left) {
              DuringSound("end.wav", KillInside(left));
-             CallDropped("[Setting]\r\nGetSound=1\r\nSoundOdpojeni=end.wav\r\n");
+             CallDropped("[Setting]\r\nCheckDisconnection=1\r\nGetSound=1\r\nSoundOdpojeni=end.wav\r\n");
          }},
         {"drop: the box of a torn record file, before the append",
          [this](Leftover& left) {
@@ -645,7 +645,7 @@ TEST_F(WaitsTest, ACallRecordedByTheCloseStopsCountingWhileTheCloseWaits) {
                  clock.advance(130'000);
              });
          }},
-        {"the disconnection sound; impulses fall due", "[Setting]\r\nGetSound=1\r\nSoundOdpojeni=end.wav\r\n",
+        {"the disconnection sound; impulses fall due", "[Setting]\r\nCheckDisconnection=1\r\nGetSound=1\r\nSoundOdpojeni=end.wav\r\n",
          RASCS_Connected, [this] { DuringSound("end.wav", [this] { clock.advance(130'000); }); }},
         {"a torn record file's box; the call counted from authentication gets connected and polls run",
          "[Setting]\r\nGetSound=0\r\n", RASCS_Authenticate,
@@ -878,7 +878,7 @@ TEST_F(ChargingTest, ACallEndingWhileItsStartsBoxWaitsLeavesNoCallInProgress) {
 // The impulse warning's sound plays synchronously; the next impulse falls due while it plays and
 // arms the warning for the impulse after it, which then sounds as well.
 TEST_F(ChargingTest, AnImpulseWhileTheWarningSoundsKeepsTheNextWarning) {
-    Start("[Setting]\r\nSoundImpuls=impulse.wav\r\nSoundPripojeni=connect.wav\r\nImpulsTime=5\r\n");
+    Start("[Setting]\r\nCheckImpuls=1\r\nSoundImpuls=impulse.wav\r\nSoundPripojeni=connect.wav\r\nImpulsTime=5\r\n");
     bool played = false;
     SetPlatformEventHook("SOUND", [&](const std::vector<std::string>& fields) {
         if (played || fields.empty() || fields[0] != "impulse.wav") return;
