@@ -548,7 +548,10 @@ bool TMailWatcher::ShownBeforeInCapitals(const std::string& key) {
 
 void TMailWatcher::ApplySenderRules(int row, bool isNew) {
     const std::string from = Rows[static_cast<size_t>(row)].From;
-    for (const std::string& address : WatchedAddresses) {
+    // The rules' sounds and forwards wait, and the mail settings window may change the watched
+    // addresses meanwhile: the rules are walked as they were when the row came.
+    const std::vector<std::string> addresses = WatchedAddresses;
+    for (const std::string& address : addresses) {
         if (!SenderMatches(from, address)) continue;
         Rows[static_cast<size_t>(row)].Image = siSelect;
         if (View) View->RowsChanged();

@@ -286,6 +286,9 @@ void TDesk::ConnDisconnected(TRasConnection* c) {
         if (Setting.CheckDisconnection && Setting.GetMessage)
             ShowInfoMessage(c, Setting.MessageOdpojeni, false, true, price, false);
     }
+    // The entry dialled again while the sound or the notice waited: its new call keeps the
+    // warning and the mail watcher as its start set them.
+    if (c->Connected) return;
     DisarmImpulsWarning(c);
     MailWatcherConnectionDown();
 }

@@ -877,6 +877,29 @@ TEST_F(ChargingTest, ACallEndingWhileItsStartsBoxWaitsLeavesNoCallInProgress) {
 
 // The impulse warning's sound plays synchronously; the next impulse falls due while it plays and
 // arms the warning for the impulse after it, which then sounds as well.
+TEST_F(ChargingTest, ARedialWhileTheDisconnectionSoundPlaysKeepsTheNewCallsWarning) {
+    Start("[Setting]\r\nCheckDisconnection=1\r\nCheckImpuls=1\r\nSoundOdpojeni=end.wav\r\n"
+          "SoundImpuls=impulse.wav\r\nImpulsTime=5\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(30'000);
+    bool redialled = false;
+    SetPlatformEventHook("SOUND", [&](const std::vector<std::string>& fields) {
+        if (redialled || fields.empty() || fields[0] != "end.wav") return;
+        redialled = true;
+        SetState(RASCS_Connected);  // the line is up again before the sound has ended
+        clock.advance(2000);
+    });
+    Drop();
+    clock.advance(1000);
+    ASSERT_TRUE(redialled);
+    SetPlatformEventHook("SOUND", nullptr);
+    Journal().clear();
+    // The new call's first impulse falls due at 120 s: its warning 5 s before it.
+    clock.advance(118'000);
+    const auto sounds = Lines("SOUND");
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "SOUND\timpulse.wav"), 1);
+}
+
 TEST_F(ChargingTest, AnImpulseWhileTheWarningSoundsKeepsTheNextWarning) {
     Start("[Setting]\r\nCheckImpuls=1\r\nSoundImpuls=impulse.wav\r\nSoundPripojeni=connect.wav\r\nImpulsTime=5\r\n");
     bool played = false;
