@@ -179,8 +179,16 @@ void TAppBar::UpdateBar() {
         setAttribute(Qt::WA_X11NetWmWindowTypeDock, !Floating());
     // Only the flags the bar chooses are compared: Qt adds title-bar hints of its own to a
     // framed window, and setting the flags again would hide and show the window anew.
-    if ((windowFlags() & kChosenFlags) != flags) setWindowFlags(flags);
-    // Changing the flags may have hidden the window: it is shown again once placed.
+    if ((windowFlags() & kChosenFlags) != flags) {
+        // New flags give the bar a new native window: the old one is withdrawn first and its
+        // window manager let go of it, or the new one may be left unmanaged, never shown.
+        if (shown) {
+            hide();
+            X11AwaitWithdrawn(this, 1000);
+        }
+        setWindowFlags(flags);
+    }
+    // Changing the flags has hidden the window: it is shown again once placed.
     const bool reshow = shown && !isVisible();
     // Without a border the flags stay the same between docked and floating and the window is
     // not shown anew: the desktop hint is given to the window on screen.

@@ -8,6 +8,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QPointer>
 #include <QtGui/qguiapplication_platform.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -212,6 +213,27 @@ bool X11SetOnAllDesktops(QWidget* window, bool all) {
     return true;
 }
 
+void X11AwaitWithdrawn(QWidget* window, int maxMs) {
+    xcb_connection_t* c = Connection();
+    if (!c || !window || !window->testAttribute(Qt::WA_WState_Created)) return;
+    const xcb_window_t w = NativeWindow(window);
+    if (!w) return;
+    const xcb_window_t root = Root(c);
+    const xcb_atom_t state = Atom(c, "WM_STATE");
+    xcb_flush(c);
+    // The window manager is another program: its answer comes without this one's events.
+    for (int waited = 0; waited <= maxMs; waited += 2) {
+        xcb_window_t parent = 0;
+        if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)) {
+            parent = tree->parent;
+            std::free(tree);
+        }
+        if (parent == 0) return;  // the window is gone
+        if (parent == root && Property(c, w, state, state).empty()) return;
+        usleep(2000);
+    }
+}
+
 std::optional<QRect> X11WorkArea() {
     xcb_connection_t* c = Connection();
     if (!c) return std::nullopt;
@@ -274,6 +296,7 @@ bool X11WatchFrames(std::function<void(QWidget*)> framed) {
 std::optional<TForegroundWindow> X11ForegroundWindow() { return std::nullopt; }
 bool X11SetStrut(QWidget*, const QRect&, TStripEdge) { return false; }
 bool X11SetOnAllDesktops(QWidget*, bool) { return false; }
+void X11AwaitWithdrawn(QWidget*, int) {}
 std::optional<QMargins> X11FrameExtents(const QWidget*) { return std::nullopt; }
 std::optional<QPoint> X11ClientPosition(const QWidget*) { return std::nullopt; }
 std::optional<QRect> X11WorkArea() { return std::nullopt; }

@@ -33,6 +33,11 @@ bool X11SetStrut(QWidget* window, const QRect& strip, TStripEdge edge);
 // only, through the window manager's desktop hint. False when not on X11.
 bool X11SetOnAllDesktops(QWidget* window, bool all);
 
+// Waits, at most `maxMs` milliseconds, until the window manager has let go of a top-level window
+// just hidden (back on the root window, its WM_STATE gone): a window mapped again before that
+// may be taken for the withdrawn one and left unmanaged. At once when not on X11.
+void X11AwaitWithdrawn(QWidget* window, int maxMs);
+
 // The frame the window manager put around a top-level window of this program (the top margin
 // is its title bar), read from the window itself; nothing until it has been framed.
 std::optional<QMargins> X11FrameExtents(const QWidget* window);
