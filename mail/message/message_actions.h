@@ -72,9 +72,10 @@ public:
     std::string SettingsFile;
 
     // Shows the error of a failed action in the application error box, after its closing
-    // steps (set by the watcher, which knows when it is closing and must show nothing).
+    // steps (set by the watcher).
     std::function<void(const std::string&)> ReportFailure;
-    // Whether an action's end is still to be reported (unset: always).
+    // Whether an action's end is still to be reported (unset: always); the watcher shows
+    // nothing once it is closing or the program ends.
     std::function<bool()> MayReport;
     // Hands a failed action's error to ReportFailure; a message no longer there gets its box.
     void Report(TActionResult result) const;

@@ -484,11 +484,9 @@ TMessageActions& TMailForm::Actions() {
             return "Nečinný - Celkem je " + std::to_string(total) + " nových zpráv";
         };
         // After the closing steps: a command the client failed reaches the application error
-        // box, unless the program is closing.
-        actions_->ReportFailure = [this](const std::string& error) {
-            if (!Watcher.Closed && !Watcher.Aborted()) ReportApplicationError(error);
-        };
+        // box; nothing is reported once the watcher is closing or the program ends.
         actions_->MayReport = [this] { return !Watcher.Closed && !Watcher.Aborted(); };
+        actions_->ReportFailure = [](const std::string& error) { ReportApplicationError(error); };
         // The attachment save of the message window holds the client as the views do.
         actions_->TakeClient = [this] { return Watcher.BeginNetworkUse(); };
         actions_->ReleaseClient = [this] { Watcher.EndNetworkUse(); };

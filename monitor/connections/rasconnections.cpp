@@ -200,11 +200,15 @@ void TRasConnection::SetImpulsLimit(int seconds) {
     ImpulsTimer.SetInterval(ms);
 }
 
-void TRasConnection::EndConnection() {
-    EndTime = Now();
+void TRasConnection::StopCounting() {
     LimitTimer.SetEnabled(false);
     ImpulsTimer.SetEnabled(false);
     Connected = false;
+}
+
+void TRasConnection::EndConnection() {
+    EndTime = Now();
+    StopCounting();
     RasHandle = 0;
     if (OnDisconnected) OnDisconnected(this);
 }
@@ -452,39 +456,35 @@ void TRasConnectionsList::ScanTimerTick() {
     const auto superseded = [&] { return pollsStarted_ != thisPoll; };
     // The items of this poll: the list neither shrinks nor grows while it is held.
     const size_t itemCount = connections_.size();
-    const auto endUnless = [&](const std::vector<bool>& matched) {
-        for (size_t i = 0; i < itemCount && !superseded(); ++i) {
-            TRasConnection* c = connections_[i].get();
-            if (!matched[i] && !c->leaving_) c->SetState(NotConnected);
-        }
-    };
     std::vector<bool> matched(itemCount, false);
-    if (ActiveCount > 0) {
-        bool handlersRan = false;
-        for (size_t i = 0; i < active.size(); ++i) {
-            if (handlersRan) {
-                if (superseded()) break;
-                // A handler may have waited in a modal box while the service moved on: the
-                // statuses not applied yet are read again, so each item gets its state of now.
-                const RasReadBatch statuses;
-                readStatuses(active, i);
-                handlersRan = false;
-            }
-            const TActive& conn = active[i];
-            const int index = IndexOfName(conn.name);
-            if (index < 0) continue;  // another phonebook's connection, or an entry not listed yet
-            TRasConnection* item = connections_[static_cast<size_t>(index)].get();
-            if (item->leaving_) continue;
-            if (static_cast<size_t>(index) < itemCount) matched[static_cast<size_t>(index)] = true;
-            // A status that cannot be read (the connection went meanwhile) changes neither the
-            // item's state nor its handle.
-            if (!conn.read) continue;
-            handlersRan = item->SetState(conn.state);
-            if (handlersRan && superseded()) break;
-            if (item->RasHandle == 0 && conn.handle != 0) item->RasHandle = conn.handle;
+    bool handlersRan = false;
+    for (size_t i = 0; i < active.size(); ++i) {
+        if (handlersRan) {
+            if (superseded()) break;
+            // A handler may have waited in a modal box while the service moved on: the
+            // statuses not applied yet are read again, so each item gets its state of now.
+            const RasReadBatch statuses;
+            readStatuses(active, i);
+            handlersRan = false;
         }
+        const TActive& conn = active[i];
+        const int index = IndexOfName(conn.name);
+        if (index < 0) continue;  // another phonebook's connection, or an entry not listed yet
+        TRasConnection* item = connections_[static_cast<size_t>(index)].get();
+        if (item->leaving_) continue;
+        if (static_cast<size_t>(index) < itemCount) matched[static_cast<size_t>(index)] = true;
+        // A status that cannot be read (the connection went meanwhile) changes neither the
+        // item's state nor its handle.
+        if (!conn.read) continue;
+        handlersRan = item->SetState(conn.state);
+        if (handlersRan && superseded()) break;
+        if (item->RasHandle == 0 && conn.handle != 0) item->RasHandle = conn.handle;
     }
-    endUnless(matched);
+    // The items no active connection names have ended.
+    for (size_t i = 0; i < itemCount && !superseded(); ++i) {
+        TRasConnection* c = connections_[i].get();
+        if (!matched[i] && !c->leaving_) c->SetState(NotConnected);
+    }
 
     if (OnAfterMonitoring) OnAfterMonitoring(this);
 }

@@ -100,6 +100,9 @@ public:
     // anything is written.
     struct TRasConnectionProperties GetProperties() const;
     void SetProperties(const struct TRasConnectionProperties& properties);
+    // The call counts no further: its limit and impulse timers stop and it is no longer
+    // connected (the end of a connection, and the program's close, which records it).
+    void StopCounting();
 
 private:
     friend class TRasConnectionsList;

@@ -78,8 +78,8 @@ public:
     // Arms the entry's warning ImpulsTime seconds before its next impulse (when there is room).
     void ArmImpulsWarning(TRasConnection* connection);
     void DisarmImpulsWarning(TRasConnection* connection);
-    // Ends the counting of a call that is not going down by itself (the program's close):
-    // its impulse and limit timers stop and it no longer counts as connected.
+    // Ends the counting of a call that is not going down by itself (the program's close),
+    // its impulse warning included.
     void StopCounting(TRasConnection* connection);
     // The hang-up countdown of a limit reached while notices are off.
     void ScheduleSilentHangUp(TRasConnection* connection);

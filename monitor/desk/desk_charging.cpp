@@ -300,9 +300,7 @@ void TDesk::DisarmImpulsWarning(TRasConnection* c) {
 }
 
 void TDesk::StopCounting(TRasConnection* c) {
-    c->LimitTimer.SetEnabled(false);
-    c->ImpulsTimer.SetEnabled(false);
-    c->Connected = false;
+    c->StopCounting();
     DisarmImpulsWarning(c);
 }
 
