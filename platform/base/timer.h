@@ -4,6 +4,12 @@
 // nothing, and an exception in the handler goes to the application error handler while the
 // timer keeps running. Timers run on the installed driver: the Qt event loop in the program,
 // the virtual clock in tests.
+//
+// The timer rule, the same on both drivers: a handler that waits (a box, a sound, a mail
+// command: each runs the event loop) sees other timers fire and its own timer fire again
+// when its next period falls due, as the original platform's window timers did. So a poll
+// runs inside a handler of the poll; the handler must find the world changed when its wait
+// returns (the monitor's TCallToken).
 #include <cstdint>
 #include <functional>
 #include <string>
