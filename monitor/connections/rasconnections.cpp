@@ -213,14 +213,29 @@ void TRasConnection::EndConnection() {
     if (OnDisconnected) OnDisconnected(this);
 }
 
+// ---- TCallToken ----
+
+TCallToken::TCallToken(TRasConnection* c)
+    : inUse_(c->ConnectionsList),
+      item_(c),
+      call_(c->calls_),
+      startTime_(c->StartTime),
+      endTime_(c->EndTime),
+      handle_(c->RasHandle) {}
+
 bool TRasConnection::SetState(int newState) {
     if (newState == State) return false;
+    const bool lineDown = newState == NotConnected || newState == RASCS_Disconnected;
+    // A poll inside the end handlers of this item's call: the line being down is the news that
+    // change is telling, and it goes on to its own end ("Odpojeno", then "Nepřipojeno").
+    if (lineDown && endingCall_ && !Connected) return false;
     // A handler may wait, and a poll inside the wait may change this item again; that later
     // change has then told its own events, and this one ends where it stands.
     const uint64_t change = ++changes_;
     const auto superseded = [&] { return changes_ != change; };
     if (newState == NotConnected) {
         if (Connected) {
+            const TScopedFlag ending(endingCall_);
             State = RASCS_Disconnected;
             EndConnection();
             if (superseded()) return true;
@@ -243,9 +258,17 @@ bool TRasConnection::SetState(int newState) {
             LimitTimer.SetEnabled(true);
             ImpulsTimer.SetEnabled(true);
             Connected = true;
+            ++calls_;
+            const TCallToken call(this);
             if (OnConnected) OnConnected(this);
+            // The close may have recorded the call inside the start's wait: it is told no more.
+            if (superseded() || !call.StillCounting()) return true;
         } else if (newState == RASCS_Disconnected) {
+            const TScopedFlag ending(endingCall_);
             EndConnection();
+            if (superseded()) return true;
+            if (OnStatusChange) OnStatusChange(this, RasConnStateText(newState));
+            return true;
         }
         if (superseded()) return true;
     }
@@ -345,17 +368,16 @@ void TRasConnectionsList::EndLeavingCall(TRasConnection* item) {
     item->SetState(NotConnected);
 }
 
-void TRasConnectionsList::RebuildItems() {
-    // A counting call whose entry left the phonebook ends first, with the list whole and its
-    // handlers bound: recorded, and its row and the state records told the end.
-    {
-        const std::vector<std::string> names = ListPhonebookEntries();
-        for (size_t i = 0; i < connections_.size(); ++i) {
-            TRasConnection* c = connections_[i].get();
-            if (c->Connected && std::find(names.begin(), names.end(), c->EntryName()) == names.end())
-                EndLeavingCall(c);
-        }
+void TRasConnectionsList::EndLeavingCalls() {
+    const std::vector<std::string> names = ListPhonebookEntries();
+    for (size_t i = 0; i < connections_.size(); ++i) {
+        TRasConnection* c = connections_[i].get();
+        if (c->Connected && std::find(names.begin(), names.end(), c->EntryName()) == names.end())
+            EndLeavingCall(c);
     }
+}
+
+std::vector<std::unique_ptr<TRasConnection>> TRasConnectionsList::RebuildItems() {
     std::vector<std::unique_ptr<TRasConnection>> counting;
     for (auto& c : connections_)
         if (c->Connected) counting.push_back(std::move(c));
@@ -367,8 +389,7 @@ void TRasConnectionsList::RebuildItems() {
         for (auto& c : counting) Add(std::move(c));
         throw;
     }
-    // An entry that left between the two listings: its call is ended all the same.
-    for (auto& c : counting) EndLeavingCall(c.get());
+    return counting;
 }
 
 void TRasConnectionsList::SetScanning(bool on) {
@@ -396,7 +417,8 @@ void TRasConnectionsList::SetScanningTime(int seconds) {
 }
 
 void TRasConnectionsList::ScanTimerTick() {
-    // The items a rebuild makes have no handlers until it has ended.
+    // The items a rebuild makes have no handlers until it has ended (nothing in it waits, so
+    // only a failure box of the rebuild's set-up could let a poll in).
     if (rebuilding_) return;
     // A poll that falls due while a handler of a running poll (or any other holder of the
     // items) waits runs as well, so that the calls go on being followed; it does not rebuild.
@@ -416,13 +438,19 @@ void TRasConnectionsList::ScanTimerTick() {
         if ((static_cast<int>(entryCount) != Count() || rebuildDue_) && mayRebuild) {
             batch.reset();
             rebuildDue_ = false;
-            rebuilding_ = true;
-            struct Reset {
-                bool& flag;
-                ~Reset() { flag = false; }
-            } reset{rebuilding_};
-            RebuildItems();
-            if (OnChangeConnections) OnChangeConnections(this);
+            // A counting call whose entry left the phonebook ends first, with the list whole and
+            // its handlers bound: recorded, and its row and the state records told the end. Its
+            // end handlers may wait, and the polls inside go on following the other calls.
+            EndLeavingCalls();
+            std::vector<std::unique_ptr<TRasConnection>> left;
+            {
+                const TScopedFlag rebuilding(rebuilding_);
+                left = RebuildItems();
+                if (OnChangeConnections) OnChangeConnections(this);
+            }
+            // An entry that left between the two listings: its call is ended all the same, out
+            // of the list and kept alive here until its handlers have returned.
+            for (auto& c : left) EndLeavingCall(c.get());
             batch.emplace();
         }
     }

@@ -12,6 +12,7 @@
 
 #include "monitor/connections/rastexts.h"
 #include "platform/base/datetime.h"
+#include "platform/base/scoped.h"
 #include "platform/base/timer.h"
 #include "platform/ras/ras.h"
 
@@ -106,6 +107,7 @@ public:
 
 private:
     friend class TRasConnectionsList;
+    friend class TCallToken;
     // Ends the count: EndTime now, timers off, the handle forgotten, OnDisconnected.
     void EndConnection();
     // The only writer of the name: keeps its upper case and tells the lists' name indexes.
@@ -118,6 +120,11 @@ private:
     // Counts the state changes: a change made by a poll nested in one of the change's handlers
     // supersedes it, and the outer change then stops.
     uint64_t changes_ = 0;
+    // Counts the calls begun in this item (TCallToken).
+    uint64_t calls_ = 0;
+    // A change is ending this item's call (its end handlers may wait): a nested poll's news
+    // that the line is down is the same end, and that change finishes it.
+    bool endingCall_ = false;
     // The item's entry is gone and its call is being ended: polls leave it alone.
     bool leaving_ = false;
 };
@@ -191,9 +198,13 @@ private:
     // Makes one bound item per phonebook entry and appends them (scanning on and rebuilds).
     // An item of `counting` whose entry is listed is taken over in place of a new one.
     void BuildItems(std::vector<std::unique_ptr<TRasConnection>>* counting = nullptr);
-    // The poll's rebuild: calls that count keep their items; a counting call whose entry is
-    // gone is ended (OnDisconnected and its end states) instead of being freed unrecorded.
-    void RebuildItems();
+    // Ends the calls of the items whose entries left the phonebook (OnDisconnected and their
+    // end states), the items staying in the list.
+    void EndLeavingCalls();
+    // The poll's rebuild, in which nothing waits: calls that count keep their items. Returns
+    // the counting items whose entries were gone by the second listing, to be ended by the
+    // caller (instead of being freed unrecorded).
+    std::vector<std::unique_ptr<TRasConnection>> RebuildItems();
     // Ends the call of an item whose entry is gone, the item still in the list and left alone
     // by the polls that run while the call's handlers wait.
     void EndLeavingCall(TRasConnection* item);
@@ -207,7 +218,7 @@ private:
     // holder rebuilds them, whatever the entry count.
     bool rebuildDue_ = false;
     // A rebuild is under way (its items have no handlers yet): polls falling due meanwhile
-    // are skipped.
+    // are skipped. Nothing waits while it is set.
     bool rebuilding_ = false;
     // Polls started so far: a poll that finds a later one ran inside its handlers stops, since
     // that one applied the service's newer state.
@@ -222,6 +233,45 @@ private:
         std::unordered_map<std::string, int> upper;
     };
     mutable TNameIndex names_;
+};
+
+// Waits inside the call handlers. A box, a sound, a notice or a mail check runs the event loop,
+// and the timers fire inside it (timer.h): polls, impulses, limits, signals and the close run
+// meanwhile and may end the call a handler works for, or end it and begin another call of the
+// entry in the same item. The rule, for every handler that may wait:
+//   - take a TCallToken of the call before the wait;
+//   - after each wait, go on for that call only while token.StillCounting(); the end of a
+//     call (which no longer counts) asks token.Redialled() before it touches what a new call
+//     of the entry would own;
+//   - show what the call was through the token (CallTimes, Handle), not through the item,
+//     which may hold another call by then.
+// The token holds the list's items, so the item outlives the wait. Flags that mark a wait are
+// scoped (TScopedFlag), so they are undone on every path, errors included.
+class TCallToken {
+public:
+    explicit TCallToken(TRasConnection* c);
+    TCallToken(const TCallToken&) = delete;
+    TCallToken& operator=(const TCallToken&) = delete;
+
+    TRasConnection* Item() const { return item_; }
+    // The call the token was taken of still counts: no poll, close or rebuild ended it.
+    bool StillCounting() const { return item_->Connected && item_->calls_ == call_; }
+    // Another call of the entry began in the item after the token was taken.
+    bool Redialled() const { return item_->calls_ != call_; }
+    // The call's start and end: the item's while the call counts, else as they were when the
+    // token was taken (a nested poll clears the item's times once the line is down).
+    TDateTime StartTime() const { return StillCounting() ? item_->StartTime : startTime_; }
+    TDateTime EndTime() const { return StillCounting() ? item_->EndTime : endTime_; }
+    // The call's connection handle (the item's while the call counts).
+    HRASCONN Handle() const { return StillCounting() ? item_->RasHandle : handle_; }
+
+private:
+    TRasConnectionsList::TItemsInUse inUse_;
+    TRasConnection* item_;
+    uint64_t call_;
+    TDateTime startTime_;
+    TDateTime endTime_;
+    HRASCONN handle_;
 };
 
 }  // namespace zuv

@@ -133,14 +133,16 @@ bool TDesk::FormCloseQuery() {
     ending_ = true;
     // Record every counted connection as ended now; nothing is hung up. Each stops counting
     // before it is recorded, so that nothing inside a wait of the recording (a poll, an
-    // impulse, another close) counts or records it again.
+    // impulse, another close) counts or records it again. A recording that fails is reported
+    // and the others go on: the program ends as the user asked, and the call that could not be
+    // written stays in "Tmp.dat" for the next start to offer.
     TRasConnectionsList::TItemsInUse inUse(&RasConnectionsList);
     for (int i = 0; i < RasConnectionsList.Count(); ++i) {
         TRasConnection* c = RasConnectionsList.Items(i);
         if (!c->Connected) continue;
         StopCounting(c);
         c->EndTime = Now();
-        ConnDisconnected(c);
+        ReportErrors([&] { ConnDisconnected(c); });
     }
     return true;
 }

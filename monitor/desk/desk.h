@@ -86,7 +86,8 @@ public:
     std::vector<std::unique_ptr<TTimer>> PendingHangUps;
 
     // ---- notice window ----
-    void ShowInfoMessage(TRasConnection* connection, const std::string& text, bool hangUpButton,
+    // Shows what the token's call is (or was, once it ended): its entry, handle and duration.
+    void ShowInfoMessage(const TCallToken& call, const std::string& text, bool hangUpButton,
                          bool closeButton, double price, bool autoHangUp);
     // Hangs up the named entry's connection for the notice window; with a handle other than 0
     // only while the entry's connection is still that call.

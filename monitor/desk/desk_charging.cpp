@@ -28,10 +28,6 @@ TConnectionTimes TimesOf(const TRasConnection* c) {
     return TConnectionTimes{c->EntryName(), c->StartTime, c->EndTime};
 }
 
-// Whether the call that started counting at `start` still counts (a handler that waited may
-// find it ended by a poll in the wait, or recorded and stopped by the close).
-bool StillCounting(const TRasConnection* c, TDateTime start) { return c->Connected && c->StartTime == start; }
-
 TLiveGrid* Grid() { return ConnectionsForm ? &ConnectionsForm->StrGrid : nullptr; }
 
 int RowOf(const std::string& entryName) {
@@ -104,8 +100,10 @@ void TDesk::ConnStatusChange(TRasConnection* c, const std::string& status) {
     }
     if (ConnectionsForm) ConnectionsForm->SetStatusText(name + " - " + status);
     if (c->State == RASCS_Connected) {
+        const TCallToken call(c);
         TarifHeader header;
         LoadTarif(1, nullptr, header, TTarifName::For(Setting.OneTarif, name));
+        if (!call.StillCounting()) return;
         if (!header.Unlimited && row >= 0) {
             Grid()->SetObject(2, row, header.FreeMinutes);
             Grid()->SetObject(3, row, std::nearbyint(header.PricePerExtraMinute * 100));
@@ -120,13 +118,13 @@ void TDesk::ConnConnected(TRasConnection* c) {
         return;
     }
     const std::string name = c->EntryName();
-    const TDateTime start = c->StartTime;
+    const TCallToken call(c);
     int length = 0;
     double price = 0;
     GetImpulsLength(name, length, price);
     // Its box waits: a call that ended meanwhile (a poll saw it go, or the close recorded it)
     // is not begun again.
-    if (!StillCounting(c, start)) return;
+    if (!call.StillCounting()) return;
     // The first impulse less the time the call ran before; beyond an int it is refused as a
     // negative one is (error 14).
     const int64_t first = int64_t{length} - Setting.TimeForConnection;
@@ -147,18 +145,18 @@ void TDesk::ConnConnected(TRasConnection* c) {
     ArmImpulsWarning(c);
     // "Oznámit připojení" selects the connection's notice and sound.
     if (Setting.CheckConnection && Setting.GetSound) PlaySoundFile(Setting.SoundPripojeni);
-    if (Setting.CheckConnection && Setting.GetMessage)
-        ShowInfoMessage(c, Setting.MessagePripojeni, false, true, price, false);
+    if (Setting.CheckConnection && Setting.GetMessage && call.StillCounting())
+        ShowInfoMessage(call, Setting.MessagePripojeni, false, true, price, false);
 }
 
 void TDesk::ConnImpulsLimit(TRasConnection* c) {
     const std::string name = c->EntryName();
-    const TDateTime start = c->StartTime;
+    const TCallToken call(c);
     int length = 0;
     double price = 0;
     GetImpulsLength(name, length, price);
     // Its box waits: a call that ended meanwhile was recorded then, and counts no further.
-    if (!StillCounting(c, start)) return;
+    if (!call.StillCounting()) return;
     c->SetImpulsLimit(length);
     if (ConnectionsForm) ConnectionsForm->ImpulsLength = c->ImpulsLimit();
     int count = 1;
@@ -195,41 +193,47 @@ void TDesk::ArmImpulsWarning(TRasConnection* c) {
 }
 
 void TDesk::ImpulsWarningTimerTick(TTimer* timer) {
-    TRasConnectionsList::TItemsInUse inUse(&RasConnectionsList);
     int index = -1;
     for (size_t i = 0; i < ImpulsWarningTimers.size(); ++i)
         if (ImpulsWarningTimers[i].get() == timer) index = static_cast<int>(i);
     // Off before the sound and the notice wait: an impulse meanwhile re-arms it for the next
     // one, and a set-up of the entries meanwhile may free it.
     timer->SetEnabled(false);
+    if (index < 0 || index >= RasConnectionsList.Count()) return;
+    const TCallToken call(RasConnectionsList.Items(index));
+    if (!call.StillCounting()) return;
     // "Oznámit konec impulsu" selects the warning before each impulse.
     if (Setting.CheckImpuls && Setting.GetSound) PlaySoundFile(Setting.SoundImpuls);
-    if (Setting.CheckImpuls && Setting.GetMessage && index >= 0 && index < RasConnectionsList.Count()) {
-        TRasConnection* c = RasConnectionsList.Items(index);
+    if (Setting.CheckImpuls && Setting.GetMessage && call.StillCounting()) {
         double price = 0;
         int count = 0;
         TarifHeader header;
-        GetCurrentCost(c, price, count, header, false);
-        ShowInfoMessage(c, Setting.MessageImpuls, true, true, price, false);
+        GetCurrentCost(call.Item(), price, count, header, false);
+        ShowInfoMessage(call, Setting.MessageImpuls, true, true, price, false);
     }
 }
 
 void TDesk::ConnLimit(TRasConnection* c) {
+    // Each step below may wait; the steps after it are for the call that reached the limit only.
+    const TCallToken call(c);
     if (Setting.GetSound) PlaySoundFile(Setting.SoundLimit);
+    if (!call.StillCounting()) return;
     double price = 0;
     int count = 0;
     TarifHeader header;
     if (Setting.GetMessage) GetCurrentCost(c, price, count, header, false);
     if (Setting.LimitWarning && Setting.GetMessage)
-        ShowInfoMessage(c, Setting.MessageLimit, true, true, price, false);
+        ShowInfoMessage(call, Setting.MessageLimit, true, true, price, false);
+    if (!call.StillCounting()) return;
     if (Setting.LimitWarningAndDisconnecting) {
         // The notice counts down and hangs up; without notices the same countdown runs unseen.
-        if (Setting.GetMessage) ShowInfoMessage(c, Setting.MessageLimit, true, true, price, true);
+        if (Setting.GetMessage) ShowInfoMessage(call, Setting.MessageLimit, true, true, price, true);
         else ScheduleSilentHangUp(c);
     }
+    if (!call.StillCounting()) return;
     if (Setting.LimitDisconnecting) {
-        if (Setting.GetMessage) ShowInfoMessage(c, Setting.MessageLimit, false, true, price, false);
-        c->HangUp();
+        if (Setting.GetMessage) ShowInfoMessage(call, Setting.MessageLimit, false, true, price, false);
+        if (call.StillCounting()) c->HangUp();
     }
 }
 
@@ -252,6 +256,9 @@ void TDesk::ScheduleSilentHangUp(TRasConnection* c) {
 
 void TDesk::ConnDisconnected(TRasConnection* c) {
     const std::string name = c->EntryName();
+    // The ended call as it is now: a poll inside the sound may clear the item's times, or the
+    // entry may be dialled again and the item begin another call.
+    const TCallToken call(c);
     const bool counted = c->StartTime != 0 && c->EndTime != 0;
     if (counted) {
         double price = 0;
@@ -284,11 +291,11 @@ void TDesk::ConnDisconnected(TRasConnection* c) {
         // "Oznámit odpojení" selects the disconnection's notice and sound.
         if (Setting.CheckDisconnection && Setting.GetSound) PlaySoundFile(Setting.SoundOdpojeni);
         if (Setting.CheckDisconnection && Setting.GetMessage)
-            ShowInfoMessage(c, Setting.MessageOdpojeni, false, true, price, false);
+            ShowInfoMessage(call, Setting.MessageOdpojeni, false, true, price, false);
     }
     // The entry dialled again while the sound or the notice waited: its new call keeps the
     // warning and the mail watcher as its start set them.
-    if (c->Connected) return;
+    if (call.Redialled()) return;
     DisarmImpulsWarning(c);
     MailWatcherConnectionDown();
 }

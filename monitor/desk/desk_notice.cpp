@@ -3,17 +3,19 @@
 
 #include "monitor/desk/desk.h"
 #include "monitor/notice/info_message_form.h"
+#include "monitor/records/records.h"
 #include "platform/base/format.h"
 #include "platform/base/prompts.h"
 
 namespace zuv {
 
-void TDesk::ShowInfoMessage(TRasConnection* connection, const std::string& text, bool hangUpButton,
+void TDesk::ShowInfoMessage(const TCallToken& call, const std::string& text, bool hangUpButton,
                             bool closeButton, double price, bool autoHangUp) {
     TNotice notice;
-    notice.EntryName = connection ? connection->EntryName() : std::string();
-    notice.Handle = connection ? connection->RasHandle : 0;
-    notice.Duration = connection ? TimeToStr(ConnectionDuration(connection)) : std::string();
+    notice.EntryName = call.Item()->EntryName();
+    notice.Handle = call.Handle();
+    notice.Duration =
+        TimeToStr(zuv::ConnectionDuration(call.StartTime(), call.EndTime(), Setting.TimeForConnection));
     notice.Text = text;
     notice.HangUpButton = hangUpButton;
     notice.CloseButton = closeButton;

@@ -1,18 +1,14 @@
 #include "platform/qt/qt_sound.h"
 
 #include <QApplication>
-#include <cerrno>
-#include <fcntl.h>
-#include <spawn.h>
+#include <QEventLoop>
+#include <QProcess>
 #include <string>
-#include <vector>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
-
-extern char** environ;
 
 namespace zuv {
 
@@ -20,6 +16,9 @@ namespace {
 
 const char* const kPlayer = "/usr/bin/aplay";
 
+// Plays the file and waits until it has played, running the event loop meanwhile (polls,
+// timers, clicks and signals go on, as in any other wait). When the program ends inside the
+// wait, the player is stopped.
 void Play(const std::vector<std::string>& fields) {
     const std::string file = fields.empty() ? std::string() : fields[0];
     if (file.empty() || !FileExists(file)) {
@@ -28,19 +27,23 @@ void Play(const std::vector<std::string>& fields) {
     }
     if (::access(kPlayer, X_OK) != 0) return;
     // The file name goes to the player as one argument, never through a shell.
-    std::string player = kPlayer, quiet = "-q", end = "--", path = file;
-    char* argv[] = {player.data(), quiet.data(), end.data(), path.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, kPlayer, &actions, nullptr, argv, environ) == 0) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+    QProcess player;
+    player.setProgram(QString::fromLatin1(kPlayer));
+    player.setArguments({QStringLiteral("-q"), QStringLiteral("--"), QString::fromStdString(file)});
+    player.setStandardInputFile(QProcess::nullDevice());
+    player.setStandardOutputFile(QProcess::nullDevice());
+    player.setStandardErrorFile(QProcess::nullDevice());
+    QEventLoop loop;
+    QObject::connect(&player, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&player, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    player.start();
+    if (!player.waitForStarted()) return;
+    // The end is told only through the event loop, so it cannot come before exec().
+    if (player.state() == QProcess::Running) loop.exec();
+    if (player.state() != QProcess::NotRunning) {
+        player.kill();
+        player.waitForFinished(1000);
     }
-    posix_spawn_file_actions_destroy(&actions);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ protected:
     }
     TRasConnection* Conn(const std::string& name) const { return desk->RasConnectionsList.FindByName(name); }
     void Notice(const std::string& entry, bool autoHangUp, const std::string& text = "Limit") {
-        desk->ShowInfoMessage(Conn(entry), text, true, true, 4.5, autoHangUp);
+        desk->ShowInfoMessage(TCallToken(Conn(entry)), text, true, true, 4.5, autoHangUp);
     }
     std::string OkCaption() const { return InfoMessageForm->BtnOK->text().toStdString(); }
 };
@@ -48,7 +48,7 @@ TEST_P(NoticeButtonsTest, ShowsEntryDurationAmountTextAndTheAskedButtons) {
     const NoticeCase& c = GetParam();
     ConnectBoth();
     clock.advance(75'000);
-    desk->ShowInfoMessage(Conn(kPraha), "Pozor\r\nna limit", c.hangUp, c.close, 12.5, c.autoHangUp);
+    desk->ShowInfoMessage(TCallToken(Conn(kPraha)), "Pozor\r\nna limit", c.hangUp, c.close, 12.5, c.autoHangUp);
     ASSERT_NE(InfoMessageForm, nullptr);
     EXPECT_TRUE(InfoMessageForm->isVisible());
     EXPECT_EQ(InfoMessageForm->windowTitle().toStdString(), "Informace");
@@ -191,7 +191,7 @@ class NoticeLinesTest : public NoticeTest, public ::testing::WithParamInterface<
 // The text box is as high as the lines it shows; a last empty line and an empty text show none.
 TEST_P(NoticeLinesTest, TextBoxIsSizedToTheLinesItShows) {
     ConnectBoth();
-    desk->ShowInfoMessage(Conn(kPraha), GetParam().text, false, true, 0, false);
+    desk->ShowInfoMessage(TCallToken(Conn(kPraha)), GetParam().text, false, true, 0, false);
     const int points = InfoMessageForm->InfoText->font().pointSize();
     EXPECT_EQ(InfoMessageForm->InfoText->height(), GetParam().lines * (points + 10));
     EXPECT_EQ(InfoMessageForm->Panel->height(), InfoMessageForm->InfoText->y() + InfoMessageForm->InfoText->height() + 8);
@@ -205,7 +205,7 @@ TEST_F(NoticeTest, ALongTextCountsEveryLineItWrapsInto) {
     ConnectBoth();
     std::string text;
     for (int i = 0; i < 40; ++i) text += "Spojení ";
-    desk->ShowInfoMessage(Conn(kPraha), text, false, true, 0, false);
+    desk->ShowInfoMessage(TCallToken(Conn(kPraha)), text, false, true, 0, false);
     QTextEdit* box = InfoMessageForm->InfoText;
     const int points = box->font().pointSize();
     EXPECT_GE(box->height(), 3 * (points + 10)) << "one paragraph, wrapped into several lines";
@@ -214,9 +214,9 @@ TEST_F(NoticeTest, ALongTextCountsEveryLineItWrapsInto) {
 
 TEST_F(NoticeTest, AReplacedNoticeKeepsTheSizeOfTheFirst) {
     ConnectBoth();
-    desk->ShowInfoMessage(Conn(kPraha), "Jedna", false, true, 0, false);
+    desk->ShowInfoMessage(TCallToken(Conn(kPraha)), "Jedna", false, true, 0, false);
     const QSize first = InfoMessageForm->size();
-    desk->ShowInfoMessage(Conn(kBrno), "Jedna\r\nDvě\r\nTři", true, true, 0, false);
+    desk->ShowInfoMessage(TCallToken(Conn(kBrno)), "Jedna\r\nDvě\r\nTři", true, true, 0, false);
     EXPECT_EQ(InfoMessageForm->size(), first);
     EXPECT_EQ(InfoMessageForm->Edit1->text().toStdString(), kBrno);
     EXPECT_EQ(InfoMessageForm->InfoLines(), "Jedna\nDvě\nTři");

@@ -422,7 +422,7 @@ TEST_P(X11Notice, ShownTwiceAtItsSavedCornerWithItsTitleBarOnTheScreen) {
     for (int shown = 1; shown <= 2; ++shown) {
         SCOPED_TRACE(shown == 1 ? "first notice" : "shown again");
         FrameMoves moves;
-        desk->ShowInfoMessage(c, GetParam().text, false, true, 1.5, false);
+        desk->ShowInfoMessage(TCallToken(c), GetParam().text, false, true, 1.5, false);
         TInfoMessageForm* notice = InfoMessageForm;
         ASSERT_NE(notice, nullptr);
         const QRect frame = SettledFrame(*notice);
