@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "monitor/bar/connections_form.h"
 #include "monitor/desk/desk.h"
+#include "monitor/notice/info_message_form.h"
 #include "monitor/records/filer.h"
 #include "monitor/records/records.h"
 #include "monitor/records/sums.h"
@@ -482,6 +484,12 @@ TEST_F(ChargingTest, ATimeForConnectionBeyondAnyPeriodIsRefusedAtTheStart) {
     }
 }
 
+static std::vector<std::string> StateTexts(const std::string& program) {
+    std::vector<std::string> texts;
+    for (const auto& s : ReadRecords<StateChangeRecord>(program + "/Status.dat")) texts.push_back(s.StateText);
+    return texts;
+}
+
 namespace {
 
 // Scripted answers given late: before the box whose caption or text holds a pattern is
@@ -538,10 +546,11 @@ protected:
         SetPlatformEventHook("SOUND", nullptr);
         Journal().clear();
     }
-    // While the named sound plays, `meanwhile` runs.
+    // While the named sound plays for the first time, `meanwhile` runs.
     void DuringSound(const std::string& file, std::function<void()> meanwhile) {
-        SetPlatformEventHook("SOUND", [file, meanwhile = std::move(meanwhile)](const std::vector<std::string>& f) {
-            if (!f.empty() && f[0] == file) meanwhile();
+        SetPlatformEventHook("SOUND", [file, meanwhile = std::move(meanwhile)](const std::vector<std::string>& f) mutable {
+            if (f.empty() || f[0] != file || !meanwhile) return;
+            std::exchange(meanwhile, nullptr)();
         });
     }
     Leftover KillNow() const {
@@ -713,9 +722,10 @@ TEST_F(WaitsTest, ASignalWhileAHandlerWaitsRecordsTheCallOnce) {
         const char* name;
         bool bandHoldsTheStart;  // the one time band of every day, from 0:00, ends with this minute
         int impulses;            // counted when the close records the call
+        std::vector<std::string> states;  // in "Status.dat" after the close
     } cases[] = {
-        {"the call's start (poll)", false, 0},
-        {"the call's second impulse", true, 1},
+        {"the call's start (poll)", false, 0, {}},
+        {"the call's second impulse", true, 1, {"Spojeno"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -744,6 +754,8 @@ TEST_F(WaitsTest, ASignalWhileAHandlerWaitsRecordsTheCallOnce) {
         EXPECT_EQ(entries[0].Impulses, c.impulses);
         EXPECT_FALSE(std::filesystem::exists(program / "Tmp.dat"));
         EXPECT_FALSE(desk->RasConnectionsList.Items(0)->Connected);
+        // The start interrupted by the close tells no state after it.
+        EXPECT_EQ(StateTexts(program.str()), c.states);
         // The line goes down after the close: nothing more is recorded.
         Drop();
         clock.advance(1000);
@@ -752,12 +764,6 @@ TEST_F(WaitsTest, ASignalWhileAHandlerWaitsRecordsTheCallOnce) {
     }
     g_signalled = nullptr;
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
-}
-
-static std::vector<std::string> StateTexts(const std::string& program) {
-    std::vector<std::string> texts;
-    for (const auto& s : ReadRecords<StateChangeRecord>(program + "/Status.dat")) texts.push_back(s.StateText);
-    return texts;
 }
 
 // The connect-time mail check waits on a server that never answers; the call ends meanwhile. The
@@ -917,4 +923,103 @@ TEST_F(ChargingTest, AnImpulseWhileTheWarningSoundsKeepsTheNextWarning) {
     // Warned at 115 s and, 5 s before the impulse at 180 s, at 175 s.
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "SOUND\timpulse.wav"), 2);
     EXPECT_EQ(Cell(1), "2");
+}
+
+// A nested poll during the disconnection sound of a dropped call: the call ends with its end
+// states in order, and the notice after the sound shows the call as it was.
+TEST_F(WaitsTest, PollsInsideTheDisconnectionSoundLeaveTheEndToItsOwnChange) {
+    DuringSound("end.wav", [this] { clock.advance(5000); });
+    CallDropped("[Setting]\r\nCheckDisconnection=1\r\nGetSound=1\r\nSoundOdpojeni=end.wav\r\nGetMessage=1\r\n"
+                "MessageOdpojeni=Konec\r\n");
+    EXPECT_EQ(StateTexts(program.str()), (std::vector<std::string>{"Spojeno", "Odpojeno", "Nepřipojeno"}));
+    ASSERT_NE(InfoMessageForm, nullptr);
+    EXPECT_EQ(InfoMessageForm->Edit2->text().toStdString(), "0:00:31");
+    EXPECT_EQ(Cell(5), "Nepřipojeno");
+    EXPECT_EQ(Records(), 1u);
+}
+
+// A counting call whose entry the service removes is ended by the rebuild, and its disconnection
+// sound lasts 30 s. Another call that drops at the start of that sound is seen by the polls inside
+// it: recorded with its real end, one impulse and no set-up fee.
+TEST_F(WaitsTest, PollsGoOnWhileTheEndOfARemovedEntrysCallWaits) {
+    AddEntries({"Firma"});
+    Start("[Setting]\r\nCheckDisconnection=1\r\nGetSound=1\r\nSoundOdpojeni=end.wav\r\n");
+    SetState(RASCS_Connected);
+    SetState("Firma", RASCS_Connected);
+    clock.advance(1000);  // both calls count
+    clock.advance(100'000);
+    DuringSound("end.wav", [this] {
+        Drop();
+        clock.advance(30'000);
+    });
+    ras::Update([](ras::State& s) {
+        std::erase_if(s.entries, [](const ras::Entry& e) { return e.name == "Firma"; });
+        return true;
+    });
+    clock.advance(1000);
+    const auto entries = ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat");
+    ASSERT_EQ(entries.size(), 2u);
+    const ConnectionRecord& praha = entries[0].EntryName == kEntry ? entries[0] : entries[1];
+    EXPECT_EQ(praha.EntryName, kEntry);
+    EXPECT_LE(DateTimeToMSecs(praha.Duration), 103'000);
+    EXPECT_EQ(praha.Impulses, 1);
+    EXPECT_DOUBLE_EQ(praha.Cost, 1.5);
+    EXPECT_FALSE(desk->RasConnectionsList.FindByName(kEntry)->Connected);
+}
+
+// The line drops inside a wait of a limit or an impulse warning and is dialled again: what comes
+// after the wait is for the call that reached the limit or the impulse only, so the new call is
+// neither hung up nor shown in that call's notice.
+TEST_F(WaitsTest, WhatFollowsALimitOrWarningSoundIsForItsOwnCallOnly) {
+    struct Case {
+        const char* name;
+        const char* keys;
+        const char* sound;
+        int64_t soundAt;  // ms of counting when the sound plays
+    } cases[] = {
+        {"limit, hung up at once", "SetLimit=1\r\nLimitWarning=0\r\nLimitDisconnecting=1", "limit.wav", 60'000},
+        {"limit, hung up after the countdown", "SetLimit=1\r\nLimitWarning=0\r\nLimitWarningAndDisconnecting=1",
+         "limit.wav", 60'000},
+        {"limit, warning notice", "SetLimit=1\r\nLimitWarning=1", "limit.wav", 60'000},
+        {"impulse warning", "CheckImpuls=1\r\nImpulsTime=5", "impulse.wav", 115'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        DuringSound(c.sound, [this] {
+            Drop();
+            clock.advance(2000);
+            SetState(RASCS_Connected);  // dialled again
+            clock.advance(2000);
+        });
+        Start(std::string("[Setting]\r\nGetSound=1\r\nSoundLimit=limit.wav\r\nSoundImpuls=impulse.wav\r\n"
+                          "LimitTime=1\r\nGetMessage=1\r\nMessageLimit=Limit!\r\nMessageImpuls=Impuls!\r\n") +
+              c.keys + "\r\n");
+        SetState(RASCS_Connected);
+        clock.advance(1000);  // counting starts
+        clock.advance(c.soundAt);
+        clock.advance(12'000);  // past any countdown
+        EXPECT_TRUE(LineUp(kEntry));
+        EXPECT_TRUE(desk->RasConnectionsList.FindByName(kEntry)->Connected);
+        for (const auto& l : Lines("NOTICE")) {
+            EXPECT_EQ(l.find("\tLimit!\t"), std::string::npos) << l;
+            EXPECT_EQ(l.find("\tImpuls!\t"), std::string::npos) << l;
+        }
+        EXPECT_EQ(Records(), 1u);
+    }
+}
+
+// The record file cannot be written when the close records the calls ("Ano"): the failure is
+// shown, the program still ends, and the call stays in "Tmp.dat" for the next start.
+TEST_F(WaitsTest, ACloseWhoseRecordingFailsStillEnds) {
+    Start("[Setting]\r\nGetSound=0\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(31'000);
+    std::filesystem::create_directory(program / "Entry.dat");  // no record can be appended
+    late->addAnswer("Máte aktivní připojení", "Yes");
+    EXPECT_TRUE(desk->close());
+    EXPECT_FALSE(desk->isVisible());
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(program / "Tmp.dat"));
+    EXPECT_FALSE(desk->RasConnectionsList.FindByName(kEntry)->Connected);
 }
