@@ -1,0 +1,329 @@
+// The running program's waits on real Qt timers: zuv headless, lines dialled and dropped with
+// rasctl, a POP3 server that stops answering and a sound that plays until the test ends it. The
+// one-second poll fires inside every wait, its own handler's included, so calls that end or
+// begin meanwhile are recorded with their real times.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "mail/accounts/accounts.h"
+#include "monitor/records/filer.h"
+#include "monitor/records/records.h"
+#include "monitor/records/tarif.h"
+#include "platform/base/datetime.h"
+#include "platform/base/paths.h"
+#include "platform/ras/ras.h"
+#include "platform/ras/store.h"
+#include "tests/app/zuv_process.h"
+#include "tests/mail_layer/mail_servers.h"
+
+using namespace zuv;
+
+namespace zuvtest {
+namespace {
+
+// A POP3 server on loopback that greets, takes the login and never answers STAT: the client
+// waits until Release() (then the server hangs up) or its own time-out.
+class StallingPop3Server {
+public:
+    StallingPop3Server() {
+        listener_ = ListenOnLoopback(port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~StallingPop3Server() {
+        stop_ = true;
+        thread_.join();
+        close(listener_);
+    }
+    void Release() { released_ = true; }
+    std::string port;
+    std::atomic<bool> stalled{false};
+
+private:
+    bool Readable(int fd) const {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 50) > 0;
+    }
+    void Serve() {
+        while (!stop_) {
+            if (!Readable(listener_)) continue;
+            const int fd = accept(listener_, nullptr, nullptr);
+            if (fd < 0) continue;
+            Talk(fd);
+            close(fd);
+        }
+    }
+    void Talk(int fd) {
+        auto say = [&](const std::string& text) { send(fd, text.data(), text.size(), MSG_NOSIGNAL); };
+        say("+OK ready\r\n");
+        std::string line;
+        while (!stop_) {
+            if (!Readable(fd)) continue;
+            char c;
+            if (recv(fd, &c, 1, 0) != 1) return;
+            line += c;
+            if (c != '\n') continue;
+            if (line.rfind("STAT", 0) == 0) {
+                stalled = true;
+                while (!stop_ && !released_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return;
+            }
+            if (line.rfind("QUIT", 0) == 0) {
+                say("+OK bye\r\n");
+                return;
+            }
+            say("+OK\r\n");
+            line.clear();
+        }
+    }
+    int listener_ = -1;
+    std::thread thread_;
+    std::atomic<bool> stop_{false}, released_{false};
+};
+
+// A sound that plays until the test ends it: the system's player writes to an ALSA device
+// whose output is a named pipe, which the test reads only once it lets the sound end. Set up
+// before the program starts (the player takes the device from the environment).
+class StalledSound {
+public:
+    explicit StalledSound(const TempDir& dir) : fifo_((dir / "sound.pipe").string()), wav_((dir / "sound.wav").string()) {
+        ::mkfifo(fifo_.c_str(), 0600);
+        const std::string config = (dir / "asound.conf").string();
+        std::ofstream(config) << "pcm.!default { type file; slave.pcm \"null\"; file \"" << fifo_
+                              << "\"; format \"raw\" }\n";
+        ::setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + config).c_str(), 1);
+        // Half a second of silence: 8 kHz, mono, 16 bits.
+        const uint32_t data = 8000;
+        std::string wav = "RIFF";
+        auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+        u32(36 + data);
+        wav += "WAVEfmt ";
+        u32(16), u16(1), u16(1), u32(8000), u32(16000), u16(2), u16(16);
+        wav += "data";
+        u32(data);
+        wav.append(data, '\0');
+        std::ofstream(wav_, std::ios::binary) << wav;
+    }
+    ~StalledSound() {
+        stop_ = true;
+        if (drain_.joinable()) {
+            // A reader blocked in open() is let go by a writer that opens and closes at once.
+            const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            drain_.join();
+        }
+        ::unsetenv("ALSA_CONFIG_PATH");
+    }
+    static bool PlayerExists() { return ::access("/usr/bin/aplay", X_OK) == 0; }
+    const std::string& File() const { return wav_; }
+    // Every sound from now on plays to its end at once.
+    void Release() {
+        drain_ = std::thread([this] {
+            char buf[4096];
+            while (!stop_) {
+                const int fd = ::open(fifo_.c_str(), O_RDONLY);
+                if (fd < 0) return;
+                while (::read(fd, buf, sizeof buf) > 0) {
+                }
+                ::close(fd);
+            }
+        });
+    }
+
+private:
+    std::string fifo_, wav_;
+    std::thread drain_;
+    std::atomic<bool> stop_{false};
+};
+
+class WaitsAppTest : public ::testing::Test {
+protected:
+    WaitsAppTest() {
+        RasSetStoreDir(platform.str() + "/ras");
+        SetProgramDir(program.str());
+        // 10-second impulses at 1.00 all day, every day.
+        TarifHeader header;
+        SaveTarif(1, nullptr, header, TTarifName::CommonTarif());
+        for (int list = 2; list <= 9; ++list) {
+            TGridData day(4, 2);
+            const char* cells[] = {"0:00", "23:59", "10", "1,00"};
+            for (int c = 0; c < 4; ++c) day.SetCell(c, 1, cells[c]);
+            SaveTarif(list, &day, header, TTarifName::CommonTarif());
+        }
+    }
+    ~WaitsAppTest() override {
+        RasSetStoreDir("");
+        SetProgramDir("");
+    }
+    void AddEntry(const std::string& name) {
+        ras::Update([&](ras::State& s) {
+            ras::Entry e;
+            e.name = name;
+            e.deviceType = "modem";
+            e.deviceName = "Standard Modem";
+            s.entries.push_back(e);
+            return true;
+        });
+    }
+    // The connect-time mail check goes to `server` ("Zuv.ini" holds the account).
+    void CheckMailAt(const StallingPop3Server& server) {
+        WriteFile(program / "Zuv.ini", "[Setting]\r\nOneTarif=1\r\n[SettingMail]\r\nKontrola=1\r\nCheckMail=5\r\n");
+        WriteFile(platform / "services", "pop3 " + server.port + "\n");
+        TMailEntries().StorePop3Account({"Pomaly", "127.0.0.1", "jan", "tajne"});
+    }
+    void Rasctl(const std::string& command, const std::string& entry) const {
+        const std::string line = std::string(RASCTL_BIN) + " --root " + platform.str() + " " + command + " '" + entry + "' >/dev/null";
+        ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    }
+    std::vector<ConnectionRecord> Records() const {
+        std::vector<ConnectionRecord> out;
+        const std::string path = program.str() + "/Entry.dat";
+        if (!std::filesystem::exists(path)) return out;
+        TValueReader in(path);
+        while (!in.AtEnd()) {
+            ConnectionRecord r;
+            ReadRecord(in, r);
+            out.push_back(r);
+        }
+        return out;
+    }
+    std::vector<std::string> States() const {
+        std::vector<std::string> out;
+        const std::string path = program.str() + "/Status.dat";
+        if (!std::filesystem::exists(path)) return out;
+        TValueReader in(path);
+        while (!in.AtEnd()) {
+            StateChangeRecord r;
+            ReadRecord(in, r);
+            out.push_back(r.EntryName + ": " + r.StateText);
+        }
+        return out;
+    }
+    // Waits (up to a deadline) until `done` holds.
+    static bool Within(int ms, const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+    static void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    static int Seconds(const ConnectionRecord& r) { return static_cast<int>(DateTimeToMSecs(r.Duration) / 1000); }
+
+    TempDir program;
+    TempDir platform;
+};
+
+}  // namespace
+
+// The connect-time check waits on a server that never answers STAT (its time-out is 15 s); the
+// line drops 3 s into the wait. The polls inside the wait end the call then: it is recorded
+// with its real end while the check still waits, and its end states are told at once.
+TEST_F(WaitsAppTest, ACallEndingWhileTheConnectTimeCheckWaitsIsRecordedWithItsRealEnd) {
+    StallingPop3Server server;
+    AddEntry("Internet");
+    CheckMailAt(server);
+    ZuvProcess zuv(program.str(), platform.str(), "");
+    zuv.Start();
+    ASSERT_TRUE(zuv.WaitForJournal("STARTED"));
+    Rasctl("dial", "Internet");
+    ASSERT_TRUE(Within(20'000, [&] { return server.stalled.load(); })) << zuv.Journal();
+    Sleep(3000);
+    Rasctl("drop", "Internet");
+    // Well before the check gives up.
+    EXPECT_TRUE(Within(5000, [&] { return Records().size() == 1; }));
+    const auto states = States();
+    EXPECT_NE(std::find(states.begin(), states.end(), "Internet: Nepřipojeno"), states.end());
+    server.Release();
+    EXPECT_EQ(zuv.Stop(SIGTERM), 0);
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    // Counted from authentication (2.5 s into the dial) to the poll after the drop.
+    EXPECT_GE(Seconds(records[0]), 3);
+    EXPECT_LE(Seconds(records[0]), 8);
+}
+
+// A second line comes up and drops while the first line's connect-time check waits: its call
+// is recorded, and the first call goes on and is recorded at its own drop.
+TEST_F(WaitsAppTest, ASecondLineUpAndDownWhileTheFirstLinesCheckWaitsIsRecorded) {
+    StallingPop3Server server;
+    AddEntry("Internet");
+    AddEntry("Firma");
+    CheckMailAt(server);
+    ZuvProcess zuv(program.str(), platform.str(), "");
+    zuv.Start();
+    ASSERT_TRUE(zuv.WaitForJournal("STARTED"));
+    Rasctl("dial", "Internet");
+    ASSERT_TRUE(Within(20'000, [&] { return server.stalled.load(); })) << zuv.Journal();
+    Rasctl("dial", "Firma");
+    Sleep(6000);  // counted from 2.5 s, connected at 4 s
+    Rasctl("drop", "Firma");
+    EXPECT_TRUE(Within(4000, [&] { return Records().size() == 1; }));
+    server.Release();
+    Sleep(1000);
+    Rasctl("drop", "Internet");
+    EXPECT_TRUE(Within(5000, [&] { return Records().size() == 2; }));
+    EXPECT_EQ(zuv.Stop(SIGTERM), 0);
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].EntryName, "Firma");
+    EXPECT_GE(Seconds(records[0]), 2);
+    EXPECT_LE(Seconds(records[0]), 6);
+    EXPECT_EQ(records[1].EntryName, "Internet");
+}
+
+// The line drops and is dialled again while its connect sound plays: two calls, each recorded
+// with its own times and impulses.
+TEST_F(WaitsAppTest, ALineDroppedAndRedialledWhileItsConnectSoundPlaysGivesTwoCalls) {
+    if (!StalledSound::PlayerExists()) GTEST_SKIP() << "no sound player (aplay)";
+    StalledSound sound(program);
+    AddEntry("Internet");
+    WriteFile(program / "Zuv.ini", "[Setting]\r\nOneTarif=1\r\nGetSound=1\r\nSoundPripojeni=" + sound.File() +
+                                       "\r\n[SettingMail]\r\nKontrola=0\r\n");
+    ZuvProcess zuv(program.str(), platform.str(), "");
+    zuv.Start();
+    ASSERT_TRUE(zuv.WaitForJournal("STARTED"));
+    Rasctl("dial", "Internet");
+    ASSERT_TRUE(zuv.WaitForJournal("SOUND\t" + sound.File())) << zuv.Journal();
+    Sleep(2000);
+    Rasctl("drop", "Internet");
+    Sleep(2000);
+    Rasctl("dial", "Internet");
+    Sleep(5000);  // the new call counts from 2.5 s
+    sound.Release();
+    Sleep(1500);
+    Rasctl("drop", "Internet");
+    EXPECT_TRUE(Within(5000, [&] { return Records().size() == 2; }));
+    EXPECT_EQ(zuv.Stop(SIGTERM), 0);
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u) << zuv.Journal();
+    // The first call: from the sound to the drop 2 s later; the second: from 2.5 s after the
+    // second dial to the drop, 4 s later.
+    EXPECT_LE(Seconds(records[0]), 4);
+    EXPECT_EQ(records[0].Impulses, 1);
+    EXPECT_GE(Seconds(records[1]), 3);
+    EXPECT_LE(Seconds(records[1]), 7);
+    EXPECT_EQ(records[1].Impulses, 1);
+    EXPECT_GT(records[1].StartTime, records[0].EndTime);
+    size_t connected = 0;
+    for (const auto& s : States())
+        if (s == "Internet: Spojeno") ++connected;
+    EXPECT_EQ(connected, 2u);
+}
+
+}  // namespace zuvtest
