@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/qt/qt_screens.h"
 #include "platform/qt/x11_desktop.h"
@@ -249,6 +250,8 @@ void TAppBar::showEvent(QShowEvent* event) {
     // Before the window manager maps it: docked it is on every desktop, floating on the
     // current one.
     if (!event->spontaneous()) SetOnAllDesktops(!Floating());
+    // The panel type from the first showing on: given to the native window about to be mapped.
+    if (!event->spontaneous() && !Floating()) GivePanelType();
     if (!updating_) UpdateBar();
 }
 
@@ -256,7 +259,23 @@ void TAppBar::setVisible(bool visible) {
     // Shown again, a floating bar comes back where it was: where it is is asked while it is
     // still on screen.
     if (!visible && !updating_) TakeFloatPosition();
+    // The native window as it is now (none before it is first made).
+    const auto native = [this] {
+        const QWindow* window = windowHandle();
+        return window && window->handle() ? window->winId() : WId{0};
+    };
+    const WId before = native();
     QWidget::setVisible(visible);
+    // A changed stay-on-top flag has Qt make the native window anew as it maps it, without the
+    // panel type: given to the new one.
+    if (visible && !Floating() && before != 0 && native() != before) GivePanelType();
+}
+
+void TAppBar::GivePanelType() {
+    // Qt writes the type only when the attribute changes, and only to the native window that
+    // exists then; a window made or given new flags since has lost it.
+    setAttribute(Qt::WA_X11NetWmWindowTypeDock, false);
+    setAttribute(Qt::WA_X11NetWmWindowTypeDock, true);
 }
 
 void TAppBar::hideEvent(QHideEvent* event) {

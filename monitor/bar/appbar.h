@@ -97,6 +97,8 @@ private:
     void SetStrut(const QRect& strip);
     // The desktop hint: on every virtual desktop, or on the current one only.
     void SetOnAllDesktops(bool all);
+    // Docked: the panel window type, written again to the native window there is now.
+    void GivePanelType();
 
     TAppBarEdge edge_ = abeTop;
     bool autoHide_ = false;

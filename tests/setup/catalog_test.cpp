@@ -590,8 +590,9 @@ TEST_F(CatalogTest, MksetupDatesEachFileAsItsSourceOrTheDescription) {
 
 // A Windows version part beyond its byte, a file version part beyond its 16 bits, a date
 // outside what a file time holds (1601-01-01 00:00:00 to 30828-09-14 02:48:05), a number beyond
-// the field it fills, a malformed number and text after one are refused with the description's
-// error and line; the values at the edges are taken as they stand.
+// the field it fills, a malformed number and text after one, a platform named twice, a DiskSize
+// too small for a part file and a line with a NUL byte are refused with the description's error
+// and line, a long value shown cut; the values at the edges are taken as they stand.
 TEST(MksetupDescription, NumbersBeyondTheirFieldsAreRefused) {
     struct Case {
         const char* name;
@@ -605,6 +606,14 @@ TEST(MksetupDescription, NumbersBeyondTheirFieldsAreRefused) {
     const std::string u8 = "line 4: number out of range (0 to 255): ";
     const std::string badWindows = "line 4: bad Windows version (major and minor run from 0 to 255): ";
     const std::string badDate = "line 4: bad date (a file time holds 1601-01-01 00:00:00 to 30828-09-14 02:48:05): ";
+    const std::string tooSmall = "line 4: DiskSize is too small for a part file (at least 17)";
+    const std::string nul = "line 4: a NUL byte in the line";
+    const auto Repeated = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += text;
+        return out;
+    };
+    const auto WithNul = [](const std::string& before, const std::string& after) { return before + '\0' + after; };
     const Case cases[] = {
         {"floor of both platforms", "WindowsFloor = 95:4.0 NT:4.0", "", 0x04000400},
         {"floor at the largest parts", "WindowsFloor = 95:255.255 NT:255.255", "", 0xFFFFFFFF},
@@ -661,6 +670,29 @@ TEST(MksetupDescription, NumbersBeyondTheirFieldsAreRefused) {
         {"disk size at its largest", "DiskSize = 4294967295", "", 0xFFFFFFFF, "Setup"},
         {"disk size past 32 bits", "DiskSize = 4294967296", u32 + "4294967296", 0, "Setup"},
         {"disk size malformed", "DiskSize = 12k", "line 4: not a number: 12k", 0, "Setup"},
+        {"disk size of one part file", "DiskSize = 0", "", 0, "Setup"},
+        {"least disk size", "DiskSize = 17", "", 17, "Setup"},
+        {"disk size below a part file", "DiskSize = 16", tooSmall, 0, "Setup"},
+        {"disk size of a byte", "DiskSize = 1", tooSmall, 0, "Setup"},
+        {"number of 100,000 digits", "DiskSize = " + std::string(100000, '9'), u32 + std::string(32, '9') + "…", 0,
+         "Setup"},
+        {"malformed number of 100,000 digits", "FileFlags = 1" + std::string(99999, 'x'),
+         "line 4: not a number: 1" + std::string(31, 'x') + "…", 0},
+        {"long text cut between characters", "FileFlags = " + Repeated("č", 40),
+         "line 4: unknown flag: " + Repeated("č", 32) + "…", 0},
+        {"date of 100,000 digits", "StampTime = " + std::string(100000, '1'), badDate + std::string(32, '1') + "…", 0},
+        {"NUL inside a number", WithNul("BackdropColor = 0x80", "0000"), nul, 0, "Setup"},
+        {"NUL after a number", WithNul("DiskSize = 3000", ""), nul, 0, "Setup"},
+        {"NUL inside a floor", WithNul("WindowsFloor = 95:4", ".1"), nul, 0},
+        {"NUL inside a date", WithNul("StampTime = 2024-1-1", " 12:00:00"), nul, 0},
+        {"NUL inside a flag name", WithNul("FileFlags = KeepOn", "Uninstall"), nul, 0},
+        {"NUL inside a text", WithNul("FontTitle = Zuv", " Sans"), nul, 0},
+        {"95 named twice", "WindowsFloor = 95:4.0 95:1.1", "line 4: Windows platform 95 named twice: 95:4.0 95:1.1",
+         0},
+        {"NT named twice", "WindowsCeiling = NT:4.0 NT:0.255",
+         "line 4: Windows platform NT named twice: NT:4.0 NT:0.255", 0},
+        {"header platform named twice", "WindowsFloor = NT:4.0 95:4.0 NT:4.0",
+         "line 4: Windows platform NT named twice: NT:4.0 95:4.0 NT:4.0", 0, "Setup"},
         {"header flags past their byte", "HeaderFlags = 256", u8 + "256", 0, "Setup"},
         {"header flags at their largest", "HeaderFlags = 0xFF", "", 0xFF, "Setup"},
         {"backdrop as a system colour", "BackdropColor = 0x8000000F", "", 0x8000000F, "Setup"},
@@ -714,6 +746,36 @@ TEST(MksetupDescription, NumbersBeyondTheirFieldsAreRefused) {
                                                   : uint64_t{item.VersionHigh} << 32 | item.VersionLow;
             }
             EXPECT_EQ(value, c.value);
+        } catch (const EDescriptionError& e) {
+            EXPECT_EQ(e.what(), c.error);
+        }
+    }
+}
+
+// A quoted text's escapes: "\xH" and "\xHH" are that byte as in C (two digits at most), "\x"
+// without a hex digit is refused with its line.
+TEST(MksetupDescription, QuotedTextsTakeEscapesAsCDoes) {
+    struct Case {
+        const char* name;
+        std::string value;  // the value of line 2, as written
+        std::string text;   // the text taken
+        std::string error = "";
+    };
+    const Case cases[] = {
+        {"named escapes", R"("a\r\n\t\\\"b")", "a\r\n\t\\\"b"},
+        {"two hex digits", R"("\x41\x7a")", "Az"},
+        {"a third digit is text", R"("\x414")", "A4"},
+        {"one hex digit", R"("\x4")", std::string("\x04", 1)},
+        {"one hex digit before text", R"("\x4g\x9")", std::string("\x04g\x09", 3)},
+        {"NUL written out", R"("a\x00b")", std::string("a\0b", 3)},
+        {"no hex digit", R"("C:\xyz")", "", R"(line 2: \x without a hex digit: C:\xyz)"},
+        {"no digit at the end", R"("ab\x")", "", R"(line 2: \x without a hex digit: ab\x)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            EXPECT_EQ(ParseDescription("[Setup]\nProductTitle = " + c.value + "\n", "").Header.ProductTitle, c.text);
+            EXPECT_EQ(c.error, "");
         } catch (const EDescriptionError& e) {
             EXPECT_EQ(e.what(), c.error);
         }

@@ -561,8 +561,13 @@ bool Viewable(const QWidget& w) {
     return viewable;
 }
 
-// The docked bar is a panel: on every virtual desktop, with its strip reserved on each; the
-// floating bar is an ordinary window of the desktop it floats on.
+// The window types the window lists for its window manager, first the one it prefers.
+std::vector<uint32_t> WindowTypes(const QWidget& w) {
+    return Cardinals(NativeOf(&w), "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM);
+}
+
+// The docked bar is a panel from its first showing: on every virtual desktop, with its strip
+// reserved on each; the floating bar is an ordinary window of the desktop it floats on.
 TEST_F(X11Desk, DockedBarIsOnEveryDesktop) {
     const std::vector<uint32_t> desktops = Cardinals(Root(), "_NET_NUMBER_OF_DESKTOPS");
     ASSERT_FALSE(desktops.empty());
@@ -576,6 +581,8 @@ TEST_F(X11Desk, DockedBarIsOnEveryDesktop) {
     const std::vector<uint32_t> all{0xFFFFFFFF};
     // The window manager writes the desktop it put the window on.
     EXPECT_TRUE(WaitFor([&] { return desktop() == all; })) << "docked on desktop " << (desktop().empty() ? -1 : int(desktop()[0]));
+    const std::vector<uint32_t> types = WindowTypes(*bar);
+    EXPECT_TRUE(!types.empty() && types[0] == Atom("_NET_WM_WINDOW_TYPE_DOCK")) << "a panel from its first showing";
     ASSERT_TRUE(WaitFor([&] { return X11WorkArea() && X11WorkArea()->top() == bar->height(); }));
 
     ASSERT_TRUE(SwitchDesktop(1));
@@ -626,7 +633,7 @@ bool MoveAsTheUser(const QWidget& w, const QPoint& frameAt, const QSize& clientS
 
 // With its border off, the bar still takes the desktop hint and the panel type at every switch
 // made in the bar settings: floating, on the desktop it floats on; docked, a panel on every
-// desktop.
+// desktop, listing the same types as at its first showing, whether it stays on top or not.
 TEST_F(X11Desk, BorderlessBarTakesTheDesktopHintAtEverySwitch) {
     const std::vector<uint32_t> desktops = Cardinals(Root(), "_NET_NUMBER_OF_DESKTOPS");
     ASSERT_FALSE(desktops.empty());
@@ -642,12 +649,19 @@ TEST_F(X11Desk, BorderlessBarTakesTheDesktopHintAtEverySwitch) {
     const std::vector<uint32_t> all{0xFFFFFFFF};
     // Docked it is a panel to the window manager, floating it is not.
     const auto panel = [&] {
-        const auto types = Cardinals(NativeOf(bar.get()), "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM);
+        const auto types = WindowTypes(*bar);
         return !types.empty() && types[0] == Atom("_NET_WM_WINDOW_TYPE_DOCK");
     };
     const std::vector<uint32_t> current = Cardinals(Root(), "_NET_CURRENT_DESKTOP");
     ASSERT_EQ(current.size(), 1u);
     EXPECT_TRUE(WaitFor([&] { return desktop() == all; })) << "docked at the start, on desktop " << shown();
+    EXPECT_TRUE(panel()) << "a panel from its first showing";
+    const std::vector<uint32_t> dockedTypes = WindowTypes(*bar);
+    // Taken off the top of the other windows and put back, as the options do, it stays a panel.
+    for (const bool onTop : {false, true}) {
+        bar->SetStayOnTop(onTop);
+        EXPECT_TRUE(WaitFor([&] { return WindowTypes(*bar) == dockedTypes; })) << (onTop ? "on top again" : "not on top");
+    }
 
     auto* settings = new TConnectionsSettingForm(desk.get());
     settings->show();
@@ -665,6 +679,7 @@ TEST_F(X11Desk, BorderlessBarTakesTheDesktopHintAtEverySwitch) {
         ASSERT_FALSE(bar->Floating());
         EXPECT_TRUE(WaitFor([&] { return desktop() == all; })) << "docked, on desktop " << shown();
         EXPECT_TRUE(panel());
+        EXPECT_EQ(WindowTypes(*bar), dockedTypes) << "the types of its first showing";
         EXPECT_TRUE(bar->isVisible());
     }
     settings->RadioButton3->click();

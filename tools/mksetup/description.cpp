@@ -3,7 +3,8 @@
 // [AfterLaunch] and [UninstallLaunch] header starts one record, [Setup] holds the catalog
 // header and the writer's options. Lines starting with "#" or ";" are comments. Values are
 // trimmed and taken as they stand (backslashes of paths included); a value in double quotes
-// may use "\r", "\n", "\t", "\\", "\"" and "\xHH" for those bytes; "@name" loads a text or a
+// may use "\r", "\n", "\t", "\\", "\"" and "\xHH" for those bytes (as in C, "\xH" with one hex
+// digit is that byte too); a line holding a NUL byte is refused; "@name" loads a text or a
 // file's bytes from a file beside the description. A file's data comes from "Source = name" or
 // "Data = @name" (packed from that file, dated as it is), or is written out in "Data" (dated as
 // the description file, or now). Flags are names separated by blanks, or a number. Windows
@@ -43,8 +44,21 @@ std::string Trim(const std::string& s) {
     return s.substr(b, s.find_last_not_of(" \t\r") - b + 1);
 }
 
+// Text as an error shows it: a long value is cut after its first characters (never inside a
+// UTF-8 character), so that a 100 KB value does not make a 100 KB message.
+std::string Shown(const std::string& text) {
+    constexpr size_t kShownChars = 32;
+    size_t chars = 0, cut = 0;
+    while (cut < text.size()) {
+        if ((static_cast<unsigned char>(text[cut]) & 0xC0) != 0x80 && chars++ == kShownChars) break;
+        ++cut;
+    }
+    return cut < text.size() ? text.substr(0, cut) + "…" : text;
+}
+
 std::string Unescape(const std::string& s) {
     std::string out;
+    const auto hex = [&s](size_t i) { return i < s.size() && std::isxdigit(static_cast<unsigned char>(s[i])); };
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] != '\\' || i + 1 >= s.size()) {
             out += s[i];
@@ -54,10 +68,12 @@ std::string Unescape(const std::string& s) {
         if (c == 'r') out += '\r';
         else if (c == 'n') out += '\n';
         else if (c == 't') out += '\t';
-        else if (c == 'x' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-                 std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
+        else if (c == 'x') {
+            // One or two hex digits, as C reads them (a byte holds no more).
+            const size_t digits = hex(i + 1) ? (hex(i + 2) ? 2 : 1) : 0;
+            if (digits == 0) throw EDescriptionError("\\x without a hex digit: " + Shown(s));
+            out += static_cast<char>(std::stoi(s.substr(i + 1, digits), nullptr, 16));
+            i += digits;
         } else out += c;
     }
     return out;
@@ -74,14 +90,14 @@ constexpr long long Signed32[] = {INT32_MIN, UINT32_MAX};
 long long Number(const std::string& text, const long long (&range)[2]) {
     const std::string t = Trim(text);
     if (t.empty()) throw EDescriptionError("a number is missing");
-    if (std::isspace(static_cast<unsigned char>(t[0]))) throw EDescriptionError("not a number: " + t);
+    if (std::isspace(static_cast<unsigned char>(t[0]))) throw EDescriptionError("not a number: " + Shown(t));
     char* end = nullptr;
     errno = 0;
     const long long v = std::strtoll(t.c_str(), &end, 0);
-    if (end == t.c_str() || *end != '\0') throw EDescriptionError("not a number: " + t);
+    if (end == t.c_str() || end != t.c_str() + t.size()) throw EDescriptionError("not a number: " + Shown(t));
     if (errno == ERANGE || v < range[0] || v > range[1])
         throw EDescriptionError("number out of range (" + std::to_string(range[0]) + " to " + std::to_string(range[1]) +
-                                "): " + t);
+                                "): " + Shown(t));
     return v;
 }
 
@@ -97,7 +113,7 @@ uint8_t Flags(const std::string& text, const std::map<std::string, uint8_t>& nam
         pos = end + 1;
         if (name.empty()) continue;
         auto it = names.find(name);
-        if (it == names.end()) throw EDescriptionError("unknown flag: " + name);
+        if (it == names.end()) throw EDescriptionError("unknown flag: " + Shown(name));
         bits |= it->second;
     }
     return bits;
@@ -140,6 +156,7 @@ uint32_t Range(const std::string& text) {
     std::string t = Trim(text);
     if (t.find(':') == std::string::npos) return static_cast<uint32_t>(Number(t, Unsigned32));
     uint32_t value = 0;
+    bool named95 = false, namedNt = false;
     size_t pos = 0;
     while (pos < t.size()) {
         size_t end = t.find(' ', pos);
@@ -150,16 +167,19 @@ uint32_t Range(const std::string& text) {
         size_t colon = part.find(':');
         long long version[2] = {0, 0};
         if (colon == std::string::npos || ReadWholes(part.substr(colon + 1), ".", version) < 1)
-            throw EDescriptionError("bad Windows version: " + part);
+            throw EDescriptionError("bad Windows version: " + Shown(part));
         // Major and minor are a byte each of the platform's word.
         for (long long v : version)
             if (v < 0 || v > 255)
-                throw EDescriptionError("bad Windows version (major and minor run from 0 to 255): " + part);
+                throw EDescriptionError("bad Windows version (major and minor run from 0 to 255): " + Shown(part));
         const uint32_t word = static_cast<uint32_t>(version[0] << 8 | version[1]);
-        std::string platform = part.substr(0, colon);
-        if (platform == "95") value |= word;
-        else if (platform == "NT") value |= word << 16;
-        else throw EDescriptionError("bad Windows platform: " + platform);
+        const std::string platform = part.substr(0, colon);
+        if (platform != "95" && platform != "NT") throw EDescriptionError("bad Windows platform: " + Shown(platform));
+        // Each platform has one word: a second version would be merged into the first.
+        bool& named = platform == "95" ? named95 : namedNt;
+        if (named) throw EDescriptionError("Windows platform " + platform + " named twice: " + Shown(t));
+        named = true;
+        value |= platform == "95" ? word : word << 16;
     }
     return value;
 }
@@ -168,7 +188,7 @@ bool YesNo(const std::string& text) {
     std::string t = Trim(text);
     if (t == "yes" || t == "1" || t == "true") return true;
     if (t == "no" || t == "0" || t == "false") return false;
-    throw EDescriptionError("expected yes or no: " + t);
+    throw EDescriptionError("expected yes or no: " + Shown(t));
 }
 
 const std::string FileTimeRange = "a file time holds 1601-01-01 00:00:00 to 30828-09-14 02:48:05";
@@ -178,7 +198,7 @@ const std::string FileTimeRange = "a file time holds 1601-01-01 00:00:00 to 3082
 // not in the calendar is refused before anything is computed from it.
 uint64_t Stamp(const std::string& text) {
     const auto refuse = [&text] {
-        return EDescriptionError("bad date (" + FileTimeRange + "): " + text);
+        return EDescriptionError("bad date (" + FileTimeRange + "): " + Shown(text));
     };
     long long f[6] = {0, 0, 0, 0, 0, 0};
     if (ReadWholes(text, "-- ::", f) >= 3) {
@@ -310,7 +330,10 @@ struct Parser {
             setters["InfoBefore"] = str(d.InfoBefore);
             setters["InfoAfter"] = str(d.InfoAfter);
             setters["PackedBlocks"] = [this](const std::string& v) { d.PackedBlocks = YesNo(v); };
-            setters["DiskSize"] = [this](const std::string& v) { d.DiskSize = static_cast<uint32_t>(Number(v, Unsigned32)); };
+            setters["DiskSize"] = [this](const std::string& v) {
+                d.DiskSize = static_cast<uint32_t>(Number(v, Unsigned32));
+                CheckDiskSize(d.DiskSize);
+            };
             setters["DiskFolders"] = [this](const std::string& v) { d.DiskFolders = YesNo(v); };
         } else if (section == "Folder") {
             FolderItem& i = d.Folders.emplace_back();
@@ -353,11 +376,11 @@ struct Parser {
             };
             setters["Version"] = [this, &i](const std::string& v) {
                 long long part[4] = {0, 0, 0, 0};
-                if (ReadWholes(v, "...", part) < 1) throw EDescriptionError("bad version: " + Trim(v));
+                if (ReadWholes(v, "...", part) < 1) throw EDescriptionError("bad version: " + Shown(Trim(v)));
                 // Each part is 16 bits of the two version words.
                 for (long long p : part)
                     if (p < 0 || p > 0xFFFF)
-                        throw EDescriptionError("bad version (each part runs from 0 to 65535): " + Trim(v));
+                        throw EDescriptionError("bad version (each part runs from 0 to 65535): " + Shown(Trim(v)));
                 i.VersionHigh = static_cast<uint32_t>(part[0] << 16 | part[1]);
                 i.VersionLow = static_cast<uint32_t>(part[2] << 16 | part[3]);
                 versionGiven = true;
@@ -425,7 +448,7 @@ struct Parser {
                             ++p;
                             continue;
                         }
-                        if (p + 1 >= h.size()) throw EDescriptionError("odd hex digits: " + t);
+                        if (p + 1 >= h.size()) throw EDescriptionError("odd hex digits: " + Shown(t));
                         if (!std::isxdigit(static_cast<unsigned char>(h[p])) ||
                             !std::isxdigit(static_cast<unsigned char>(h[p + 1])))
                             throw EDescriptionError("not a hex byte: " + h.substr(p, 2));
@@ -472,7 +495,7 @@ struct Parser {
             range(i.WindowsFloor, i.WindowsCeiling);
             setters["LaunchFlags"] = flags(i.LaunchFlags, {{"DontWait", LaunchItem::DontWait}});
         } else {
-            throw EDescriptionError("unknown section [" + section + "]");
+            throw EDescriptionError("unknown section [" + Shown(section) + "]");
         }
     }
 };
@@ -494,6 +517,10 @@ TSetupDescription ParseDescription(const std::string& text, const std::string& b
         ++lineNo;
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         p.line = lineNo;
+        // Text with a NUL byte would be cut short where it is read as a C string (a number,
+        // a date): refused, whatever the key.
+        if (line.find('\0') != std::string::npos)
+            throw EDescriptionError("line " + std::to_string(lineNo) + ": a NUL byte in the line");
         // The record before a header is finished first: its errors name their own lines.
         if (line[0] == '[') p.FinishFile();
         try {
@@ -508,7 +535,7 @@ TSetupDescription ParseDescription(const std::string& text, const std::string& b
             if (!inSection) throw EDescriptionError("a value outside any section");
             std::string key = Trim(line.substr(0, eq));
             auto it = p.setters.find(key);
-            if (it == p.setters.end()) throw EDescriptionError("unknown key " + key);
+            if (it == p.setters.end()) throw EDescriptionError("unknown key " + Shown(key));
             it->second(line.substr(eq + 1));
         } catch (const EDescriptionError& e) {
             throw EDescriptionError("line " + std::to_string(lineNo) + ": " + e.what());

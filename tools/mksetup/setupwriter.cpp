@@ -341,22 +341,24 @@ std::string Catalog(const TSetupDescription& d, const std::vector<FileSpanItem>&
     return out;
 }
 
-void CheckDiskSize(const TSetupDescription& d) {
-    if (d.DiskSize != 0 && d.DiskSize < PartFileHeaderSize + DataMark.size() + 1)
-        throw EDescriptionError("DiskSize is too small for a part file");
-}
-
 }  // namespace
 
+void CheckDiskSize(uint32_t diskSize) {
+    // A part file holds its header, a file's data mark and at least one byte of its stream.
+    const size_t least = PartFileHeaderSize + DataMark.size() + 1;
+    if (diskSize != 0 && diskSize < least)
+        throw EDescriptionError("DiskSize is too small for a part file (at least " + std::to_string(least) + ")");
+}
+
 std::string BuildCatalog(TSetupDescription d) {
-    CheckDiskSize(d);
+    CheckDiskSize(d.DiskSize);
     TDisks disks(d.DiskSize, "", false);
     std::vector<FileSpanItem> spans = Prepare(d, disks);
     return Catalog(d, spans);
 }
 
 std::vector<std::string> WriteSetup(TSetupDescription d, const std::string& outDir) {
-    CheckDiskSize(d);
+    CheckDiskSize(d.DiskSize);
     // The part files first: the catalog records what packing them found.
     TDisks disks(d.DiskSize, outDir, d.DiskFolders);
     std::vector<FileSpanItem> spans = Prepare(d, disks);

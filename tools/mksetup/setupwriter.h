@@ -63,6 +63,9 @@ std::vector<std::string> WriteSetup(TSetupDescription description, const std::st
 // The catalog's bytes alone (the span records computed as WriteSetup places the data).
 std::string BuildCatalog(TSetupDescription description);
 
+// Refuses a DiskSize (other than 0, one part file) too small for a part file.
+void CheckDiskSize(uint32_t diskSize);
+
 // Reads a text description. baseDir resolves relative "Source=" and "@file" names; files whose
 // data the description holds are dated descriptionTime (the description file's time), or the
 // current time when none is given.
