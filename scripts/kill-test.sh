@@ -3,7 +3,12 @@
 # again and again, then checks that every call zuv began to count is in "Entry.dat" exactly
 # once and that no record file is torn.
 #
-# usage: scripts/kill-test.sh [KILLS] [BUILD_DIR]     (defaults: 300 kills, build)
+# usage: scripts/kill-test.sh [--announce] [KILLS] [BUILD_DIR]   (defaults: 300 kills, build)
+#
+# --announce: the connection, disconnection and impulse are announced by sound and notice, and
+# calls are priced in 2-second impulses, so that kills also fall inside the handlers' waits. The
+# sounds really play (aplay) into an ALSA device whose output pipe is read at a slow pace, so
+# each lasts about half a second.
 #
 # Each call is made on a phonebook entry of its own ("Hovor-<n>"), dialled and dropped with
 # rasctl; zuv runs headless with scripted answers (the recovery question and the close question
@@ -14,18 +19,22 @@
 # and "Status.dat" read whole, no torn end was ever set aside and "Tmp.dat" is gone at the end.
 set -euo pipefail
 
+announce=0
+if [[ "${1:-}" == --announce ]]; then announce=1; shift; fi
 kills=${1:-300}
 build=${2:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "$here" && cd "$build/bin" && pwd)
-for tool in zuv rasctl zuvdump; do
+for tool in zuv rasctl zuvdump zuvdemo; do
     [[ -x "$bin/$tool" ]] || { echo "kill-test: $bin/$tool is missing; build first" >&2; exit 2; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zuv-kill-test.XXXXXX")
 pid=
+reader=
 cleanup() {
     if [[ -n "$pid" ]]; then kill -9 "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+    if [[ -n "$reader" ]]; then kill "$reader" 2>/dev/null || true; wait "$reader" 2>/dev/null || true; fi
     if [[ "${KEEP:-0}" == 1 ]]; then echo "kill-test: kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -34,8 +43,32 @@ export ZUV_PROGRAM_DIR="$work/program" ZUV_PLATFORM_ROOT="$work/platform"
 export ZUV_ANSWERS="$work/answers" ZUV_JOURNAL="$work/journal" QT_QPA_PLATFORM=offscreen
 mkdir -p "$ZUV_PROGRAM_DIR" "$ZUV_PLATFORM_ROOT"
 printf 'Pravděpodobně\tYes\nMáte aktivní připojení\tYes\n' > "$ZUV_ANSWERS"
-# No sounds (nothing to play here), no notices; the phonebook is read at every start.
-printf '[Setting]\r\nGetSound=0\r\nGetMessage=0\r\n' > "$ZUV_PROGRAM_DIR/Zuv.ini"
+if ((announce)); then
+    # One second of silence (8 kHz, mono, 16 bits); the player's output pipe is read at 32 KB/s.
+    python3 - "$work/sound.wav" <<'PY'
+import sys, wave
+w = wave.open(sys.argv[1], "wb"); w.setnchannels(1); w.setsampwidth(2); w.setframerate(8000)
+w.writeframes(b"\0\0" * 8000); w.close()
+PY
+    mkfifo "$work/sound.pipe"
+    printf 'pcm.!default { type file; slave.pcm "null"; file "%s"; format "raw" }\n' "$work/sound.pipe" > "$work/asound.conf"
+    export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$work/asound.conf"
+    python3 - "$work/sound.pipe" <<'PY' &
+import sys, time
+while True:
+    with open(sys.argv[1], "rb") as pipe:
+        while pipe.read(1600):
+            time.sleep(0.05)
+PY
+    reader=$!
+    snd="$work/sound.wav"
+    printf '[Setting]\r\nOneTarif=1\r\nGetSound=1\r\nGetMessage=1\r\nCheckConnection=1\r\nCheckDisconnection=1\r\nCheckImpuls=1\r\nImpulsTime=1\r\nSoundPripojeni=%s\r\nSoundOdpojeni=%s\r\nSoundImpuls=%s\r\nMessagePripojeni=Spojeno\r\nMessageOdpojeni=Konec\r\nMessageImpuls=Impuls\r\n[SettingMail]\r\nKontrola=0\r\n' \
+        "$snd" "$snd" "$snd" > "$ZUV_PROGRAM_DIR/Zuv.ini"
+    "$bin/zuvdemo" "$ZUV_PROGRAM_DIR" --impulse 2 > /dev/null
+else
+    # No sounds (nothing to play here), no notices; the phonebook is read at every start.
+    printf '[Setting]\r\nGetSound=0\r\nGetMessage=0\r\n' > "$ZUV_PROGRAM_DIR/Zuv.ini"
+fi
 
 rasctl() { "$bin/rasctl" "$@" >/dev/null; }
 tmp_dat="$ZUV_PROGRAM_DIR/Tmp.dat"
@@ -131,6 +164,7 @@ for ((k = 1; k <= kills; ++k)); do
 done
 ((lost == 0 && twice == 0)) || fail=1
 
+((announce)) && echo "kill-test: sounds and notices on, 2-second impulses"
 echo "kill-test: $kills kills (start-up ${phases[0]}, call ${phases[1]}, drop ${phases[2]}, close ${phases[3]}), $calls calls dialled, $begun began counting, $recorded recorded, $twice recorded twice, $lost lost"
 if ((fail)); then echo "kill-test: FAILED"; exit 1; fi
 echo "kill-test: passed"

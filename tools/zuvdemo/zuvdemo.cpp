@@ -1,11 +1,14 @@
-// zuvdemo PROGRAM_DIR: writes a demo "Tarif.dat" into the program folder unless one exists.
-// Workdays 7:00–18:59 in 60-second impulses at 1,50 Kč, otherwise 240 seconds; weekends and
-// holidays 240 seconds all day; a set-up fee of 2,60 Kč after 119 seconds.
+// zuvdemo PROGRAM_DIR [--impulse SECONDS]: writes a demo "Tarif.dat" into the program folder
+// unless one exists. Workdays 7:00–18:59 in 60-second impulses at 1,50 Kč, otherwise 240
+// seconds; weekends and holidays 240 seconds all day; a set-up fee of 2,60 Kč after 119 seconds.
+// With --impulse (for test runs that want impulses to fall often): SECONDS-second impulses at
+// 1,00 Kč all day, every day, and no set-up fee.
 // It also gives the telephony stand-in under the platform root one demo line when it has no
 // configuration and finds no line (no modem answers), so that the options dialog offers a
 // line for voice dialling. An existing configuration is never touched.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -34,8 +37,12 @@ bool GiveTelephonyADemoLine() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zuvdemo PROGRAM_DIR\n");
+    std::string impulse;
+    if (argc == 4 && std::string(argv[2]) == "--impulse" && std::strspn(argv[3], "0123456789") == std::strlen(argv[3]) &&
+        std::strlen(argv[3]) > 0 && std::strlen(argv[3]) < 6) {
+        impulse = argv[3];
+    } else if (argc != 2) {
+        std::fprintf(stderr, "usage: zuvdemo PROGRAM_DIR [--impulse SECONDS]\n");
         return 2;
     }
     using namespace zuv;
@@ -49,9 +56,16 @@ int main(int argc, char** argv) {
     if (TarifFileExists(TTarifName::CommonTarif())) return 0;
     try {
         TarifHeader header;
-        header.AddSetupFee = true;
+        header.AddSetupFee = impulse.empty();
         SaveTarif(1, nullptr, header, TTarifName::CommonTarif());
         for (int day = 1; day <= 8; ++day) {
+            if (!impulse.empty()) {
+                TGridData table(4, 2);
+                const char* cells[] = {"0:00", "23:59", impulse.c_str(), "1,00"};
+                for (int c = 0; c < 4; ++c) table.SetCell(c, 1, cells[c]);
+                SaveTarif(day + 1, &table, header, TTarifName::CommonTarif());
+                continue;
+            }
             const bool workday = day <= 5;
             TGridData table(4, workday ? 4 : 2);
             const std::vector<std::vector<const char*>> rows =
