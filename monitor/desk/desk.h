@@ -68,10 +68,10 @@ public:
     void ImpulsWarningTimerTick(TTimer* timer);
     // The running amount and count of the connection read back from the live grid, and the
     // entry's tariff header; with addSetupFee the set-up fee is added once it is due.
-    void GetCurrentCost(TRasConnection* connection, double& price, int& count, TarifHeader& header,
+    void GetCurrentCost(const TCallToken& call, double& price, int& count, TarifHeader& header,
                         bool addSetupFee);
     // The call's duration so far (days), from its start less TimeForConnection.
-    TDateTime ConnectionDuration(TRasConnection* connection) const;
+    TDateTime ConnectionDuration(const TCallToken& call) const;
     bool TarifFilesExist() const;
     // The length in seconds and the price of the impulse that starts now for the entry.
     void GetImpulsLength(const std::string& entryName, int& length, double& price);

@@ -24,8 +24,8 @@ namespace {
 // Seconds of an automatic hang-up's countdown when no notice window shows it.
 constexpr uint32_t kSilentHangUpMs = 10'000;
 
-TConnectionTimes TimesOf(const TRasConnection* c) {
-    return TConnectionTimes{c->EntryName(), c->StartTime, c->EndTime};
+TConnectionTimes TimesOf(const TCallToken& call) {
+    return TConnectionTimes{call.Item()->EntryName(), call.StartTime(), call.EndTime()};
 }
 
 TLiveGrid* Grid() { return ConnectionsForm ? &ConnectionsForm->StrGrid : nullptr; }
@@ -141,7 +141,7 @@ void TDesk::ConnConnected(TRasConnection* c) {
         grid->SetCell(4, row, ConnectTimeText(Setting.TimeForConnection));
         grid->SetObject(4, row, c->StartTime);
     }
-    WriteConnectionRecord(TimesOf(c), 1, true, price, Setting.TimeForConnection);
+    WriteConnectionRecord(TimesOf(call), 1, true, price, Setting.TimeForConnection);
     ArmImpulsWarning(c);
     // "Oznámit připojení" selects the connection's notice and sound.
     if (Setting.CheckConnection && Setting.GetSound) PlaySoundFile(Setting.SoundPripojeni);
@@ -178,7 +178,7 @@ void TDesk::ConnImpulsLimit(TRasConnection* c) {
             grid->SetObject(4, row, c->StartTime);
         }
     }
-    WriteConnectionRecord(TimesOf(c), count, true, amount, Setting.TimeForConnection);
+    WriteConnectionRecord(TimesOf(call), count, true, amount, Setting.TimeForConnection);
     ArmImpulsWarning(c);
 }
 
@@ -208,7 +208,7 @@ void TDesk::ImpulsWarningTimerTick(TTimer* timer) {
         double price = 0;
         int count = 0;
         TarifHeader header;
-        GetCurrentCost(call.Item(), price, count, header, false);
+        GetCurrentCost(call, price, count, header, false);
         ShowInfoMessage(call, Setting.MessageImpuls, true, true, price, false);
     }
 }
@@ -221,7 +221,7 @@ void TDesk::ConnLimit(TRasConnection* c) {
     double price = 0;
     int count = 0;
     TarifHeader header;
-    if (Setting.GetMessage) GetCurrentCost(c, price, count, header, false);
+    if (Setting.GetMessage) GetCurrentCost(call, price, count, header, false);
     if (Setting.LimitWarning && Setting.GetMessage)
         ShowInfoMessage(call, Setting.MessageLimit, true, true, price, false);
     if (!call.StillCounting()) return;
@@ -259,13 +259,14 @@ void TDesk::ConnDisconnected(TRasConnection* c) {
     // The ended call as it is now: a poll inside the sound may clear the item's times, or the
     // entry may be dialled again and the item begin another call.
     const TCallToken call(c);
-    const bool counted = c->StartTime != 0 && c->EndTime != 0;
+    const bool counted = call.StartTime() != 0 && call.EndTime() != 0;
     if (counted) {
         double price = 0;
         int count = 0;
         TarifHeader header;
-        GetCurrentCost(c, price, count, header, true);
-        if (TLiveGrid* grid = Grid()) {
+        // Its "není číslo" box may wait: a new call of the entry then owns the row.
+        GetCurrentCost(call, price, count, header, true);
+        if (TLiveGrid* grid = call.Redialled() ? nullptr : Grid()) {
             if (const int row = RowOf(name); row >= 0) {
                 for (int col = 1; col <= 4; ++col) {
                     grid->SetCell(col, row, "");
@@ -276,13 +277,13 @@ void TDesk::ConnDisconnected(TRasConnection* c) {
         for (TSuma& sum : Sums) {
             if (sum.EntryName != name) continue;
             if (sum.Since.empty()) sum.Since = DateToStr(Now());
-            sum.TotalTime += ConnectionDuration(c);
+            sum.TotalTime += ConnectionDuration(call);
             sum.TotalImpulses += count;
             sum.TotalCost += price;
             RecomputeOverFlatCost(sum, header);
             break;
         }
-        WriteConnectionRecord(TimesOf(c), count, false, price, Setting.TimeForConnection);
+        WriteConnectionRecord(TimesOf(call), count, false, price, Setting.TimeForConnection);
         // "Tmp.dat" goes as soon as the call is in "Entry.dat", before the sound and the notice
         // wait: a program ended inside them leaves the call recorded once. Only a recorded end
         // removes it, so a failed dial of one entry never deletes the recovery record of
@@ -311,21 +312,22 @@ void TDesk::StopCounting(TRasConnection* c) {
     DisarmImpulsWarning(c);
 }
 
-void TDesk::GetCurrentCost(TRasConnection* c, double& price, int& count, TarifHeader& header, bool addSetupFee) {
-    LoadTarif(1, nullptr, header, TTarifName::For(Setting.OneTarif, c->EntryName()));
+void TDesk::GetCurrentCost(const TCallToken& call, double& price, int& count, TarifHeader& header, bool addSetupFee) {
+    const std::string name = call.Item()->EntryName();
+    LoadTarif(1, nullptr, header, TTarifName::For(Setting.OneTarif, name));
     if (TLiveGrid* grid = Grid()) {
-        if (const int row = RowOf(c->EntryName()); row >= 0) {
+        if (const int row = RowOf(name); row >= 0) {
             if (!grid->Cell(1, row).empty()) count = StrToInt(grid->Cell(1, row));
             if (!grid->Cell(2, row).empty()) price = StrToAmount(grid->Cell(2, row));
         }
     }
     if (addSetupFee && header.AddSetupFee &&
-        DateTimeToMSecs(ConnectionDuration(c)) >= static_cast<int64_t>(header.SetupFeeDelay) * 1000)
+        DateTimeToMSecs(ConnectionDuration(call)) >= static_cast<int64_t>(header.SetupFeeDelay) * 1000)
         price += header.SetupFee;
 }
 
-TDateTime TDesk::ConnectionDuration(TRasConnection* c) const {
-    return zuv::ConnectionDuration(c->StartTime, c->EndTime, Setting.TimeForConnection);
+TDateTime TDesk::ConnectionDuration(const TCallToken& call) const {
+    return zuv::ConnectionDuration(call.StartTime(), call.EndTime(), Setting.TimeForConnection);
 }
 
 bool TDesk::TarifFilesExist() const {

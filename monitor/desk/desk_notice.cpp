@@ -3,7 +3,6 @@
 
 #include "monitor/desk/desk.h"
 #include "monitor/notice/info_message_form.h"
-#include "monitor/records/records.h"
 #include "platform/base/format.h"
 #include "platform/base/prompts.h"
 
@@ -14,8 +13,7 @@ void TDesk::ShowInfoMessage(const TCallToken& call, const std::string& text, boo
     TNotice notice;
     notice.EntryName = call.Item()->EntryName();
     notice.Handle = call.Handle();
-    notice.Duration =
-        TimeToStr(zuv::ConnectionDuration(call.StartTime(), call.EndTime(), Setting.TimeForConnection));
+    notice.Duration = TimeToStr(ConnectionDuration(call));
     notice.Text = text;
     notice.HangUpButton = hangUpButton;
     notice.CloseButton = closeButton;

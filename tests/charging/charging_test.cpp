@@ -1023,3 +1023,24 @@ TEST_F(WaitsTest, ACloseWhoseRecordingFailsStillEnds) {
     EXPECT_TRUE(std::filesystem::exists(program / "Tmp.dat"));
     EXPECT_FALSE(desk->RasConnectionsList.FindByName(kEntry)->Connected);
 }
+
+// The drop's "není číslo" box (the amount cell does not read) waits, and the entry is dialled
+// again meanwhile: the ended call is recorded with its own times, and the new call keeps its row.
+TEST_F(WaitsTest, ARedialInsideTheDropsBoxLeavesTheEndedCallItsOwnTimesAndTheNewCallItsRow) {
+    late->During("není číslo", [this] {
+        SetState(RASCS_Connected);
+        clock.advance(2000);
+    });
+    Start("[Setting]\r\nGetSound=0\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(31'000);
+    bar->StrGrid.SetCell(2, 1, "x");
+    Drop();
+    clock.advance(1000);
+    const auto entries = ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(DateTimeToMSecs(entries[0].Duration), 31'000);
+    EXPECT_TRUE(desk->RasConnectionsList.FindByName(kEntry)->Connected);
+    EXPECT_EQ(Cell(1), "1");
+    EXPECT_EQ(Cell(2), "1,5");
+}
