@@ -243,8 +243,8 @@ private:
 //   - after each wait, go on for that call only while token.StillCounting(); the end of a
 //     call (which no longer counts) asks token.Redialled() before it touches what a new call
 //     of the entry would own;
-//   - show what the call was through the token (CallTimes, Handle), not through the item,
-//     which may hold another call by then.
+//   - take what the call is or was from the token (StartTime, EndTime, Handle), not from the
+//     item, which may hold another call by then.
 // The token holds the list's items, so the item outlives the wait. Flags that mark a wait are
 // scoped (TScopedFlag), so they are undone on every path, errors included.
 class TCallToken {

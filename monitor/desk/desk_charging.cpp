@@ -209,7 +209,7 @@ void TDesk::ImpulsWarningTimerTick(TTimer* timer) {
         int count = 0;
         TarifHeader header;
         GetCurrentCost(call, price, count, header, false);
-        ShowInfoMessage(call, Setting.MessageImpuls, true, true, price, false);
+        if (call.StillCounting()) ShowInfoMessage(call, Setting.MessageImpuls, true, true, price, false);
     }
 }
 
@@ -222,6 +222,7 @@ void TDesk::ConnLimit(TRasConnection* c) {
     int count = 0;
     TarifHeader header;
     if (Setting.GetMessage) GetCurrentCost(call, price, count, header, false);
+    if (!call.StillCounting()) return;
     if (Setting.LimitWarning && Setting.GetMessage)
         ShowInfoMessage(call, Setting.MessageLimit, true, true, price, false);
     if (!call.StillCounting()) return;
