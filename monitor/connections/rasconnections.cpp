@@ -223,19 +223,38 @@ TCallToken::TCallToken(TRasConnection* c)
       endTime_(c->EndTime),
       handle_(c->RasHandle) {}
 
+bool TRasConnection::TellEnd() {
+    const int to = std::exchange(endingTo_, 0);
+    const uint64_t change = ++changes_;
+    if (OnStatusChange) OnStatusChange(this, RasConnStateText(RASCS_Disconnected));
+    if (changes_ != change) return false;
+    if (to != NotConnected) return true;
+    State = NotConnected;
+    RasHandle = 0;
+    StartTime = 0;
+    EndTime = 0;
+    if (OnStatusChange) OnStatusChange(this, RasConnStateText(NotConnected));
+    return changes_ == change;
+}
+
 bool TRasConnection::SetState(int newState) {
     if (newState == State) return false;
-    const bool lineDown = newState == NotConnected || newState == RASCS_Disconnected;
-    // A poll inside the end handlers of this item's call: the line being down is the news that
-    // change is telling, and it goes on to its own end ("Odpojeno", then "Nepřipojeno").
-    if (lineDown && endingCall_ && !Connected) return false;
+    if (endingTo_ != 0 && !Connected) {
+        // A poll inside the end handlers of this item's call. The line being down is the news
+        // that change is telling, and it goes on to its own end ("Odpojeno", then
+        // "Nepřipojeno").
+        if (newState == NotConnected || newState == RASCS_Disconnected) return false;
+        // The line is back first: the end is told before the new states, and that change,
+        // superseded, stops.
+        if (!TellEnd()) return true;
+    }
     // A handler may wait, and a poll inside the wait may change this item again; that later
     // change has then told its own events, and this one ends where it stands.
     const uint64_t change = ++changes_;
     const auto superseded = [&] { return changes_ != change; };
     if (newState == NotConnected) {
         if (Connected) {
-            const TScopedFlag ending(endingCall_);
+            const TScopedValue<int> ending(endingTo_, NotConnected);
             State = RASCS_Disconnected;
             EndConnection();
             if (superseded()) return true;
@@ -264,7 +283,7 @@ bool TRasConnection::SetState(int newState) {
             // The close may have recorded the call inside the start's wait: it is told no more.
             if (superseded() || !call.StillCounting()) return true;
         } else if (newState == RASCS_Disconnected) {
-            const TScopedFlag ending(endingCall_);
+            const TScopedValue<int> ending(endingTo_, RASCS_Disconnected);
             EndConnection();
             if (superseded()) return true;
             if (OnStatusChange) OnStatusChange(this, RasConnStateText(newState));

@@ -110,6 +110,9 @@ private:
     friend class TCallToken;
     // Ends the count: EndTime now, timers off, the handle forgotten, OnDisconnected.
     void EndConnection();
+    // Tells the end states of the call a superseded change was ending ("Odpojeno", and
+    // "Nepřipojeno" when it was going there). False when a change nested in them superseded it.
+    bool TellEnd();
     // The only writer of the name: keeps its upper case and tells the lists' name indexes.
     void SetName(const std::string& name);
 
@@ -122,9 +125,11 @@ private:
     uint64_t changes_ = 0;
     // Counts the calls begun in this item (TCallToken).
     uint64_t calls_ = 0;
-    // A change is ending this item's call (its end handlers may wait): a nested poll's news
-    // that the line is down is the same end, and that change finishes it.
-    bool endingCall_ = false;
+    // While a change ends this item's call (its end handlers may wait): the state it goes to
+    // (Disconnected or NotConnected), 0 otherwise. A nested poll's news that the line is down
+    // is the same end, and that change finishes it; news that the line is back first tells
+    // the end (TellEnd).
+    int endingTo_ = 0;
     // The item's entry is gone and its call is being ended: polls leave it alone.
     bool leaving_ = false;
 };

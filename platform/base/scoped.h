@@ -4,17 +4,24 @@
 
 namespace zuv {
 
-// Sets a flag for its lifetime and puts back the value it found (so nested holders work).
-class TScopedFlag {
+// Sets a variable for its lifetime and puts back the value it found (so nested holders work).
+template <typename T>
+class TScopedValue {
 public:
-    explicit TScopedFlag(bool& flag, bool value = true) : flag_(flag), old_(std::exchange(flag, value)) {}
-    ~TScopedFlag() { flag_ = old_; }
-    TScopedFlag(const TScopedFlag&) = delete;
-    TScopedFlag& operator=(const TScopedFlag&) = delete;
+    TScopedValue(T& variable, T value) : variable_(variable), old_(std::exchange(variable, value)) {}
+    ~TScopedValue() { variable_ = old_; }
+    TScopedValue(const TScopedValue&) = delete;
+    TScopedValue& operator=(const TScopedValue&) = delete;
 
 private:
-    bool& flag_;
-    bool old_;
+    T& variable_;
+    T old_;
+};
+
+// A flag set for its lifetime.
+class TScopedFlag : public TScopedValue<bool> {
+public:
+    explicit TScopedFlag(bool& flag) : TScopedValue<bool>(flag, true) {}
 };
 
 // Counts a holder for its lifetime.

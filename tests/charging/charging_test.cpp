@@ -883,7 +883,7 @@ TEST_F(ChargingTest, ACallEndingWhileItsStartsBoxWaitsLeavesNoCallInProgress) {
 
 // The impulse warning's sound plays synchronously; the next impulse falls due while it plays and
 // arms the warning for the impulse after it, which then sounds as well.
-TEST_F(ChargingTest, ARedialWhileTheDisconnectionSoundPlaysKeepsTheNewCallsWarning) {
+TEST_F(ChargingTest, ARedialWhileTheDisconnectionSoundPlaysTellsTheEndFirstAndKeepsTheNewCallsWarning) {
     Start("[Setting]\r\nCheckDisconnection=1\r\nCheckImpuls=1\r\nSoundOdpojeni=end.wav\r\n"
           "SoundImpuls=impulse.wav\r\nImpulsTime=5\r\n");
     SetState(RASCS_Connected);
@@ -898,6 +898,8 @@ TEST_F(ChargingTest, ARedialWhileTheDisconnectionSoundPlaysKeepsTheNewCallsWarni
     Drop();
     clock.advance(1000);
     ASSERT_TRUE(redialled);
+    // The ended call's end states come before the new call's.
+    EXPECT_EQ(StateTexts(program.str()), (std::vector<std::string>{"Spojeno", "Odpojeno", "Nepřipojeno", "Spojeno"}));
     SetPlatformEventHook("SOUND", nullptr);
     Journal().clear();
     // The new call's first impulse falls due at 120 s: its warning 5 s before it.
