@@ -7,88 +7,17 @@
 #include <thread>
 #include <filesystem>
 
-#include "monitor/records/filer.h"
-#include "monitor/records/records.h"
-#include "monitor/records/tarif.h"
-#include "platform/base/paths.h"
 #include "platform/base/profile.h"
 #include "platform/base/replace_file.h"
-#include "platform/ras/ras.h"
-#include "platform/ras/store.h"
-#include "tests/app/zuv_process.h"
+#include "tests/app/app_fixture.h"
 
 using namespace zuv;
+using zuvtest::AppTest;
 using zuvtest::PseudoTerminalsAvailable;
 using zuvtest::ReadFile;
 using zuvtest::TempDir;
 using zuvtest::WriteFile;
 using zuvtest::ZuvProcess;
-
-namespace {
-
-class AppTest : public ::testing::Test {
-protected:
-    AppTest() {
-        std::filesystem::create_directories(program.path());
-        RasSetStoreDir(platform.str() + "/ras");
-    }
-    ~AppTest() override {
-        RasSetStoreDir("");
-        SetProgramDir("");
-    }
-    void AddEntry(const std::string& name, std::optional<uint32_t> connectedState = std::nullopt) {
-        ras::Update([&](ras::State& s) {
-            ras::Entry e;
-            e.name = name;
-            e.deviceType = "modem";
-            e.deviceName = "Standard Modem";
-            s.entries.push_back(e);
-            if (connectedState) {
-                ras::Connection c;
-                c.entryName = name;
-                c.handle = s.TakeHandle();
-                c.explicitState = connectedState;
-                s.connections.push_back(c);
-            }
-            return true;
-        });
-    }
-    // Records in a record file of the program folder.
-    std::vector<ConnectionRecord> Connections(const std::string& file) {
-        std::vector<ConnectionRecord> out;
-        const std::string path = program.str() + "/" + file;
-        if (!std::filesystem::exists(path)) return out;
-        TValueReader in(path);
-        while (!in.AtEnd()) {
-            ConnectionRecord r;
-            ReadRecord(in, r);
-            out.push_back(r);
-        }
-        return out;
-    }
-
-    // A connection record left behind in "Tmp.dat" by an interrupted run; its bytes.
-    std::string LeftOverTmpDat() {
-        SetProgramDir(program.str());
-        WriteConnectionRecord(TConnectionTimes{"Internet Praha", EncodeDateTime(2026, 12, 1, 10, 0, 0), 0}, 3, true,
-                              4.5, 0);
-        SetProgramDir("");
-        return ReadFile(program / "Tmp.dat");
-    }
-
-    // The message boxes of the run, in order.
-    static std::vector<std::string> Boxes(const ZuvProcess& zuv) {
-        std::vector<std::string> boxes;
-        for (const auto& l : zuv.JournalLines())
-            if (l.rfind("BOX\t", 0) == 0) boxes.push_back(l);
-        return boxes;
-    }
-
-    TempDir program;
-    TempDir platform;
-};
-
-}  // namespace
 
 TEST_F(AppTest, EmptyPhonebookShowsTheErrorAndLeavesTheSettingsAsTheyWere) {
     const std::string ini = "[Setting]\r\nGetSound=0\r\nTyp1=0\r\nLimitTime=12\r\n\r\n[Desk]\r\nPX=5\r\n";
@@ -346,17 +275,7 @@ std::string Field(const std::string& line, const std::string& name) {
 
 TEST_F(AppTest, RealTimeCallDialledAndDroppedByTheToolIsRecordedWithItsImpulses) {
     AddEntry("Internet Praha");
-    // 25-second impulses at 1.00 all day, every day.
-    SetProgramDir(program.str());
-    TarifHeader header;
-    SaveTarif(1, nullptr, header, TTarifName::CommonTarif());
-    for (int list = 2; list <= 9; ++list) {
-        TGridData day(4, 2);
-        const char* cells[] = {"0:00", "23:59", "25", "1,00"};
-        for (int c = 0; c < 4; ++c) day.SetCell(c, 1, cells[c]);
-        SaveTarif(list, &day, header, TTarifName::CommonTarif());
-    }
-    SetProgramDir("");
+    SaveFlatTariff(25);
     WriteFile(program / "Zuv.ini",
               "[Setting]\r\nCheckDisconnection=1\r\nCheckImpuls=1\r\n"
               "GetSound=1\r\nSoundPripojeni=connect.wav\r\nSoundImpuls=impulse.wav\r\n"

@@ -20,14 +20,8 @@
 #include <thread>
 
 #include "mail/accounts/accounts.h"
-#include "monitor/records/filer.h"
-#include "monitor/records/records.h"
-#include "monitor/records/tarif.h"
 #include "platform/base/datetime.h"
-#include "platform/base/paths.h"
-#include "platform/ras/ras.h"
-#include "platform/ras/store.h"
-#include "tests/app/zuv_process.h"
+#include "tests/app/app_fixture.h"
 #include "tests/mail_layer/mail_servers.h"
 
 using namespace zuv;
@@ -150,69 +144,28 @@ private:
     std::atomic<bool> stop_{false};
 };
 
-class WaitsAppTest : public ::testing::Test {
+class WaitsAppTest : public AppTest {
 protected:
     WaitsAppTest() {
-        RasSetStoreDir(platform.str() + "/ras");
+        SaveFlatTariff(10);
         SetProgramDir(program.str());
-        // 10-second impulses at 1.00 all day, every day.
-        TarifHeader header;
-        SaveTarif(1, nullptr, header, TTarifName::CommonTarif());
-        for (int list = 2; list <= 9; ++list) {
-            TGridData day(4, 2);
-            const char* cells[] = {"0:00", "23:59", "10", "1,00"};
-            for (int c = 0; c < 4; ++c) day.SetCell(c, 1, cells[c]);
-            SaveTarif(list, &day, header, TTarifName::CommonTarif());
-        }
-    }
-    ~WaitsAppTest() override {
-        RasSetStoreDir("");
-        SetProgramDir("");
-    }
-    void AddEntry(const std::string& name) {
-        ras::Update([&](ras::State& s) {
-            ras::Entry e;
-            e.name = name;
-            e.deviceType = "modem";
-            e.deviceName = "Standard Modem";
-            s.entries.push_back(e);
-            return true;
-        });
-    }
-    // The connect-time mail check goes to `server` ("Zuv.ini" holds the account).
-    void CheckMailAt(const StallingPop3Server& server) {
-        WriteFile(program / "Zuv.ini", "[Setting]\r\nOneTarif=1\r\n[SettingMail]\r\nKontrola=1\r\nCheckMail=5\r\n");
-        WriteFile(platform / "services", "pop3 " + server.port + "\n");
-        TMailEntries().StorePop3Account({"Pomaly", "127.0.0.1", "jan", "tajne"});
     }
     void Rasctl(const std::string& command, const std::string& entry) const {
         const std::string line = std::string(RASCTL_BIN) + " --root " + platform.str() + " " + command + " '" + entry + "' >/dev/null";
         ASSERT_EQ(std::system(line.c_str()), 0) << line;
     }
-    std::vector<ConnectionRecord> Records() const {
-        std::vector<ConnectionRecord> out;
-        const std::string path = program.str() + "/Entry.dat";
-        if (!std::filesystem::exists(path)) return out;
-        TValueReader in(path);
-        while (!in.AtEnd()) {
-            ConnectionRecord r;
-            ReadRecord(in, r);
-            out.push_back(r);
-        }
-        return out;
+    // Starts zuv with its connect-time mail check going to `server` ("Zuv.ini" holds the
+    // account), dials "Internet" and returns once the check waits for STAT.
+    void StartWithTheCheckStalled(ZuvProcess& zuv, const StallingPop3Server& server) {
+        WriteFile(program / "Zuv.ini", "[Setting]\r\nOneTarif=1\r\n[SettingMail]\r\nKontrola=1\r\nCheckMail=5\r\n");
+        WriteFile(platform / "services", "pop3 " + server.port + "\n");
+        TMailEntries().StorePop3Account({"Pomaly", "127.0.0.1", "jan", "tajne"});
+        zuv.Start();
+        ASSERT_TRUE(zuv.WaitForJournal("STARTED"));
+        Rasctl("dial", "Internet");
+        ASSERT_TRUE(Within(20'000, [&] { return server.stalled.load(); })) << zuv.Journal();
     }
-    std::vector<std::string> States() const {
-        std::vector<std::string> out;
-        const std::string path = program.str() + "/Status.dat";
-        if (!std::filesystem::exists(path)) return out;
-        TValueReader in(path);
-        while (!in.AtEnd()) {
-            StateChangeRecord r;
-            ReadRecord(in, r);
-            out.push_back(r.EntryName + ": " + r.StateText);
-        }
-        return out;
-    }
+    std::vector<ConnectionRecord> Records() { return Connections("Entry.dat"); }
     // Waits (up to a deadline) until `done` holds.
     static bool Within(int ms, const std::function<bool()>& done) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -224,9 +177,6 @@ protected:
     }
     static void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     static int Seconds(const ConnectionRecord& r) { return static_cast<int>(DateTimeToMSecs(r.Duration) / 1000); }
-
-    TempDir program;
-    TempDir platform;
 };
 
 }  // namespace
@@ -237,12 +187,8 @@ protected:
 TEST_F(WaitsAppTest, ACallEndingWhileTheConnectTimeCheckWaitsIsRecordedWithItsRealEnd) {
     StallingPop3Server server;
     AddEntry("Internet");
-    CheckMailAt(server);
     ZuvProcess zuv(program.str(), platform.str(), "");
-    zuv.Start();
-    ASSERT_TRUE(zuv.WaitForJournal("STARTED"));
-    Rasctl("dial", "Internet");
-    ASSERT_TRUE(Within(20'000, [&] { return server.stalled.load(); })) << zuv.Journal();
+    ASSERT_NO_FATAL_FAILURE(StartWithTheCheckStalled(zuv, server));
     Sleep(3000);
     Rasctl("drop", "Internet");
     // Well before the check gives up.
@@ -264,12 +210,8 @@ TEST_F(WaitsAppTest, ASecondLineUpAndDownWhileTheFirstLinesCheckWaitsIsRecorded)
     StallingPop3Server server;
     AddEntry("Internet");
     AddEntry("Firma");
-    CheckMailAt(server);
     ZuvProcess zuv(program.str(), platform.str(), "");
-    zuv.Start();
-    ASSERT_TRUE(zuv.WaitForJournal("STARTED"));
-    Rasctl("dial", "Internet");
-    ASSERT_TRUE(Within(20'000, [&] { return server.stalled.load(); })) << zuv.Journal();
+    ASSERT_NO_FATAL_FAILURE(StartWithTheCheckStalled(zuv, server));
     Rasctl("dial", "Firma");
     Sleep(6000);  // counted from 2.5 s, connected at 4 s
     Rasctl("drop", "Firma");
