@@ -35,18 +35,6 @@ namespace {
 const std::string kSmtpGreeting = "220 ready\r\n";
 const std::string kSmtpUpToData = kSmtpGreeting + "250 hi\r\n250 sender ok\r\n250 recipient ok\r\n354 go on\r\n";
 
-// A loopback socket that takes connections and never says a word.
-class SilentServer {
-public:
-    SilentServer() : fd_(ListenOnLoopback(port_)) {}
-    ~SilentServer() { close(fd_); }
-    const std::string& Port() const { return port_; }
-
-private:
-    std::string port_;
-    int fd_;
-};
-
 class WaitingClientsTest : public DeskFixture {
 protected:
     void SetUp() override {
