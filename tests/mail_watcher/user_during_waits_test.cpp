@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "mail/accounts/accounts.h"
+#include "mail/compose/reply_form.h"
 #include "mail/settings/setting_mail_form.h"
 #include "mail/watcher/mail_form.h"
 #include "mail/watcher/mail_notice.h"
@@ -343,6 +344,57 @@ TEST_F(UserDuringWaitsTest, WatcherReopenedDuringACheckKeepsCheckingOnItsTimer) 
         EXPECT_EQ(LoggedIn(), std::vector<std::string>{"skript"});
         EXPECT_EQ(form->Watcher.Edit4, "2");
     }
+}
+
+// ---- the watcher closed while its compose window's dial question is open -----------------------
+
+// Closed while the question of its compose window's send waits, and opened again before it is
+// answered, the watcher is the same window with its sender rules: the next check marks the
+// watched sender's message, and closed once more the window is freed.
+TEST_F(UserDuringWaitsTest, WatcherClosedAndReopenedDuringItsComposeWindowsQuestionKeepsItsRules) {
+    std::vector<std::string> rules = {"a@example.cz"};
+    OpenWatcher({});
+    TMailEntries().StorePop3Account({"Skript", "scripted", "skript", "tajne"});
+    TMailEntries().StoreSenderRule({"a@example.cz", "", "", "", false});
+    // The watcher opened anew, reading the account and its rule.
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    Settle();
+    OpenScriptedWatcher();
+    ASSERT_EQ(form->Watcher.WatchedAddresses, rules);
+    QPointer<TMailForm> watcher(form);
+    Drop("Připojení");
+    Poll();
+    Action("&Nová zpráva")->trigger();
+    ASSERT_NE(ReplyForm, nullptr);
+    QPointer<TReplyForm> compose = ReplyForm;
+    late->lateCaption = "Upozornění";
+    late->meanwhile = [this] {
+        late->meanwhile = nullptr;
+        QTest::mouseClick(form->Button3, Qt::LeftButton);  // "&Zavřít"
+        EXPECT_FALSE(form->isVisible());
+        OpenMailForm();
+    };
+    prompts->addAnswer("Není aktivní žádné připojení", "No");
+    compose->Button1->click();
+    Settle();
+    ASSERT_FALSE(watcher.isNull());
+    EXPECT_EQ(MailForm, watcher.data());
+    EXPECT_TRUE(watcher->isVisible());
+    EXPECT_EQ(watcher->Watcher.WatchedAddresses, rules);
+
+    SetState("Připojení", RASCS_Connected);
+    Poll();
+    script->later.push_back(CheckSession("Skript", 1).whole());
+    QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
+    ASSERT_EQ(form->Watcher.Rows.size(), 1u);
+    EXPECT_EQ(form->Watcher.Rows[0].Image, siSelect);
+
+    script->later.push_back("+OK ready\r\n+OK bye\r\n");
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(watcher.isNull());
+    EXPECT_EQ(MailForm, nullptr);
+    EXPECT_TRUE(compose.isNull());  // freed with its owner
 }
 
 // ---- a check falling due while a failed view shows its error box ------------------------------------
