@@ -59,10 +59,6 @@ TWindowWait::~TWindowWait() {
 
 bool TWindowWait::Going() const { return window_.isNull() || ended_ || ProgramEnding(); }
 
-bool TWindowWait::Holds(const QWidget* window) {
-    return std::any_of(Waits().begin(), Waits().end(), [window](const TWindowWait* t) { return t->window_ == window; });
-}
-
 bool TWindowWait::PutOffClose(QWidget* window, QCloseEvent* event) {
     std::vector<TWindowWait*> inside;
     for (TWindowWait* t : Waits())

@@ -20,6 +20,10 @@
 // carried out (a plain close(), so WA_DeleteOnClose frees the window as usual) once no wait
 // holds the window or a window it owns. Nothing is freed under a wait, and nothing is kept
 // from Qt's own freeing.
+//
+// The windows that wait: the mail watcher (while an operation holds its POP3 client, and
+// around a view's error box), the message window (its attachment save), the compose window
+// (send, cancel, the QUIT of its close) and the mail settings window (its server tests).
 #include <QPointer>
 #include <functional>
 
@@ -45,8 +49,6 @@ public:
     // For the start of a closeEvent: true, with the event ignored, the window hidden and the
     // waits inside it ended, when a wait holds the window or a window it owns.
     static bool PutOffClose(QWidget* window, QCloseEvent* event);
-    // Whether a wait holds the window (not counting the windows it owns).
-    static bool Holds(const QWidget* window);
     // The window is opened again before its put-off close was carried out: the close is
     // dropped. True when there was one.
     static bool KeepOpen(QWidget* window);
