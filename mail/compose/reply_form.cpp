@@ -165,12 +165,14 @@ void TReplyForm::Button2Click() {
 }
 
 void TReplyForm::Button3Click() {
+    // The file dialog waits: the window is held meanwhile.
+    TWindowWait wait(this);
     FileDialogRequest request;
     request.caption = "Přílohy";
     request.filter = "Všechny soubory (*.*)|*.*";
     request.multiple = true;
     std::string paths;
-    if (!Prompts().fileDialog(request, paths)) return;
+    if (!Prompts().fileDialog(request, paths) || wait.Going()) return;
     // The chosen files, one a line.
     for (size_t at = 0; at < paths.size();) {
         const size_t end = std::min(paths.find('\n', at), paths.size());

@@ -307,8 +307,13 @@ void TSettingMailForm::BuildControls() {
     top->addLayout(bottom);
     resize(440, 430);
 
+    // Every button's handler may wait in a box, a file dialog or a test: the window is held
+    // meanwhile, and a close of it or its owner is carried out after the handler.
     auto on = [this](QPushButton* b, void (TSettingMailForm::*h)()) {
-        connect(b, &QPushButton::clicked, this, [this, h] { ReportErrors([this, h] { (this->*h)(); }); });
+        connect(b, &QPushButton::clicked, this, [this, h] {
+            TWindowWait wait(this);
+            ReportErrors([this, h] { (this->*h)(); });
+        });
     };
     on(Button2, &TSettingMailForm::Button2Click);
     on(Button3, &TSettingMailForm::Button3Click);

@@ -398,6 +398,8 @@ void TMailForm::BuildTrayMenu() {
 void TMailForm::Zkontrolovat1Click() { Watcher.Zkontrolovat1Click(); }
 
 void TMailForm::EmailKlientClick() {
+    // A missing command is said in a box, which waits.
+    TWindowWait wait(this);
     Watcher.RunCommand(Watcher.Settings().EmailClient);
     Watcher.SetTrayIcon(siOld);
 }

@@ -205,7 +205,11 @@ TShowMessageForm::TShowMessageForm(QWidget* owner, TMessageActions* actions)
     buttons->addWidget(Button1);
     top->addLayout(buttons);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { ReportErrors([this] { Button2Click(); }); });
+    // Saving waits in its dialogs and boxes: the window is held meanwhile (TWindowWait).
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        TWindowWait wait(this);
+        ReportErrors([this] { Button2Click(); });
+    });
     connect(Button3, &QPushButton::clicked, this, [this] { ReportErrors([this] { Button3Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
 
@@ -482,7 +486,11 @@ void TShowMessageForm::RenderHtml(const std::vector<std::string>& htmlLines) {
             QLabel* label;
             if (item.Link) {
                 const std::string target = item.LinkTarget;
-                label = new TLinkLabel(canvas_, [this, target] { ReportErrors([this, target] { LinkClick(target); }); });
+                label = new TLinkLabel(canvas_, [this, target] {
+                    // The link's questions wait: the window is held meanwhile.
+                    TWindowWait wait(this);
+                    ReportErrors([this, target] { LinkClick(target); });
+                });
                 label->setCursor(Qt::PointingHandCursor);
                 label->setToolTip(Q(target));
             } else {

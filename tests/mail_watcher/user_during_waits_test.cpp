@@ -7,12 +7,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <utility>
 
 #include "mail/accounts/accounts.h"
 #include "mail/compose/reply_form.h"
@@ -33,14 +35,14 @@ namespace {
 // The answer to the UIDL that follows a STAT counting messages: a server without the command.
 const std::string kNoUidl = "-ERR UIDL not supported\r\n";
 
-// Scripted prompts that, before answering a box whose caption is `lateCaption`, let the program
-// run on (`meanwhile`), as a box the user answers late does.
+// Scripted prompts that, before answering the first box whose caption is `lateCaption`, let the
+// program run on (`meanwhile`), as a box the user answers late does.
 class LatePrompts : public TScriptedPrompts {
 public:
     std::string lateCaption;
     std::function<void()> meanwhile;
     MsgResult messageBox(const MsgBoxRequest& r) override {
-        if (r.caption == lateCaption && meanwhile) meanwhile();
+        if (r.caption == lateCaption && meanwhile) std::exchange(meanwhile, nullptr)();
         return TScriptedPrompts::messageBox(r);
     }
 };
@@ -369,7 +371,6 @@ TEST_F(UserDuringWaitsTest, WatcherClosedAndReopenedDuringItsComposeWindowsQuest
     QPointer<TReplyForm> compose = ReplyForm;
     late->lateCaption = "Upozornění";
     late->meanwhile = [this] {
-        late->meanwhile = nullptr;
         QTest::mouseClick(form->Button3, Qt::LeftButton);  // "&Zavřít"
         EXPECT_FALSE(form->isVisible());
         OpenMailForm();
@@ -584,7 +585,6 @@ TEST_F(QuittingWhileTheWatcherWaits, DialQuestionOpenAtTheQuitDialsNothing) {
     form->show();
     late->lateCaption = "Upozornění";
     late->meanwhile = [this] {
-        late->meanwhile = nullptr;
         Quit();
     };
     prompts->addAnswer("Není aktivní žádné připojení", "Yes");
