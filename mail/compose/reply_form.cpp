@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <filesystem>
+#include <optional>
 
 #include "mail/accounts/accounts.h"
 #include "monitor/layout/form_settings.h"
@@ -126,49 +127,52 @@ bool TReplyForm::Button1Click() {
     const QString body = Memo1->toPlainText();
     if (!body.isEmpty())
         for (const QString& line : body.split('\n')) Engine.Body.push_back(line.toStdString());
+    // Closing the window or its owner ends the send at once (it fails and nothing is
+    // reported); the close is carried out after the send and its question.
+    std::optional<TWindowWait> wait(std::in_place, this, [this] { Engine.Smtp.Abort(); });
     bool sent = false;
     {
-        // The window outlives the send: closing it or its owner ends the send at once (it fails
-        // and nothing is reported), and the window goes after it.
-        TWindowWait wait(this, [this] { Going(); });
         sending_ = true;
         struct TSent {
             bool& sending;
             ~TSent() { sending = false; }
         } done{sending_};
         if (ensureConnection_ && !ensureConnection_()) return false;
-        if (wait.Going()) return false;
+        if (wait->Going()) return false;
         // A sender that is not one address fails the send before anything goes out (the engine
         // guards the envelope), with the box of any failed send and the question that follows it.
         Engine.EnsureConnection = nullptr;
         Engine.Visible = isVisible();
         sent = Engine.Send();
         // Ended by its window's close or by the program's end: no question follows.
-        if (wait.Going() || (!sent && Engine.Smtp.Aborted())) return sent;
+        if (wait->Going() || (!sent && Engine.Smtp.Aborted())) return sent;
     }
-    if (isVisible()) {
-        if (MessageBox("Chcete napsat další zprávu?", "Dotaz", MsgIcon::Question, MsgButtons::YesNo, MsgResult::No) ==
-            MsgResult::Yes)
-            Button6Click();
-        else
-            close();
-    }
+    if (!isVisible()) return sent;
+    const MsgResult another =
+        MessageBox("Chcete napsat další zprávu?", "Dotaz", MsgIcon::Question, MsgButtons::YesNo, MsgResult::No);
+    if (wait->Going()) return sent;
+    // Answered: the window's own close below ends the session with QUIT.
+    wait.reset();
+    if (another == MsgResult::Yes) Button6Click();
+    else close();
     return sent;
 }
 
 void TReplyForm::Button2Click() {
-    TWindowWait wait(this, [this] { Going(); });
+    TWindowWait wait(this, [this] { Engine.Smtp.Abort(); });
     if (!Engine.Smtp.Reset() && !Engine.Smtp.Aborted())
         MessageBox("Odesílání pošty nemohlo být zrušeno", "Upozornění", MsgIcon::Warning, MsgButtons::OK);
 }
 
 void TReplyForm::Button3Click() {
+    // The file dialog waits: the window is held meanwhile.
+    TWindowWait wait(this);
     FileDialogRequest request;
     request.caption = "Přílohy";
     request.filter = "Všechny soubory (*.*)|*.*";
     request.multiple = true;
     std::string paths;
-    if (!Prompts().fileDialog(request, paths)) return;
+    if (!Prompts().fileDialog(request, paths) || wait.Going()) return;
     // The chosen files, one a line.
     for (size_t at = 0; at < paths.size();) {
         const size_t end = std::min(paths.find('\n', at), paths.size());
@@ -212,6 +216,9 @@ void TReplyForm::ArrangeAttachmentList() {
 }
 
 void TReplyForm::Button6Click() {
+    // Refused while a send waits, as "Odeslat" is: what the user writes meanwhile would be
+    // wiped when the send ends (its question, or the close that follows it).
+    if (sending_) return;
     Engine.Clear();
     Edit1->clear();
     Edit2->clear();
@@ -229,26 +236,30 @@ void TReplyForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void TReplyForm::closeEvent(QCloseEvent* event) {
-    if (Engine.Smtp.Busy()) {
-        // A command waits (it holds the window until it returns): the close ends it.
-        Going();
-    } else {
-        TWindowWait wait(this, [this] { Going(); });
+    if (TWindowWait::PutOffClose(this, event)) {
+        // The window is on its way out: the next compose window is a new one.
+        if (ReplyForm == this) ReplyForm = nullptr;
+        return;
+    }
+    {
+        // The session's QUIT waits; the owner closed meanwhile ends it.
+        TWindowWait wait(this, [this] { Engine.Smtp.Abort(); });
         Engine.Close();
     }
     event->accept();
 }
 
-void TReplyForm::Going() {
-    Engine.Smtp.Abort();
-    // The window is on its way out: the next compose window is a new one.
-    if (ReplyForm == this) ReplyForm = nullptr;
-}
-
 void OpenReplyForm(QWidget* owner, const std::string& defaultAccount, std::function<bool()> ensureConnection,
                    const TReplyFill* fill) {
     if (!ReplyForm) new TReplyForm(owner, defaultAccount, std::move(ensureConnection));
-    else if (ReplyForm->isVisible() && !fill) ReplyForm->Button6Click();
+    else if (ReplyForm->Sending()) {
+        // A send waits: the window keeps the message it sends, and is only brought forward.
+        ReplyForm->show();
+        ReplyForm->raise();
+        return;
+    } else if (ReplyForm->isVisible() && !fill) {
+        ReplyForm->Button6Click();
+    }
     if (fill) {
         // An answer fills the fields and adds its lines below the text the window holds; its
         // attachments stay.

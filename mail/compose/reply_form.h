@@ -46,15 +46,14 @@ public:
     // Removes the selected attachments (the Delete key).
     void RemoveSelectedAttachments();
     void ArrangeAttachmentList();
+    // A send waits for its server ("Odeslat" and "Nová zpráva" are refused meanwhile).
+    bool Sending() const { return sending_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Ends the SMTP command that waits: the window is closing.
-    void Going();
-
     std::function<bool()> ensureConnection_;
     bool sending_ = false;  // Button1Click runs
 };
@@ -62,7 +61,8 @@ private:
 extern TReplyForm* ReplyForm;
 
 // Opens the compose window (owned by `owner` when it has to be made): without `fill`, a
-// visible one is cleared for a new message, a hidden one shown. With `fill` (an answer),
+// visible one is cleared for a new message, a hidden one shown. While its send waits, the
+// window is only shown: neither cleared nor filled. With `fill` (an answer),
 // sender, recipient and subject are set from it and its lines appended to the text, which
 // is not emptied first; the attachments stay.
 struct TReplyFill {

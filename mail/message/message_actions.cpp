@@ -155,9 +155,17 @@ int TMessageActions::NumberNow(const TListedMessage& message) {
     if (!message.UniqueId.empty()) {
         Pop3.MsgNum = 0;
         if (Pop3.Uidl()) {
-            for (const auto& [number, id] : Pop3.UniqueIds())
-                if (id == message.UniqueId) return number;
-            return 0;
+            // An id the server gives to more than one message identifies none of them: then
+            // only the listed number is taken, and only while it carries the id.
+            int found = 0, carriers = 0;
+            bool listedCarries = false;
+            for (const auto& [number, id] : Pop3.UniqueIds()) {
+                if (id != message.UniqueId) continue;
+                if (carriers++ == 0) found = number;
+                if (number == message.MessageNumber) listedCarries = true;
+            }
+            if (carriers > 1) return listedCarries ? message.MessageNumber : 0;
+            return found;
         }
         if (!Pop3.Connected()) return 0;
     }

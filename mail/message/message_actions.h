@@ -7,7 +7,9 @@
 // A deletion deletes exactly the listed message: where the listing recorded the server's
 // unique id (UIDL), the message is found by it at whatever number it has now; otherwise the
 // message at the listed number must have the listed From, Subject and Date. When the listed
-// message is gone, or another one stands at its number, nothing is deleted. The header and
+// message is gone, or another one stands at its number, nothing is deleted. An id the server
+// gives to several messages (POP3 forbids it) identifies none: the listed number is used only
+// while it carries the id, otherwise the message counts as gone. The header and
 // content views and the attachment save find a message with an id the same way, and say so
 // when it is gone rather than show another; one without an id is fetched by its number.
 // Qt-free: windows are reached through the decoding's interfaces and the callbacks below.

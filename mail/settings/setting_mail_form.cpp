@@ -1,6 +1,7 @@
 #include "mail/settings/setting_mail_form.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -306,8 +307,13 @@ void TSettingMailForm::BuildControls() {
     top->addLayout(bottom);
     resize(440, 430);
 
+    // Every button's handler may wait in a box, a file dialog or a test: the window is held
+    // meanwhile, and a close of it or its owner is carried out after the handler.
     auto on = [this](QPushButton* b, void (TSettingMailForm::*h)()) {
-        connect(b, &QPushButton::clicked, this, [this, h] { ReportErrors([this, h] { (this->*h)(); }); });
+        connect(b, &QPushButton::clicked, this, [this, h] {
+            TWindowWait wait(this);
+            ReportErrors([this, h] { (this->*h)(); });
+        });
     };
     on(Button2, &TSettingMailForm::Button2Click);
     on(Button3, &TSettingMailForm::Button3Click);
@@ -639,7 +645,7 @@ bool TSettingMailForm::DialupPrompt() {
         TRasConnection* item = nullptr;
         for (int i = 0; i < connections_->Count(); ++i)
             if (connections_->Items(i)->EntryName() == entry) item = connections_->Items(i);
-        if (!item || item->RasHandle == 0 || item->State == 8192) break;
+        if (!item || item->RasHandle == 0 || item->State == 8192 || ProgramEnding()) break;
         QCoreApplication::processEvents();
         QThread::msleep(20);
     }
@@ -652,17 +658,24 @@ void TSettingMailForm::ShowConnectFailure(const std::string& host, const std::st
                MsgIcon::Warning, MsgButtons::OK);
 }
 
-void TSettingMailForm::Going() {
+void TSettingMailForm::EndTest() {
     Pop3->Abort();
     Smtp->Abort();
-    // The window is on its way out: the next one opened is a new one.
-    if (SettingMailForm == this) SettingMailForm = nullptr;
+}
+
+void TSettingMailForm::closeEvent(QCloseEvent* event) {
+    if (TWindowWait::PutOffClose(this, event)) {
+        // The window is on its way out: the next one opened is a new one.
+        if (SettingMailForm == this) SettingMailForm = nullptr;
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TSettingMailForm::Button14Click() {
-    // The window outlives the test: closing it or its owner ends the test at once (nothing is
-    // reported), and the window goes after it.
-    TWindowWait wait(this, [this] { Going(); });
+    // Closing the window or its owner ends the test at once (nothing is reported); the close
+    // is carried out after it.
+    TWindowWait wait(this, [this] { EndTest(); });
     if (!DialupPrompt() || wait.Going()) return;
     AnimatePop->setText(QString::fromUtf8("Probíhá test…"));
     struct TStop {
@@ -683,7 +696,7 @@ void TSettingMailForm::Button14Click() {
 }
 
 void TSettingMailForm::Button18Click() {
-    TWindowWait wait(this, [this] { Going(); });
+    TWindowWait wait(this, [this] { EndTest(); });
     if (!DialupPrompt() || wait.Going()) return;
     AnimateSmtp->setText(QString::fromUtf8("Probíhá test…"));
     struct TStop {

@@ -97,6 +97,10 @@ public:
     // The port the servers are reached on ("pop3" and "smtp" unless changed; tests).
     void SetPorts(const std::string& pop3, const std::string& smtp);
 
+protected:
+    // Closed while a test waits: hidden now, closed once the test has returned.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void BuildControls();
     void FormCreate();
@@ -104,8 +108,8 @@ private:
     void BrowseProgram(QLineEdit* edit);
     bool PickSound(std::string& file);
     void ShowConnectFailure(const std::string& host, const std::string& error);
-    // Ends the test that waits: the window is closing.
-    void Going();
+    // Ends the test that waits: the window or its owner is closing.
+    void EndTest();
 
     TSettingMail* settings_;
     TRasConnectionsList* connections_;

@@ -28,6 +28,7 @@
 #include "platform/base/prompts.h"
 #include "platform/base/timer.h"
 #include "platform/mail/transport.h"
+#include "platform/qt/window_wait.h"
 
 namespace zuv {
 
@@ -140,6 +141,9 @@ TMailForm::TMailForm(QWidget* owner, TRasConnectionsList* connections, TSettingM
 }
 
 TMailForm::~TMailForm() {
+    // Freed with its owner at the program's end: nothing is closed any more.
+    TWindowWait::KeepOpen(this);
+    netHold_.reset();
     Watcher.View = nullptr;
     actions_.reset();
     Watcher.Timer.SetEnabled(false);
@@ -341,13 +345,16 @@ void TMailForm::ShowWatcher() {
     raise();
 }
 
-void TMailForm::NetworkIdle() {
-    // A window closed while the operation waited goes now.
-    if (Watcher.Closed) {
+void TMailForm::NetworkTaken() {
+    // The window is held while the operation waits. Closed meanwhile, it hides and the
+    // operation runs on to its end without a word; the close is carried out after it.
+    netHold_ = std::make_unique<TWindowWait>(this, [this] {
+        Watcher.Closed = true;
         Watcher.Timer.SetEnabled(false);
-        deleteLater();
-    }
+    });
 }
+
+void TMailForm::NetworkIdle() { netHold_.reset(); }
 
 void TMailForm::BuildTrayMenu() {
     PM->clear();
@@ -391,6 +398,8 @@ void TMailForm::BuildTrayMenu() {
 void TMailForm::Zkontrolovat1Click() { Watcher.Zkontrolovat1Click(); }
 
 void TMailForm::EmailKlientClick() {
+    // A missing command is said in a box, which waits.
+    TWindowWait wait(this);
     Watcher.RunCommand(Watcher.Settings().EmailClient);
     Watcher.SetTrayIcon(siOld);
 }
@@ -410,7 +419,12 @@ void TMailForm::KonecClick() { close(); }
 
 void TMailForm::ZavritClick() {
     // A session in use by a waiting operation is left to it: that operation ends it.
-    if (Watcher.ActiveCount() > 0 && !Watcher.NetworkBusy()) Watcher.Pop3.Quit();
+    if (Watcher.ActiveCount() > 0 && !Watcher.NetworkBusy()) {
+        TWindowWait wait(this);
+        Watcher.Pop3.Quit();
+        // Closed while QUIT waited: that close follows the wait.
+        if (wait.Going()) return;
+    }
     close();
 }
 
@@ -433,8 +447,8 @@ void TMailForm::ObnovitClick() {
 }
 
 void TMailForm::OpenFromDesk() {
-    if (Watcher.Closed) {
-        // Closed while an operation waited, and opened again before it returned: the window
+    if (TWindowWait::KeepOpen(this) || Watcher.Closed) {
+        // Closed while a wait ran in it, and opened again before the wait returned: the window
         // stays, with its timer running as a newly opened watcher's does.
         Watcher.Closed = false;
         Watcher.SetTimerEnabled(Watcher.ActiveCount() > 0);
@@ -534,6 +548,7 @@ void TMailForm::Zobrazitzhlavzprvy1Click() {
         }
     }
     // The view has ended and the client is free: a check may run while the error box waits.
+    TWindowWait wait(this);
     Actions().Report(result);
 }
 
@@ -574,6 +589,7 @@ void TMailForm::Zobrazitobsahzprvy1Click() {
         }
     }
     // The view has ended and the client is free: a check may run while the error box waits.
+    TWindowWait wait(this);
     Actions().Report(result);
 }
 
@@ -653,13 +669,8 @@ void TMailForm::RemoveTrayLinks() { Watcher.RemoveAddressItems(); }
 
 void TMailForm::closeEvent(QCloseEvent* event) {
     Watcher.SetTimerEnabled(false);
-    if (Watcher.NetworkBusy()) {
-        // Freed once the waiting operation has returned (NetworkIdle).
-        Watcher.Closed = true;
-        hide();
-        event->ignore();
-        return;
-    }
+    // Closed while a wait runs in it or in a window it owns: hidden now, closed after the wait.
+    if (TWindowWait::PutOffClose(this, event)) return;
     Watcher.PreviousKeys.clear();
     Watcher.MessageLines.clear();
     Watcher.WatchedAddresses.clear();

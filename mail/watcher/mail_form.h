@@ -30,6 +30,7 @@ namespace zuv {
 
 class TTryIcon;
 class TMailForm;
+class TWindowWait;
 class TMessageActions;
 enum class TActionResult;
 
@@ -124,6 +125,7 @@ public:
     void TrayIconChanged() override;
     void TrayHintChanged() override;
     void ShowWatcher() override;
+    void NetworkTaken() override;
     void NetworkIdle() override;
 
 protected:
@@ -139,6 +141,7 @@ private:
     TSettingMail* settings_;
     TRasConnectionsList* connections_;
     std::unique_ptr<TMessageActions> actions_;
+    std::unique_ptr<TWindowWait> netHold_;  // while an operation holds the POP3 client
     bool rowsDirty_ = false;
     bool refreshQueued_ = false;
     QElapsedTimer lastFill_;                  // since the list was last filled

@@ -124,6 +124,7 @@ bool TMailWatcher::BeginNetworkUse() {
     }
     if (aborted_) return false;
     busy_ = true;
+    if (View) View->NetworkTaken();
     return true;
 }
 
@@ -325,11 +326,13 @@ void TMailWatcher::Zkontrolovat1Click() {
         SetStatus("Probíhá odhlašování");
         Pop3.Quit();
         // The accounts as the check found them: the mail settings window may store or remove
-        // accounts in the chooser while the check waits; they are checked from the next check on.
+        // accounts in the chooser while the check waits. One stored meanwhile is checked from
+        // the next check on; one removed before its turn is not checked.
         std::vector<std::string> accounts;
         for (size_t i = 1; i < Servers.size(); ++i) accounts.push_back(Servers[i].AccountName);
         for (const std::string& account : accounts) {
             if (ActiveCount() == 0 || aborted_) break;
+            if (!AccountEntry(account)) continue;
             CheckAccount(account, totalCount, totalSize, summary);
         }
         checkedAccount_.clear();

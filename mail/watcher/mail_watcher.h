@@ -89,6 +89,8 @@ public:
     virtual void TrayHintChanged() {}
     // GetHeaders: the window comes back (taskbar button too).
     virtual void ShowWatcher() {}
+    // An operation has taken the POP3 client, and waits on it.
+    virtual void NetworkTaken() {}
     // The operation that held the POP3 client has returned.
     virtual void NetworkIdle() {}
 };
@@ -119,7 +121,8 @@ public:
     std::string TrayHint;
     int TrayIcon = siOld;
     bool EmailClientEnabled = false;
-    // The window was closed while an operation waited: what is left of it touches no window.
+    // The window was closed while an operation waited: what is left of it touches no window,
+    // and the window's close is carried out once it has returned.
     bool Closed = false;
 
     // Answer handling (shared with the message actions of the window).

@@ -31,6 +31,7 @@
 #include "platform/mail/codec.h"
 #include "platform/base/prompts.h"
 #include "platform/base/timer.h"
+#include "platform/qt/window_wait.h"
 
 namespace zuv {
 
@@ -204,7 +205,11 @@ TShowMessageForm::TShowMessageForm(QWidget* owner, TMessageActions* actions)
     buttons->addWidget(Button1);
     top->addLayout(buttons);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { ReportErrors([this] { Button2Click(); }); });
+    // Saving waits in its dialogs and boxes: the window is held meanwhile (TWindowWait).
+    connect(Button2, &QPushButton::clicked, this, [this] {
+        TWindowWait wait(this);
+        ReportErrors([this] { Button2Click(); });
+    });
     connect(Button3, &QPushButton::clicked, this, [this] { ReportErrors([this] { Button3Click(); }); });
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
 
@@ -244,12 +249,8 @@ void TShowMessageForm::resizeEvent(QResizeEvent* event) {
 void TShowMessageForm::Button1Click() { close(); }
 
 void TShowMessageForm::closeEvent(QCloseEvent* event) {
-    if (saving_) {
-        closeAfterSave_ = true;
-        hide();
-        event->ignore();
-        return;
-    }
+    // Closed while the attachment save waits: hidden now, closed once the save has returned.
+    if (TWindowWait::PutOffClose(this, event)) return;
     QWidget::closeEvent(event);
 }
 
@@ -328,16 +329,15 @@ void TShowMessageForm::Button2Click() {
         // The save holds the watcher's POP3 client as the views do: a check asked for while it
         // waits is refused, and the list stays. The client is let go before an error is shown.
         if (actions_->TakeClient && !actions_->TakeClient()) return;
-        // A window closed while the save waits is freed once the save has returned.
-        saving_ = true;
         struct TRelease {
-            TShowMessageForm* f;
+            TMessageActions* a;
             ~TRelease() {
-                f->saving_ = false;
-                if (f->closeAfterSave_) f->close();
-                if (f->actions_->ReleaseClient) f->actions_->ReleaseClient();
+                if (a->ReleaseClient) a->ReleaseClient();
             }
-        } release{this};
+        } release{actions_};
+        // A window closed while the save waits is closed once the save has returned, before
+        // the client is let go. The save runs on: it writes what the user asked for.
+        TWindowWait wait(this);
         std::vector<int> declined;
         struct TRestore {
             TShowMessageForm* f;
@@ -486,7 +486,11 @@ void TShowMessageForm::RenderHtml(const std::vector<std::string>& htmlLines) {
             QLabel* label;
             if (item.Link) {
                 const std::string target = item.LinkTarget;
-                label = new TLinkLabel(canvas_, [this, target] { ReportErrors([this, target] { LinkClick(target); }); });
+                label = new TLinkLabel(canvas_, [this, target] {
+                    // The link's questions wait: the window is held meanwhile.
+                    TWindowWait wait(this);
+                    ReportErrors([this, target] { LinkClick(target); });
+                });
                 label->setCursor(Qt::PointingHandCursor);
                 label->setToolTip(Q(target));
             } else {

@@ -96,7 +96,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    // Closed while an attachment save waits: hidden now, freed once the save has returned.
+    // Closed while an attachment save waits: hidden now, closed once the save has returned.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -110,8 +110,6 @@ private:
     int64_t progressMaximum_ = 0;
     int saveType_ = 1;            // the save dialog's file type, kept between saves
     bool saveRichText_ = false;   // the page "Text" is saved as rich text
-    bool saving_ = false;         // an attachment save waits on the server
-    bool closeAfterSave_ = false;
 };
 
 class TShowHeaderForm : public QWidget, public THeaderView {

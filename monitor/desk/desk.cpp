@@ -14,6 +14,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
+#include "platform/qt/window_wait.h"
 
 namespace zuv {
 
@@ -206,10 +207,10 @@ void TDesk::closeEvent(QCloseEvent* event) {
         HandleApplicationException();
     }
     event->accept();
-    // Closing the main window ends the program, also while a mail check waits inside this
-    // close: the check ends at once, so that the event loop can return.
-    MailWatcherProgramEnds();
-    QApplication::quit();
+    // Closing the main window ends the program, whatever waits inside this close: no box shows
+    // any more, every mail client that waits ends at once, and the event loop is left through
+    // a path that no busy window can call off.
+    EndProgram(0, [this] { MailWatcherProgramEnds(); });
 }
 
 void TDesk::changeEvent(QEvent* event) {

@@ -313,13 +313,39 @@ TPromptService& Prompts() {
 
 void SetPromptService(std::shared_ptr<TPromptService> service) { ServiceSlot() = std::move(service); }
 
+namespace {
+
+bool g_programEnding = false;
+
+// The answer of a box the ending program does not show: the choice that does nothing.
+MsgResult Withdrawn(const std::string& caption, const std::string& text, MsgButtons buttons) {
+    Journal().write("BOXSKIPPED", {caption, text});
+    const std::vector<MsgResult> offered = MsgButtonsOf(buttons);
+    for (MsgResult r : {MsgResult::Cancel, MsgResult::No, MsgResult::Abort})
+        if (std::find(offered.begin(), offered.end(), r) != offered.end()) return r;
+    return MsgResult::OK;
+}
+
+}  // namespace
+
+void SetProgramEnding(bool ending) { g_programEnding = ending; }
+bool ProgramEnding() { return g_programEnding; }
+
 MsgResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                      MsgButtons buttons, MsgResult defaultButton) {
-    return Prompts().messageBox(MsgBoxRequest{caption, text, icon, buttons, defaultButton});
+    if (ProgramEnding()) return Withdrawn(caption, text, buttons);
+    const MsgResult answer = Prompts().messageBox(MsgBoxRequest{caption, text, icon, buttons, defaultButton});
+    // Answered after the program began to end: the answer no longer counts.
+    return ProgramEnding() ? Withdrawn(caption, text, buttons) : answer;
 }
 
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value, bool password) {
-    return Prompts().inputBox(InputRequest{caption, prompt, value, password}, value);
+    if (ProgramEnding()) return false;
+    std::string typed = value;
+    const bool ok = Prompts().inputBox(InputRequest{caption, prompt, value, password}, typed);
+    if (!ok || ProgramEnding()) return false;
+    value = typed;
+    return true;
 }
 
 std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& initial) {

@@ -137,6 +137,13 @@ private:
 };
 TJournal& Journal();
 
+// The program is ending (its main window closed for good): the shorthands below show no box
+// any more. A box asked for then, or one still open when the program began to end, gives the
+// choice that does nothing (Cancel, else No, else Abort, else OK) and is journalled as
+// BOXSKIPPED<TAB>caption<TAB>text; an input box gives Cancel.
+void SetProgramEnding(bool ending);
+bool ProgramEnding();
+
 // Shorthands over Prompts().
 MsgResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                      MsgButtons buttons, MsgResult defaultButton = MsgResult::None);

@@ -83,7 +83,8 @@ void TTerminalPrompts::print(const std::string& text) const {
 std::optional<std::string> TTerminalPrompts::readLine(Wait& wait, bool secret) {
     TNoEcho noEcho(in_, secret);
     for (;;) {
-        if (wait.answer) return std::nullopt;
+        // The program is ending: the box waits no more (its event loop would not run again).
+        if (wait.answer || ProgramEnding()) return std::nullopt;
         if (const size_t end = buffer_.find('\n'); end != std::string::npos) {
             std::string line = buffer_.substr(0, end);
             buffer_.erase(0, end + 1);

@@ -1,48 +1,97 @@
 #include "platform/qt/window_wait.h"
 
-#include <QEvent>
-#include <QPointer>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QWidget>
+#include <algorithm>
 #include <vector>
+
+#include "platform/base/prompts.h"
 
 namespace zuv {
 
-// Watches the window and its owners for their deferred free (a closed window with
-// WA_DeleteOnClose, deleteLater) and keeps it back.
-class TWindowWait::THold : public QObject {
-public:
-    explicit THold(std::function<void()> endWait) : endWait_(std::move(endWait)) {}
+namespace {
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::DeferredDelete) return false;
-        held_.emplace_back(watched);
-        if (!going_) {
-            going_ = true;
-            if (endWait_) endWait_();
-        }
-        return true;
-    }
+// The waits running, innermost last, and the windows whose close waits for them.
+std::vector<TWindowWait*>& Waits() {
+    static std::vector<TWindowWait*> waits;
+    return waits;
+}
+std::vector<QPointer<QWidget>>& PutOff() {
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
 
-    bool going_ = false;
-    std::vector<QPointer<QObject>> held_;
+// Whether `window` is `owner` or a window `owner` owns (at any depth).
+bool Within(const QWidget* window, const QWidget* owner) {
+    for (const QWidget* w = window; w; w = w->parentWidget())
+        if (w == owner) return true;
+    return false;
+}
 
-private:
-    std::function<void()> endWait_;
-};
+}  // namespace
 
 TWindowWait::TWindowWait(QWidget* window, std::function<void()> endWait)
-    : hold_(std::make_unique<THold>(std::move(endWait))) {
-    for (QWidget* w = window; w; w = w->parentWidget()) w->installEventFilter(hold_.get());
+    : window_(window), endWait_(std::move(endWait)) {
+    Waits().push_back(this);
 }
 
 TWindowWait::~TWindowWait() {
-    const std::vector<QPointer<QObject>> held = std::move(hold_->held_);
-    hold_.reset();
-    // Asked for again, the frees run from the event loop, after the code that waited returned.
-    for (const QPointer<QObject>& o : held)
-        if (o) o->deleteLater();
+    std::erase(Waits(), this);
+    // The closes no wait holds any more are carried out; a close may start a wait of its own,
+    // so the list is looked at anew after each.
+    for (bool again = true; again;) {
+        again = false;
+        std::vector<QPointer<QWidget>>& putOff = PutOff();
+        std::erase_if(putOff, [](const QPointer<QWidget>& w) { return w.isNull(); });
+        for (auto it = putOff.begin(); it != putOff.end(); ++it) {
+            QWidget* w = *it;
+            const bool held = std::any_of(Waits().begin(), Waits().end(),
+                                          [w](const TWindowWait* t) { return t->window_ && Within(t->window_, w); });
+            if (held) continue;
+            putOff.erase(it);
+            w->close();
+            again = true;
+            break;
+        }
+    }
 }
 
-bool TWindowWait::Going() const { return hold_->going_; }
+bool TWindowWait::Going() const { return window_.isNull() || ended_ || ProgramEnding(); }
+
+bool TWindowWait::PutOffClose(QWidget* window, QCloseEvent* event) {
+    std::vector<TWindowWait*> inside;
+    for (TWindowWait* t : Waits())
+        if (t->window_ && Within(t->window_, window)) inside.push_back(t);
+    if (inside.empty()) return false;
+    event->ignore();
+    if (std::find(PutOff().begin(), PutOff().end(), window) == PutOff().end()) PutOff().emplace_back(window);
+    window->hide();
+    for (TWindowWait* t : inside) {
+        // A wait that returned inside another's end is not touched.
+        if (t->ended_ || std::find(Waits().begin(), Waits().end(), t) == Waits().end()) continue;
+        t->ended_ = true;
+        if (t->endWait_) t->endWait_();
+    }
+    return true;
+}
+
+bool TWindowWait::KeepOpen(QWidget* window) {
+    const auto it = std::find(PutOff().begin(), PutOff().end(), window);
+    if (it == PutOff().end()) return false;
+    PutOff().erase(it);
+    return true;
+}
+
+void EndProgram(int code, const std::function<void()>& endWaits) {
+    SetProgramEnding(true);
+    if (endWaits) endWaits();
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() != Qt::Desktop) windows.emplace_back(w);
+    for (const QPointer<QWidget>& w : windows)
+        if (w && w->isVisible()) w->close();
+    QCoreApplication::exit(code);
+}
 
 }  // namespace zuv

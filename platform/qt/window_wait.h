@@ -1,28 +1,69 @@
 #pragma once
-// A window whose client waits for its server runs the event loop meanwhile, so the window, or
-// a window that owns it, may be closed inside the wait. While a TWindowWait lives, neither the
-// window nor any window that owns it is freed: a free asked for meanwhile calls `endWait`
-// once (which ends the wait at once) and is carried out when the TWindowWait ends.
+// The one way a window waits. A box, a sound or a mail command waits with the event loop
+// running, so the user may close the window (or a window that owns it) inside the wait. Every
+// window that waits holds itself with a TWindowWait for the wait, and its closeEvent starts
+// with PutOffClose:
+//
+//   void TMyForm::closeEvent(QCloseEvent* e) {
+//       if (TWindowWait::PutOffClose(this, e)) return;  // hidden now, closed after the wait
+//       ...                                             // the close as usual
+//   }
+//   void TMyForm::SendClick() {
+//       TWindowWait wait(this, [this] { client.Abort(); });  // how a close ends the wait
+//       client.Send();                                       // waits
+//       if (wait.Going()) return;  // the one check after a wait: closed meanwhile, or the end
+//       ...
+//   }
+//
+// While a wait holds a window, a close of that window or of a window that owns it is ignored:
+// the closed window hides, each wait inside it is ended once (its `endWait`), and the close is
+// carried out (a plain close(), so WA_DeleteOnClose frees the window as usual) once no wait
+// holds the window or a window it owns. Nothing is freed under a wait, and nothing is kept
+// from Qt's own freeing.
+//
+// The windows that wait: the mail watcher (while an operation holds its POP3 client, and
+// around a view's error box), the message window (its attachment save), the compose window
+// (send, cancel, the QUIT of its close) and the mail settings window (its server tests).
+#include <QPointer>
 #include <functional>
-#include <memory>
 
+class QCloseEvent;
 class QWidget;
 
 namespace zuv {
 
 class TWindowWait {
 public:
-    TWindowWait(QWidget* window, std::function<void()> endWait);
+    // `endWait` ends the wait at once when the window or an owner is closed (empty: the wait
+    // runs on, and the code after it only checks Going()).
+    explicit TWindowWait(QWidget* window, std::function<void()> endWait = {});
+    // Carries out the closes put off for this wait.
     ~TWindowWait();
     TWindowWait(const TWindowWait&) = delete;
     TWindowWait& operator=(const TWindowWait&) = delete;
 
-    // A free was held: the window goes after the wait, and the code that waited reports nothing.
+    // The window is on its way out: freed, closed during the wait (the close follows it), or
+    // the program ends. The code that waited then reports nothing and goes no further.
     bool Going() const;
 
+    // For the start of a closeEvent: true, with the event ignored, the window hidden and the
+    // waits inside it ended, when a wait holds the window or a window it owns.
+    static bool PutOffClose(QWidget* window, QCloseEvent* event);
+    // The window is opened again before its put-off close was carried out: the close is
+    // dropped. True when there was one.
+    static bool KeepOpen(QWidget* window);
+
 private:
-    class THold;
-    std::unique_ptr<THold> hold_;
+    QPointer<QWidget> window_;
+    std::function<void()> endWait_;
+    bool ended_ = false;
 };
+
+// Ends the program, whatever waits: no box shows from now on (ProgramEnding), `endWaits` ends
+// every client that waits, each visible window is asked to close as QApplication::quit() asks
+// them, and the event loop is left with `code` through QCoreApplication::exit(), which no
+// window can call off (quit() is called off by a window that ignores its close, as a busy one
+// does). The waits on the stack return at once and the main event loop ends after them.
+void EndProgram(int code, const std::function<void()>& endWaits);
 
 }  // namespace zuv

@@ -56,6 +56,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         zuv::TTryIcon::SetTrayAvailableForTesting(std::nullopt);
         zuv::SetApplicationErrorHandler(nullptr);
+        zuv::SetProgramEnding(false);
         zuv::SetPromptService(nullptr);
         zuv::Journal().setCapture(false);
         zuv::Journal().clear();
@@ -78,6 +79,8 @@ protected:
     }
     // Starts the program's two windows with this "Zuv.ini" (no tariff: impulses cost 0).
     void Start(const std::string& ini = "[Setting]\r\nOneTarif=0\r\n") {
+        // A program started anew is not ending, whatever the last one in this process did.
+        zuv::SetProgramEnding(false);
         WriteFile(program / "Zuv.ini", ini);
         desk = std::make_unique<zuv::TDesk>();
         bar = std::make_unique<zuv::TConnectionsForm>();

@@ -127,4 +127,9 @@ int ListenOnLoopback(std::string& port) {
     return fd;
 }
 
+SilentServer::SilentServer() : fd_(ListenOnLoopback(port_)) {}
+SilentServer::~SilentServer() {
+    if (fd_ >= 0) close(fd_);
+}
+
 }  // namespace zuvtest

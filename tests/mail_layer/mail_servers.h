@@ -38,4 +38,18 @@ std::string UniqueName();
 // A listening TCP socket on a free loopback port (in `port`); -1 when none could be made.
 int ListenOnLoopback(std::string& port);
 
+// A loopback socket that takes connections and never says a word.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    const std::string& Port() const { return port_; }
+
+private:
+    std::string port_;
+    int fd_;
+};
+
 }  // namespace zuvtest

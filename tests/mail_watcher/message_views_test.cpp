@@ -447,5 +447,77 @@ TEST_F(AttachmentSave, WindowClosedWhileTheSaveWaitsIsFreedAfterIt) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// A server that breaks POP3 and lists one id twice: "tri" (3, "u3"), "dva" (2, "same"), "jedna"
+// (1, "same"). An id given to several messages identifies none: an action on "dva" takes its
+// listed number only while that number carries the id, and otherwise does nothing and says so.
+class RepeatedIds : public MessageViewsTest {
+protected:
+    void SetUp() override {
+        MessageViewsTest::SetUp();
+        if (HasFatalFailure()) return;
+        NextSession(kPop3LoggedIn + "+OK 3 600\r\n" + kListedIds + Pop3TopAnswer("tri") + Pop3TopAnswer("dva") +
+                    Pop3TopAnswer("jedna") + "+OK 3 600\r\n+OK bye\r\n");
+        QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
+        form->Refresh();
+        ASSERT_EQ(form->ListView1->topLevelItemCount(), 3);
+        ASSERT_EQ(form->Watcher.Rows[1].Subject, "dva");
+        ASSERT_EQ(form->Watcher.Rows[1].Item->MessageNumber, 2);
+        ASSERT_EQ(form->Watcher.Rows[1].Item->UniqueId, "same");
+        Journal().clear();
+    }
+    static inline const std::string kListedIds = "+OK\r\n1 same\r\n2 same\r\n3 u3\r\n.\r\n";
+};
+
+struct RepeatedId {
+    const char* name;
+    bool deletion;         // else the header view
+    std::string uidl;      // the server's ids now
+    std::string answers;   // its answers after UIDL
+    std::string commands;  // what the action sends after UIDL
+    std::string box;       // the box that says nothing was done, if any
+};
+
+void PrintTo(const RepeatedId& c, std::ostream* out) { *out << c.name; }
+
+class ActionsOnARepeatedId : public RepeatedIds, public ::testing::WithParamInterface<RepeatedId> {};
+
+TEST_P(ActionsOnARepeatedId, TakeTheListedNumberOnlyWhileItCarriesTheId) {
+    const RepeatedId& c = GetParam();
+    NextSession(kPop3LoggedIn + c.uidl + c.answers + "+OK bye\r\n");
+    // A deletion's check lists an empty mailbox.
+    script->later.push_back(kPop3LoggedIn + "+OK 0 0\r\n+OK 0 0\r\n+OK bye\r\n");
+    if (c.deletion) {
+        prompts->addAnswer("Opravdu chcete smazat", "Yes");
+        ClickRow(1);
+        Action("Smazat zprávu")->trigger();
+    } else {
+        ShowHeaderOf(1);
+    }
+    const std::string expected = "USER jan\r\nPASS tajne\r\nUIDL\r\n" + c.commands + "QUIT\r\n";
+    EXPECT_EQ(Sent().substr(0, expected.size()), expected);
+    const std::vector<std::string> boxes = Lines("BOX");
+    EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(), [&c](const std::string& l) { return l.find("\t" + c.box + "\t") != std::string::npos; }),
+              c.box.empty() ? 0 : 1);
+    EXPECT_EQ(Sent().find("DELE 1"), std::string::npos) << Sent();
+    EXPECT_EQ(Sent().find("TOP 1"), std::string::npos) << Sent();
+    if (!c.deletion) {
+        ASSERT_NE(ShowHeaderForm, nullptr);
+        EXPECT_EQ(ShowHeaderForm->RichEdit->toPlainText().contains("Subject: dva"), c.box.empty());
+    }
+}
+
+const std::string kStillRepeated = "+OK\r\n1 same\r\n2 same\r\n3 u3\r\n.\r\n";
+const std::string kNumberLost = "+OK\r\n1 same\r\n2 u9\r\n3 same\r\n.\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, ActionsOnARepeatedId,
+    ::testing::Values(
+        RepeatedId{"header view at the listed number", false, kStillRepeated, Pop3TopAnswer("dva"), "TOP 2 0\r\n", ""},
+        RepeatedId{"deletion at the listed number", true, kStillRepeated, "+OK deleted\r\n", "DELE 2\r\n", ""},
+        RepeatedId{"header view when the number lost the id", false, kNumberLost, "", "",
+                   "Zpráva se již na serveru nenachází!"},
+        RepeatedId{"deletion when the number lost the id", true, kNumberLost, "", "", "Zprávu se nepodařilo smazat!"}),
+    NameOfParam());
+
 }  // namespace
 }  // namespace zuvtest

@@ -4,21 +4,27 @@
 // under a check, the watcher closed while a deletion waits, the watcher closed and opened again
 // during a check, and a check falling due while a failed view shows its error box.
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <utility>
+
 #include "mail/accounts/accounts.h"
+#include "mail/compose/reply_form.h"
 #include "mail/settings/setting_mail_form.h"
 #include "mail/watcher/mail_form.h"
 #include "mail/watcher/mail_notice.h"
 #include "monitor/desk/desk_windows.h"
 #include "platform/mail/transport.h"
 #include "tests/bar/desk_fixture.h"
+#include "tests/mail_layer/mail_servers.h"
 #include "tests/mail_layer/scripted_transport.h"
 
 using namespace zuv;
@@ -29,14 +35,14 @@ namespace {
 // The answer to the UIDL that follows a STAT counting messages: a server without the command.
 const std::string kNoUidl = "-ERR UIDL not supported\r\n";
 
-// Scripted prompts that, before answering a box whose caption is `lateCaption`, let the program
-// run on (`meanwhile`), as a box the user answers late does.
+// Scripted prompts that, before answering the first box whose caption is `lateCaption`, let the
+// program run on (`meanwhile`), as a box the user answers late does.
 class LatePrompts : public TScriptedPrompts {
 public:
     std::string lateCaption;
     std::function<void()> meanwhile;
     MsgResult messageBox(const MsgBoxRequest& r) override {
-        if (r.caption == lateCaption && meanwhile) meanwhile();
+        if (r.caption == lateCaption && meanwhile) std::exchange(meanwhile, nullptr)();
         return TScriptedPrompts::messageBox(r);
     }
 };
@@ -194,8 +200,14 @@ TEST_P(AccountsChangedDuringACheck, EveryAccountIsCheckedOnceAndCountedToItself)
     OpenWatcher(c.accounts);
     int total = 0;
     std::vector<std::pair<std::string, std::string>> rows;  // the rows listed: server and subject
+    std::vector<std::string> users;                         // the log-ins of the check
+    bool waited = false;
     for (size_t i = 0; i < c.accounts.size(); ++i) {
         const std::string& a = c.accounts[i];
+        // An account removed before its turn is not checked.
+        if (waited && !c.store && a == c.changed) continue;
+        waited = waited || a == c.waiting;
+        users.push_back(Lower(a));
         const int count = static_cast<int>(i) + 1;
         total += count;
         for (int n = 0; n < count; ++n) rows.emplace_back(a, a);
@@ -224,11 +236,11 @@ TEST_P(AccountsChangedDuringACheck, EveryAccountIsCheckedOnceAndCountedToItself)
     Action("&Nastavení")->trigger();
     ASSERT_NE(SettingMailForm, nullptr);
     Mark();
+    const int opens = script->opens;
     QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
     EXPECT_TRUE(UserActed());
-    std::vector<std::string> users;
-    for (const std::string& a : c.accounts) users.push_back(Lower(a));
     EXPECT_EQ(LoggedIn(), users);
+    EXPECT_EQ(script->opens - opens, static_cast<int>(users.size()));
     std::vector<std::pair<std::string, std::string>> listed;
     for (const TMessageRow& r : form->Watcher.Rows) listed.emplace_back(r.Server, r.Subject);
     EXPECT_EQ(listed, rows);
@@ -262,7 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {{" Všechny", 3}, {"B", 1}, {"C", 0}, {"D", 2}}},
         AccountChange{"the waiting D removed", {"B", "D", "F"}, "D", false, "D", {{" Všechny", 6}, {"B", 1}, {"F", 3}}},
         AccountChange{"B removed while the later D waits", {"B", "D", "F"}, "D", false, "B",
-                      {{" Všechny", 6}, {"D", 2}, {"F", 3}}}),
+                      {{" Všechny", 6}, {"D", 2}, {"F", 3}}},
+        AccountChange{"F removed while the earlier D waits", {"B", "D", "F"}, "D", false, "F",
+                      {{" Všechny", 3}, {"B", 1}, {"D", 2}}}),
     NameOfParam());
 
 // ---- the watcher closed while the user's deletion waits ----------------------------------------------
@@ -334,6 +348,56 @@ TEST_F(UserDuringWaitsTest, WatcherReopenedDuringACheckKeepsCheckingOnItsTimer) 
     }
 }
 
+// ---- the watcher closed while its compose window's dial question is open -----------------------
+
+// Closed while the question of its compose window's send waits, and opened again before it is
+// answered, the watcher is the same window with its sender rules: the next check marks the
+// watched sender's message, and closed once more the window is freed.
+TEST_F(UserDuringWaitsTest, WatcherClosedAndReopenedDuringItsComposeWindowsQuestionKeepsItsRules) {
+    std::vector<std::string> rules = {"a@example.cz"};
+    OpenWatcher({});
+    TMailEntries().StorePop3Account({"Skript", "scripted", "skript", "tajne"});
+    TMailEntries().StoreSenderRule({"a@example.cz", "", "", "", false});
+    // The watcher opened anew, reading the account and its rule.
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    Settle();
+    OpenScriptedWatcher();
+    ASSERT_EQ(form->Watcher.WatchedAddresses, rules);
+    QPointer<TMailForm> watcher(form);
+    Drop("Připojení");
+    Poll();
+    Action("&Nová zpráva")->trigger();
+    ASSERT_NE(ReplyForm, nullptr);
+    QPointer<TReplyForm> compose = ReplyForm;
+    late->lateCaption = "Upozornění";
+    late->meanwhile = [this] {
+        QTest::mouseClick(form->Button3, Qt::LeftButton);  // "&Zavřít"
+        EXPECT_FALSE(form->isVisible());
+        OpenMailForm();
+    };
+    prompts->addAnswer("Není aktivní žádné připojení", "No");
+    compose->Button1->click();
+    Settle();
+    ASSERT_FALSE(watcher.isNull());
+    EXPECT_EQ(MailForm, watcher.data());
+    EXPECT_TRUE(watcher->isVisible());
+    EXPECT_EQ(watcher->Watcher.WatchedAddresses, rules);
+
+    SetState("Připojení", RASCS_Connected);
+    Poll();
+    script->later.push_back(CheckSession("Skript", 1).whole());
+    QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
+    ASSERT_EQ(form->Watcher.Rows.size(), 1u);
+    EXPECT_EQ(form->Watcher.Rows[0].Image, siSelect);
+
+    script->later.push_back("+OK ready\r\n+OK bye\r\n");
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(watcher.isNull());
+    EXPECT_EQ(MailForm, nullptr);
+    EXPECT_TRUE(compose.isNull());  // freed with its owner
+}
+
 // ---- a check falling due while a failed view shows its error box ------------------------------------
 
 struct FailedView {
@@ -375,6 +439,162 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailedView{"RETR refused", true, "+OK 1 400\r\n-ERR no such message\r\n+OK bye\r\n"},
                       FailedView{"TOP refused", false, "-ERR no such message\r\n+OK bye\r\n"}),
     NameOfParam());
+
+// ---- quitting while the watcher waits -----------------------------------------------------------
+
+// Counts idle turns of the event loop down to 0, then leaves it with -1: a quit that did not end
+// the loop shows as -1, not as a hang.
+void IdleTurns(int left) {
+    if (left == 0) QCoreApplication::exit(-1);
+    else QTimer::singleShot(0, [left] { IdleTurns(left - 1); });
+}
+
+// Runs the program's event loop as main() does, `start` fired from it as a click would be; the
+// loop's exit code.
+int RunEventLoop(std::function<void()> start) {
+    QTimer::singleShot(0, [start = std::move(start)] {
+        start();
+        IdleTurns(100);
+    });
+    return QCoreApplication::exec();
+}
+
+// A window that ignores its close and stays on the screen, as the docked bar does under a
+// window manager (giving its strip back, it shows itself again): Qt's quit() is called off by
+// it, the program's end is not.
+class StubbornWindow : public QWidget {
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+class QuittingWhileTheWatcherWaits : public UserDuringWaitsTest {
+protected:
+    // "Soubor > Konec" of the main window.
+    void Quit() { desk->findChild<QAction*>("mDone")->trigger(); }
+    // The boxes since the close question, which is the first of them.
+    std::vector<std::string> BoxesAfterTheQuestion() const {
+        std::vector<std::string> boxes = Lines("BOX");
+        const auto question = std::find_if(boxes.begin(), boxes.end(), [](const std::string& l) {
+            return l.find("Opravdu chcete skončit?") != std::string::npos;
+        });
+        EXPECT_NE(question, boxes.end());
+        return question == boxes.end() ? boxes : std::vector<std::string>(question + 1, boxes.end());
+    }
+};
+
+enum class TheWait { Check, Forward, Deletion };
+struct QuitCase {
+    const char* name;
+    TheWait wait;
+    std::vector<std::string> skipped;  // the boxes left out after the quit
+};
+
+void PrintTo(const QuitCase& c, std::ostream* out) { *out << c.name; }
+
+class QuittingDuringAWait : public QuittingWhileTheWatcherWaits, public ::testing::WithParamInterface<QuitCase> {};
+
+// "Soubor > Konec", answered Yes, while the shown watcher's POP3 client waits: on a check
+// started by "Zkontrolovat" (TOP unanswered), on a rule's forward inside a check (the SMTP
+// server silent), or on the user's deletion (DELE unanswered). The wait ends at once, the
+// program's event loop returns with 0, and no box shows after the question; the deletion's
+// failure box is left out.
+TEST_P(QuittingDuringAWait, TheProgramEnds) {
+    const QuitCase& c = GetParam();
+    SilentServer smtp;
+    ASSERT_FALSE(smtp.Port().empty());
+    WriteFile(platform / "services", "smtp " + smtp.Port() + "\n");
+    OpenWatcher({"Skript"});
+    if (c.wait == TheWait::Forward) {
+        TMailEntries().StoreSmtpAccount({"Odchozí", "127.0.0.1"});
+        desk->SettingMail.SmtpServer = "Odchozí";
+        TMailEntries().StoreSenderRule({"a@example.cz", "", "", "dal@example.net", true});
+    }
+    // The rules as a newly opened watcher reads them.
+    form->Watcher.WatchedAddresses = TMailEntries().SenderAddresses();
+    // The windows on the screen, as the user has them: the main window, the bar, the watcher
+    // and its mail settings window.
+    desk->show();
+    bar->show();
+    form->show();
+    Action("&Nastavení")->trigger();
+    ASSERT_NE(SettingMailForm, nullptr);
+    StubbornWindow stubborn;
+    stubborn.show();
+    std::function<void()> start;
+    auto quit = [this] {
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->Watcher.NetworkBusy());
+        Quit();
+    };
+    switch (c.wait) {
+    case TheWait::Check: {
+        const Session s = CheckSession("Skript", 1);
+        script->later.push_back(s.beforeTop);
+        WhileWaitingAfter("TOP 1 0\r\n", quit, s.rest);
+        start = [this] { Action("Zk&ontrolovat")->trigger(); };
+        break;
+    }
+    case TheWait::Forward:
+        script->later.push_back(kPop3LoggedIn + "+OK 1 100\r\n" + kNoUidl + Pop3TopAnswer("Ahoj") +
+                                "+OK message\r\nFrom: a@example.cz\r\nTo: ja@example.cz\r\nSubject: Ahoj\r\n\r\n"
+                                "Text.\r\n.\r\n");
+        // Once the message was fetched, the forward waits for the silent SMTP server.
+        WhileWaitingAfter("RETR 1\r\n", quit, "");
+        start = [this] { Action("Zk&ontrolovat")->trigger(); };
+        break;
+    case TheWait::Deletion:
+        ListTwo();
+        script->later.push_back(kPop3LoggedIn + Pop3TopAnswer("první"));
+        WhileWaitingAfter("DELE 1\r\n", quit, "");
+        prompts->addAnswer("Opravdu chcete smazat", "Yes");
+        ClickRow(1);
+        start = [this] { Action("Smazat zprávu")->trigger(); };
+        break;
+    }
+    prompts->addAnswer("Máte aktivní připojení", "Yes");
+    Mark();
+    EXPECT_EQ(RunEventLoop(start), 0);
+    EXPECT_TRUE(UserActed());
+    EXPECT_EQ(Count("QUIT"), 0u) << Sent();
+    EXPECT_EQ(Count("DELE"), c.wait == TheWait::Deletion ? 1u : 0u) << Sent();
+    EXPECT_EQ(BoxesAfterTheQuestion(), std::vector<std::string>{});
+    EXPECT_EQ(Lines("BOXSKIPPED"), c.skipped);
+    EXPECT_EQ(std::count(Journal().lines().begin(), Journal().lines().end(), "MAILABORT"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, QuittingDuringAWait,
+    ::testing::Values(QuitCase{"a check waiting for TOP", TheWait::Check, {}},
+                      QuitCase{"a forward waiting for the SMTP server", TheWait::Forward, {}},
+                      QuitCase{"the user's deletion waiting for DELE", TheWait::Deletion,
+                               {"BOXSKIPPED\tUpozornění\tZprávu se nepodařilo smazat!"}}),
+    NameOfParam());
+
+// A dial question still open when the user quits (here by a second way in, as a logout would)
+// counts as not answered: nothing is dialled and no question follows it.
+TEST_F(QuittingWhileTheWatcherWaits, DialQuestionOpenAtTheQuitDialsNothing) {
+    SetApplicationErrorHandler([](const std::string& text) { ShowApplicationError(text); });
+    late = std::make_shared<LatePrompts>();
+    prompts = late;
+    SetPromptService(late);
+    AddEntries({"První", "Druhé"});
+    Start("[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\n");
+    TMailEntries().StorePop3Account({"Skript", "scripted", "skript", "tajne"});
+    Poll();
+    OpenScriptedWatcher();
+    form->show();
+    late->lateCaption = "Upozornění";
+    late->meanwhile = [this] {
+        Quit();
+    };
+    prompts->addAnswer("Není aktivní žádné připojení", "Yes");
+    prompts->addAnswer("Chcete se připojit pomocí", "Yes");
+    EXPECT_EQ(RunEventLoop([this] { Action("Zk&ontrolovat")->trigger(); }), 0);
+    for (const std::string& l : Lines("BOX")) EXPECT_EQ(l.find("Chcete se připojit pomocí"), std::string::npos) << l;
+    EXPECT_FALSE(LineUp("První"));
+    EXPECT_FALSE(LineUp("Druhé"));
+    EXPECT_EQ(script->opens, 0);
+}
 
 }  // namespace
 }  // namespace zuvtest

@@ -2,6 +2,7 @@
 // the window or the window that owns it, presses the same button again, or quits the program
 // from inside the stalled command's wait. The servers are scripted, or a socket that never
 // answers; the action is fired from the event loop, as a click would be.
+#include <QAction>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -34,18 +35,6 @@ namespace {
 // An SMTP server's answers up to the one it never gives.
 const std::string kSmtpGreeting = "220 ready\r\n";
 const std::string kSmtpUpToData = kSmtpGreeting + "250 hi\r\n250 sender ok\r\n250 recipient ok\r\n354 go on\r\n";
-
-// A loopback socket that takes connections and never says a word.
-class SilentServer {
-public:
-    SilentServer() : fd_(ListenOnLoopback(port_)) {}
-    ~SilentServer() { close(fd_); }
-    const std::string& Port() const { return port_; }
-
-private:
-    std::string port_;
-    int fd_;
-};
 
 class WaitingClientsTest : public DeskFixture {
 protected:
@@ -179,6 +168,43 @@ TEST_F(WaitingClientsTest, ComposeWindowClosedWhileItsSendWaits) {
     }
 }
 
+// A window closed while its send waits is freed after the send, also with an event queued for
+// it and for its owner when the send returns: the compose window closed with "Zavřít", or the
+// watcher that owns it closed.
+TEST_F(WaitingClientsTest, WindowsClosedWhileASendWaitsAreFreedWithEventsQueuedForThem) {
+    struct Close {
+        const char* name;
+        bool ownerGoes;
+    };
+    for (const Close& c : {Close{"the compose window's Zavřít", false}, Close{"the watcher that owns it closed", true}}) {
+        SCOPED_TRACE(c.name);
+        Boot();
+        QPointer<QWidget> owner = MailForm;
+        OpenReplyForm(MailForm, "Odchozí", {});
+        QPointer<TReplyForm> form = ReplyForm;
+        auto script = Stalling("");
+        Fill(form, script);
+        // After each turn of the wait an event is queued for each window, as paint and timer
+        // events are in a busy program: one waits for each as the send returns.
+        SetMailPumpHook([&] {
+            ++pumps;
+            if (atWait) QTimer::singleShot(0, std::exchange(atWait, nullptr));
+            QCoreApplication::processEvents();
+            for (QWidget* w : {static_cast<QWidget*>(form.data()), owner.data()})
+                if (w) QCoreApplication::postEvent(w, new QEvent(QEvent::User));
+        });
+        AtTheWait([&] {
+            if (c.ownerGoes) owner->close();
+            else form->Button4->click();
+        });
+        form->Button1->click();
+        EXPECT_EQ(script->closes, 1);
+        Settle();
+        EXPECT_TRUE(form.isNull());
+        EXPECT_EQ(owner.isNull(), c.ownerGoes);
+    }
+}
+
 // "Odeslat" pressed again while the send waits does nothing: the one send runs to its end (here
 // the server's time-out), with its one error box and one question, whose No closes the window.
 TEST_F(WaitingClientsTest, SendPressedAgainWhileTheSendWaitsDoesNothing) {
@@ -198,6 +224,42 @@ TEST_F(WaitingClientsTest, SendPressedAgainWhileTheSendWaitsDoesNothing) {
     EXPECT_NE(boxes[1].find("Chcete napsat další zprávu?"), std::string::npos) << boxes[1];
     Settle();
     EXPECT_TRUE(form.isNull());
+}
+
+// "Nová zpráva" pressed while the send waits, in the compose window or in the watcher's menu,
+// is refused as "Odeslat" is: the window keeps the message it sends, and what the user writes
+// into it is not wiped when the send ends.
+TEST_F(WaitingClientsTest, NewMessageIsRefusedWhileTheSendWaits) {
+    struct Press {
+        const char* name;
+        std::function<void(TReplyForm* form)> act;
+    };
+    const Press presses[] = {
+        {"the compose window's Nová zpráva", [](TReplyForm* form) { form->Button6->click(); }},
+        {"the watcher's Nová zpráva", [](TReplyForm*) {
+             for (QAction* a : MailForm->findChildren<QAction*>())
+                 if (a->text() == QStringLiteral("&Nová zpráva")) a->trigger();
+         }},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.name);
+        Boot();
+        OpenReplyForm(MailForm, "Odchozí", {});
+        QPointer<TReplyForm> form = ReplyForm;
+        auto script = Stalling(kSmtpGreeting);
+        Fill(form, script);
+        prompts->addAnswer("Chcete napsat", "No");
+        std::vector<std::string> shown;  // what the window holds after the press
+        AtTheWait([&] {
+            p.act(form);
+            shown = {form->Edit1->text().toStdString(), form->Edit2->text().toStdString(),
+                     form->Edit3->text().toStdString(), form->Memo1->toPlainText().toStdString()};
+        });
+        form->Button1->click();
+        EXPECT_EQ(shown, (std::vector<std::string>{"ja@example.cz", "ty@example.net", "Pozdrav", "Dobrý den"}));
+        EXPECT_EQ(ReplyForm, form.data());
+        Settle();
+    }
 }
 
 // The mail settings window closed with "Zavřít" while its POP3 test waits for the message list
