@@ -72,6 +72,15 @@ protected:
         Mark();
     }
     void Mark() { written = script->written.size(); }
+    // A check ("&Obnovit") that lists "tri" (number 3), "dva" (2) and "jedna" (1) with the ids
+    // of the UIDL answer `listedIds`.
+    void CheckListingThree(const std::string& listedIds) {
+        NextSession(kPop3LoggedIn + "+OK 3 600\r\n" + listedIds + Pop3TopAnswer("tri") + Pop3TopAnswer("dva") +
+                    Pop3TopAnswer("jedna") + "+OK 3 600\r\n+OK bye\r\n");
+        QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
+        form->Refresh();
+        ASSERT_EQ(form->ListView1->topLevelItemCount(), 3);
+    }
     // What the client sent since NextSession.
     std::string Sent() const { return script->written.substr(written); }
     QAction* Action(const char* text) const {
@@ -261,11 +270,7 @@ protected:
     void SetUp() override {
         MessageViewsTest::SetUp();
         if (HasFatalFailure()) return;
-        NextSession(kPop3LoggedIn + "+OK 3 600\r\n" + kListedIds + Pop3TopAnswer("tri") + Pop3TopAnswer("dva") +
-                    Pop3TopAnswer("jedna") + "+OK 3 600\r\n+OK bye\r\n");
-        QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
-        form->Refresh();
-        ASSERT_EQ(form->ListView1->topLevelItemCount(), 3);
+        ASSERT_NO_FATAL_FAILURE(CheckListingThree(kListedIds));
         ASSERT_EQ(form->Watcher.Rows[0].Subject, "tri");
         ASSERT_EQ(form->Watcher.Rows[0].Item->UniqueId, "u3");
         Journal().clear();
@@ -455,11 +460,7 @@ protected:
     void SetUp() override {
         MessageViewsTest::SetUp();
         if (HasFatalFailure()) return;
-        NextSession(kPop3LoggedIn + "+OK 3 600\r\n" + kListedIds + Pop3TopAnswer("tri") + Pop3TopAnswer("dva") +
-                    Pop3TopAnswer("jedna") + "+OK 3 600\r\n+OK bye\r\n");
-        QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
-        form->Refresh();
-        ASSERT_EQ(form->ListView1->topLevelItemCount(), 3);
+        ASSERT_NO_FATAL_FAILURE(CheckListingThree(kListedIds));
         ASSERT_EQ(form->Watcher.Rows[1].Subject, "dva");
         ASSERT_EQ(form->Watcher.Rows[1].Item->MessageNumber, 2);
         ASSERT_EQ(form->Watcher.Rows[1].Item->UniqueId, "same");
