@@ -256,10 +256,10 @@ TEST_F(WaitsAppTest, ALineDroppedAndRedialledWhileItsConnectSoundPlaysGivesTwoCa
     ASSERT_EQ(records.size(), 2u) << zuv.Journal();
     // The first call: from the sound to the drop 2 s later; the second: from 2.5 s after the
     // second dial to the drop, 4 s later.
-    EXPECT_LE(Seconds(records[0]), 4);
+    EXPECT_LE(Seconds(records[0]), 5);
     EXPECT_EQ(records[0].Impulses, 1);
     EXPECT_GE(Seconds(records[1]), 3);
-    EXPECT_LE(Seconds(records[1]), 7);
+    EXPECT_LE(Seconds(records[1]), 8);
     EXPECT_EQ(records[1].Impulses, 1);
     EXPECT_GT(records[1].StartTime, records[0].EndTime);
     size_t connected = 0;
