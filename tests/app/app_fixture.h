@@ -20,6 +20,26 @@ namespace zuvtest {
 
 using namespace zuv;
 
+// Adds a modem entry to the remote-access stand-in's store, with its line up in the given
+// state when one is given.
+inline void AddModemEntry(const std::string& name, std::optional<uint32_t> connectedState = std::nullopt) {
+    ras::Update([&](ras::State& s) {
+        ras::Entry e;
+        e.name = name;
+        e.deviceType = "modem";
+        e.deviceName = "Standard Modem";
+        s.entries.push_back(e);
+        if (connectedState) {
+            ras::Connection c;
+            c.entryName = name;
+            c.handle = s.TakeHandle();
+            c.explicitState = connectedState;
+            s.connections.push_back(c);
+        }
+        return true;
+    });
+}
+
 class AppTest : public ::testing::Test {
 protected:
     AppTest() {
@@ -31,21 +51,7 @@ protected:
         SetProgramDir("");
     }
     void AddEntry(const std::string& name, std::optional<uint32_t> connectedState = std::nullopt) {
-        ras::Update([&](ras::State& s) {
-            ras::Entry e;
-            e.name = name;
-            e.deviceType = "modem";
-            e.deviceName = "Standard Modem";
-            s.entries.push_back(e);
-            if (connectedState) {
-                ras::Connection c;
-                c.entryName = name;
-                c.handle = s.TakeHandle();
-                c.explicitState = connectedState;
-                s.connections.push_back(c);
-            }
-            return true;
-        });
+        AddModemEntry(name, connectedState);
     }
     // Records in a record file of the program folder.
     std::vector<ConnectionRecord> Connections(const std::string& file) {

@@ -16,7 +16,7 @@
 #include "platform/base/paths.h"
 #include "platform/ras/ras.h"
 #include "platform/ras/store.h"
-#include "tests/app/zuv_process.h"
+#include "tests/app/app_fixture.h"
 #include "tests/mail_layer/mail_servers.h"
 
 using namespace zuv;
@@ -27,14 +27,7 @@ namespace {
 // An entry of the remote-access stand-in under that platform root, not dialled.
 void AddModemEntry(const TempDir& platform, const std::string& name) {
     RasSetStoreDir(platform.str() + "/ras");
-    ras::Update([&](ras::State& s) {
-        ras::Entry e;
-        e.name = name;
-        e.deviceType = "modem";
-        e.deviceName = "Standard Modem";
-        s.entries.push_back(e);
-        return true;
-    });
+    zuvtest::AddModemEntry(name);
     RasSetStoreDir("");
 }
 
