@@ -138,7 +138,9 @@ TRasConnection::TRasConnection(TRasConnectionsList* owner) : ConnectionsList(own
     ImpulsTimer.SetInterval(0);
     // The handlers may wait in a modal box: the item must outlive them.
     LimitTimer.OnTimer = [this](TTimer*) {
+        if (inLimit_) return;  // the last limit is still being told
         TRasConnectionsList::TItemsInUse inUse(ConnectionsList);
+        const TScopedFlag inLimit(inLimit_);
         if (OnLimit) OnLimit(this);
     };
     ImpulsTimer.OnTimer = [this](TTimer*) {
@@ -221,7 +223,8 @@ TCallToken::TCallToken(TRasConnection* c)
       call_(c->calls_),
       startTime_(c->StartTime),
       endTime_(c->EndTime),
-      handle_(c->RasHandle) {}
+      handle_(c->RasHandle),
+      counted_(c->Connected) {}
 
 bool TRasConnection::TellEnd() {
     const int to = std::exchange(endingTo_, 0);

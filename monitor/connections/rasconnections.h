@@ -64,7 +64,12 @@ public:
     TDateTime StartTime = 0;
     TDateTime EndTime = 0;
 
+    // The limit repeats every Limit minutes while the call counts. A limit falling due while
+    // the handler of the last one still waits (its sound, a box, a notice) is skipped: the limit
+    // reached is being told already, and boxes would pile up. On both timer drivers alike.
     TTimer LimitTimer;
+    // Fires at each impulse, inside the handler's own waits as well: each impulse falls due and
+    // is counted once, since the handler takes its impulse whole before it waits.
     TTimer ImpulsTimer;
 
     int Limit() const { return limit_; }
@@ -132,6 +137,8 @@ private:
     int endingTo_ = 0;
     // The item's entry is gone and its call is being ended: polls leave it alone.
     bool leaving_ = false;
+    // The limit's handler runs (LimitTimer).
+    bool inLimit_ = false;
 };
 
 class TRasConnectionsList {
@@ -269,6 +276,10 @@ public:
     TDateTime EndTime() const { return StillCounting() ? item_->EndTime : endTime_; }
     // The call's connection handle (the item's while the call counts).
     HRASCONN Handle() const { return StillCounting() ? item_->RasHandle : handle_; }
+    // The call is as the token found it: still counting when it counted then; once ended, no
+    // new call of the entry begun since. What is shown of the call after a wait is shown only
+    // while this holds.
+    bool Current() const { return counted_ ? StillCounting() : !Redialled(); }
 
 private:
     TRasConnectionsList::TItemsInUse inUse_;
@@ -277,6 +288,7 @@ private:
     TDateTime startTime_;
     TDateTime endTime_;
     HRASCONN handle_;
+    bool counted_;
 };
 
 }  // namespace zuv

@@ -4,6 +4,7 @@
 // monitor up in a fixed order; its close-query, close and destroy handlers bring it down and
 // store what must survive.
 #include <QMainWindow>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,11 @@ public:
     // Ends the counting of a call that is not going down by itself (the program's close),
     // its impulse warning included.
     void StopCounting(TRasConnection* connection);
+    // The event sounds. Each waits until it has played, and the handlers of other calls and the
+    // next impulse's warning run inside it: a sound of a kind that is still playing is not
+    // played over itself (the one playing stands for it), so sounds of one kind never pile up.
+    enum class TEventSound { Connection, Disconnection, Limit, Impulse, Count };
+    void PlayEventSound(TEventSound kind, const std::string& file);
     // The hang-up countdown of a limit reached while notices are off.
     void ScheduleSilentHangUp(TRasConnection* connection);
     std::vector<std::unique_ptr<TTimer>> PendingHangUps;
@@ -94,8 +100,10 @@ public:
     void NoticeHangUp(const std::string& entryName, uint32_t handle);
 
     // ---- mail watcher ----
-    // A connection reached the connected state with Kontrola on: check at once, start the timer.
-    void MailWatcherConnectionUp();
+    // The token's call reached the connected state with Kontrola on: check at once, then start
+    // the check timer while that call still counts (a call that ended inside the check has
+    // switched the timer off, and it stays off).
+    void MailWatcherConnectionUp(const TCallToken& call);
     // A connection ended: stop the check timer, close the watcher when it shows no message.
     void MailWatcherConnectionDown();
     // The program ends: a mail operation still waiting ends at once.
@@ -226,6 +234,7 @@ private:
     // The tree's first top-level node, "Připojení".
     QTreeWidgetItem* ConnectionsNode() const;
     bool destroyed_ = false;
+    std::array<bool, static_cast<size_t>(TEventSound::Count)> soundPlaying_{};
     // Set once the close has been confirmed and the counting calls are being recorded.
     bool ending_ = false;
 };

@@ -92,6 +92,12 @@ void TDesk::InitConnections() {
 
 void TDesk::ConnStatusChange(TRasConnection* c, const std::string& status) {
     const std::string name = c->EntryName();
+    const TCallToken call(c);
+    const bool connected = c->State == RASCS_Connected;
+    // The state is written whole (its record, the row, the status line, the flat rate) before
+    // anything waits: a change told inside the torn record file's box or the mail check then
+    // comes after this one everywhere.
+    TPutOffReports reports;
     AppendStateChangeRecord(name, c->GetStateText());
     int row = RowOf(name);
     if (TLiveGrid* grid = Grid()) {
@@ -99,17 +105,16 @@ void TDesk::ConnStatusChange(TRasConnection* c, const std::string& status) {
         else row = grid->AddRow({name, "", "", "", "", status});
     }
     if (ConnectionsForm) ConnectionsForm->SetStatusText(name + " - " + status);
-    if (c->State == RASCS_Connected) {
-        const TCallToken call(c);
+    if (connected) {
         TarifHeader header;
         LoadTarif(1, nullptr, header, TTarifName::For(Setting.OneTarif, name));
-        if (!call.StillCounting()) return;
         if (!header.Unlimited && row >= 0) {
             Grid()->SetObject(2, row, header.FreeMinutes);
             Grid()->SetObject(3, row, std::nearbyint(header.PricePerExtraMinute * 100));
         }
-        if (SettingMail.Kontrola) MailWatcherConnectionUp();
     }
+    reports.Show();
+    if (connected && SettingMail.Kontrola && call.StillCounting()) MailWatcherConnectionUp(call);
 }
 
 void TDesk::ConnConnected(TRasConnection* c) {
@@ -119,12 +124,13 @@ void TDesk::ConnConnected(TRasConnection* c) {
     }
     const std::string name = c->EntryName();
     const TCallToken call(c);
+    // The first impulse is taken whole (its price, the next impulse's period, the row, "Tmp.dat",
+    // the warning) before the pricing's box is shown: what runs inside the box finds the call
+    // begun, and the next impulse falls due as the step set it.
+    TPutOffReports reports;
     int length = 0;
     double price = 0;
     GetImpulsLength(name, length, price);
-    // Its box waits: a call that ended meanwhile (a poll saw it go, or the close recorded it)
-    // is not begun again.
-    if (!call.StillCounting()) return;
     // The first impulse less the time the call ran before; beyond an int it is refused as a
     // negative one is (error 14).
     const int64_t first = int64_t{length} - Setting.TimeForConnection;
@@ -143,8 +149,10 @@ void TDesk::ConnConnected(TRasConnection* c) {
     }
     WriteConnectionRecord(TimesOf(call), 1, true, price, Setting.TimeForConnection);
     ArmImpulsWarning(c);
+    reports.Show();
+    if (!call.StillCounting()) return;
     // "Oznámit připojení" selects the connection's notice and sound.
-    if (Setting.CheckConnection && Setting.GetSound) PlaySoundFile(Setting.SoundPripojeni);
+    if (Setting.CheckConnection && Setting.GetSound) PlayEventSound(TEventSound::Connection, Setting.SoundPripojeni);
     if (Setting.CheckConnection && Setting.GetMessage && call.StillCounting())
         ShowInfoMessage(call, Setting.MessagePripojeni, false, true, price, false);
 }
@@ -152,11 +160,14 @@ void TDesk::ConnConnected(TRasConnection* c) {
 void TDesk::ConnImpulsLimit(TRasConnection* c) {
     const std::string name = c->EntryName();
     const TCallToken call(c);
+    // The impulse is taken whole (counted, the next one's period set, "Tmp.dat" rewritten, the
+    // warning armed) before the pricing's box is shown. The impulse timer runs on inside the box:
+    // it finds this impulse counted, and after a time without a tariff (a period of 0) no further
+    // impulse falls due.
+    TPutOffReports reports;
     int length = 0;
     double price = 0;
     GetImpulsLength(name, length, price);
-    // Its box waits: a call that ended meanwhile was recorded then, and counts no further.
-    if (!call.StillCounting()) return;
     c->SetImpulsLimit(length);
     if (ConnectionsForm) ConnectionsForm->ImpulsLength = c->ImpulsLimit();
     int count = 1;
@@ -180,6 +191,7 @@ void TDesk::ConnImpulsLimit(TRasConnection* c) {
     }
     WriteConnectionRecord(TimesOf(call), count, true, amount, Setting.TimeForConnection);
     ArmImpulsWarning(c);
+    reports.Show();
 }
 
 void TDesk::ArmImpulsWarning(TRasConnection* c) {
@@ -203,7 +215,7 @@ void TDesk::ImpulsWarningTimerTick(TTimer* timer) {
     const TCallToken call(RasConnectionsList.Items(index));
     if (!call.StillCounting()) return;
     // "Oznámit konec impulsu" selects the warning before each impulse.
-    if (Setting.CheckImpuls && Setting.GetSound) PlaySoundFile(Setting.SoundImpuls);
+    if (Setting.CheckImpuls && Setting.GetSound) PlayEventSound(TEventSound::Impulse, Setting.SoundImpuls);
     if (Setting.CheckImpuls && Setting.GetMessage && call.StillCounting()) {
         double price = 0;
         int count = 0;
@@ -216,7 +228,7 @@ void TDesk::ImpulsWarningTimerTick(TTimer* timer) {
 void TDesk::ConnLimit(TRasConnection* c) {
     // Each step below may wait; the steps after it are for the call that reached the limit only.
     const TCallToken call(c);
-    if (Setting.GetSound) PlaySoundFile(Setting.SoundLimit);
+    if (Setting.GetSound) PlayEventSound(TEventSound::Limit, Setting.SoundLimit);
     if (!call.StillCounting()) return;
     double price = 0;
     int count = 0;
@@ -257,17 +269,19 @@ void TDesk::ScheduleSilentHangUp(TRasConnection* c) {
 
 void TDesk::ConnDisconnected(TRasConnection* c) {
     const std::string name = c->EntryName();
-    // The ended call as it is now: a poll inside the sound may clear the item's times, or the
-    // entry may be dialled again and the item begin another call.
     const TCallToken call(c);
     const bool counted = call.StartTime() != 0 && call.EndTime() != 0;
+    // The end is settled before anything waits (a box, the sound, the notice): the call priced,
+    // its row cleared, the sums, its record, "Tmp.dat" gone, its warning and the mail watcher's
+    // timer off. A program ended inside the waits leaves the call recorded once, and a new call
+    // of the entry begun inside them owns the row, the warning, "Tmp.dat" and the watcher.
+    TPutOffReports reports;
+    double price = 0;
     if (counted) {
-        double price = 0;
         int count = 0;
         TarifHeader header;
-        // Its "není číslo" box may wait: a new call of the entry then owns the row.
         GetCurrentCost(call, price, count, header, true);
-        if (TLiveGrid* grid = call.Redialled() ? nullptr : Grid()) {
+        if (TLiveGrid* grid = Grid()) {
             if (const int row = RowOf(name); row >= 0) {
                 for (int col = 1; col <= 4; ++col) {
                     grid->SetCell(col, row, "");
@@ -285,27 +299,30 @@ void TDesk::ConnDisconnected(TRasConnection* c) {
             break;
         }
         WriteConnectionRecord(TimesOf(call), count, false, price, Setting.TimeForConnection);
-        // "Tmp.dat" goes as soon as the call is in "Entry.dat", before the sound and the notice
-        // wait: a program ended inside them leaves the call recorded once. Only a recorded end
-        // removes it, so a failed dial of one entry never deletes the recovery record of
-        // another call.
+        // Only a recorded end removes it, so a failed dial of one entry never deletes the
+        // recovery record of another call.
         std::remove(ProgramFile(kTmpFile).c_str());
-        // "Oznámit odpojení" selects the disconnection's notice and sound.
-        if (Setting.CheckDisconnection && Setting.GetSound) PlaySoundFile(Setting.SoundOdpojeni);
-        if (Setting.CheckDisconnection && Setting.GetMessage)
-            ShowInfoMessage(call, Setting.MessageOdpojeni, false, true, price, false);
     }
-    // The entry dialled again while the sound or the notice waited: its new call keeps the
-    // warning and the mail watcher as its start set them.
-    if (call.Redialled()) return;
     DisarmImpulsWarning(c);
     MailWatcherConnectionDown();
+    reports.Show();
+    // "Oznámit odpojení" selects the disconnection's notice and sound.
+    if (!counted || !Setting.CheckDisconnection) return;
+    if (Setting.GetSound) PlayEventSound(TEventSound::Disconnection, Setting.SoundOdpojeni);
+    if (Setting.GetMessage) ShowInfoMessage(call, Setting.MessageOdpojeni, false, true, price, false);
 }
 
 void TDesk::DisarmImpulsWarning(TRasConnection* c) {
     const int index = RasConnectionsList.IndexOf(c);
     if (index >= 0 && index < static_cast<int>(ImpulsWarningTimers.size()))
         ImpulsWarningTimers[static_cast<size_t>(index)]->SetEnabled(false);
+}
+
+void TDesk::PlayEventSound(TEventSound kind, const std::string& file) {
+    bool& playing = soundPlaying_[static_cast<size_t>(kind)];
+    if (playing) return;
+    const TScopedFlag flag(playing);
+    PlaySoundFile(file);
 }
 
 void TDesk::StopCounting(TRasConnection* c) {

@@ -5,12 +5,12 @@
 
 namespace zuv {
 
-void TDesk::MailWatcherConnectionUp() {
+void TDesk::MailWatcherConnectionUp(const TCallToken& call) {
     // Created hidden, owned by the main window; a failure of the check reaches the caller.
     if (!MailForm) new TMailForm(this, &RasConnectionsList, &SettingMail);
     TMailForm* form = MailForm;
     form->Watcher.Zkontrolovat1Click();
-    if (MailForm == form && !form->Watcher.Closed) form->Watcher.SetTimerEnabled(true);
+    if (MailForm == form && !form->Watcher.Closed && call.StillCounting()) form->Watcher.SetTimerEnabled(true);
 }
 
 void TDesk::MailWatcherConnectionDown() {

@@ -10,6 +10,18 @@ namespace zuv {
 
 void TDesk::ShowInfoMessage(const TCallToken& call, const std::string& text, bool hangUpButton,
                             bool closeButton, double price, bool autoHangUp) {
+    // Pending messages run first, polls among them: a call that has ended meanwhile (or, for
+    // an ended call's notice, an entry dialled again) is told nothing more.
+    QCoreApplication::processEvents();
+    if (!call.Current()) return;
+    if (!InfoMessageForm) {
+        auto* form = new TInfoMessageForm(this);
+        // The connection is looked up by name when the hang-up comes: the list may have
+        // rebuilt its items since the notice was shown.
+        form->HangUpConnection = [this](const std::string& name, uint32_t handle) { NoticeHangUp(name, handle); };
+    }
+    QCoreApplication::processEvents();
+    if (!call.Current()) return;
     TNotice notice;
     notice.EntryName = call.Item()->EntryName();
     notice.Handle = call.Handle();
@@ -24,15 +36,6 @@ void TDesk::ShowInfoMessage(const TCallToken& call, const std::string& text, boo
     // Where the window cannot be seen (a headless run) the prompt service shows it its way.
     Prompts().notice("Informace", notice.EntryName.empty() || text.empty() ? notice.EntryName + text
                                                                            : notice.EntryName + ": " + text);
-
-    QCoreApplication::processEvents();
-    if (!InfoMessageForm) {
-        auto* form = new TInfoMessageForm(this);
-        // The connection is looked up by name when the hang-up comes: the list may have
-        // rebuilt its items since the notice was shown.
-        form->HangUpConnection = [this](const std::string& name, uint32_t handle) { NoticeHangUp(name, handle); };
-    }
-    QCoreApplication::processEvents();
     // The window may have been closed meanwhile.
     if (InfoMessageForm) InfoMessageForm->ShowNotice(notice);
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <unistd.h>
+#include <utility>
 
 namespace zuv {
 
@@ -334,6 +335,7 @@ bool ProgramEnding() { return g_programEnding; }
 MsgResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                      MsgButtons buttons, MsgResult defaultButton) {
     if (ProgramEnding()) return Withdrawn(caption, text, buttons);
+    if (TPutOffReports::Hold(MsgBoxRequest{caption, text, icon, buttons, defaultButton})) return MsgResult::OK;
     const MsgResult answer = Prompts().messageBox(MsgBoxRequest{caption, text, icon, buttons, defaultButton});
     // Answered after the program began to end: the answer no longer counts.
     return ProgramEnding() ? Withdrawn(caption, text, buttons) : answer;
@@ -351,6 +353,41 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
 std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& initial) {
     std::string value = initial;
     return InputQuery(caption, prompt, value) ? value : initial;
+}
+
+// ---- reports held until a handler's step is done ----
+
+namespace {
+TPutOffReports* g_putOff = nullptr;  // the innermost one still holding
+}  // namespace
+
+TPutOffReports::TPutOffReports() : outer_(std::exchange(g_putOff, this)) {}
+
+TPutOffReports::~TPutOffReports() {
+    try {
+        Show();
+    } catch (...) {
+        // A box that failed while an error was on its way out: that error is reported instead.
+    }
+}
+
+bool TPutOffReports::Hold(const MsgBoxRequest& request) {
+    if (!g_putOff || request.buttons != MsgButtons::OK) return false;
+    g_putOff->held_.push_back(request);
+    return true;
+}
+
+void TPutOffReports::Show() {
+    if (!holding_) return;
+    holding_ = false;
+    // Out of the chain first: a handler running inside these boxes holds its own reports.
+    for (TPutOffReports** link = &g_putOff; *link; link = &(*link)->outer_) {
+        if (*link != this) continue;
+        *link = outer_;
+        break;
+    }
+    const std::vector<MsgBoxRequest> boxes = std::move(held_);
+    for (const MsgBoxRequest& r : boxes) MessageBox(r.text, r.caption, r.icon, r.buttons, r.defaultButton);
 }
 
 namespace {

@@ -152,6 +152,28 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
 // The form library's InputBox: the typed text, or `initial` when cancelled.
 std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& initial);
 
+// A handler finishes its step before it waits, so that what runs inside the wait (a poll, the
+// next firing of its own timer) finds nothing half done. While one of these is the innermost
+// alive, a box that only reports (the single button OK) is held instead of shown: the step goes
+// on to its end, and Show() then shows the held boxes in the order they were asked. Boxes still
+// held when it goes (an error ended the step) are shown then, before the error is reported.
+class TPutOffReports {
+public:
+    TPutOffReports();
+    ~TPutOffReports();
+    TPutOffReports(const TPutOffReports&) = delete;
+    TPutOffReports& operator=(const TPutOffReports&) = delete;
+    // Shows the held boxes; from now on a box is shown when it is asked.
+    void Show();
+    // Holds the box when one of these is the innermost alive; false when the box is to be shown.
+    static bool Hold(const MsgBoxRequest& request);
+
+private:
+    TPutOffReports* outer_;
+    bool holding_ = true;
+    std::vector<MsgBoxRequest> held_;
+};
+
 // A platform event with no box (sound, tray, shell open, help …): journalled, and carried out
 // by the hook the program installs for that kind (none in tests).
 void PlatformEvent(const std::string& kind, const std::vector<std::string>& fields);

@@ -155,9 +155,11 @@ protected:
         ASSERT_EQ(std::system(line.c_str()), 0) << line;
     }
     // Starts zuv with its connect-time mail check going to `server` ("Zuv.ini" holds the
-    // account), dials "Internet" and returns once the check waits for STAT.
-    void StartWithTheCheckStalled(ZuvProcess& zuv, const StallingPop3Server& server) {
-        WriteFile(program / "Zuv.ini", "[Setting]\r\nOneTarif=1\r\n[SettingMail]\r\nKontrola=1\r\nCheckMail=5\r\n");
+    // account, and the watcher's interval in minutes), dials "Internet" and returns once the
+    // check waits for STAT.
+    void StartWithTheCheckStalled(ZuvProcess& zuv, const StallingPop3Server& server, int checkMinutes = 5) {
+        WriteFile(program / "Zuv.ini", "[Setting]\r\nOneTarif=1\r\n[SettingMail]\r\nKontrola=1\r\nCheckMail=" +
+                                           std::to_string(checkMinutes) + "\r\n");
         WriteFile(platform / "services", "pop3 " + server.port + "\n");
         TMailEntries().StorePop3Account({"Pomaly", "127.0.0.1", "jan", "tajne"});
         zuv.Start();
@@ -202,6 +204,32 @@ TEST_F(WaitsAppTest, ACallEndingWhileTheConnectTimeCheckWaitsIsRecordedWithItsRe
     // Counted from authentication (2.5 s into the dial) to the poll after the drop.
     EXPECT_GE(Seconds(records[0]), 3);
     EXPECT_LE(Seconds(records[0]), 8);
+}
+
+// The line drops 4 s after it came up, while the connect-time check waits on a server that
+// never answers STAT (the watcher's interval is a minute). The drop switches the watcher's timer
+// off, and the check, once it has ended, leaves it off: no check of the watcher follows, and
+// none asks to dial the line that has gone.
+TEST_F(WaitsAppTest, TheWatchersTimerStaysOffWhenTheCallEndsInsideTheConnectTimeCheck) {
+    StallingPop3Server server;
+    AddEntry("Internet");
+    ZuvProcess zuv(program.str(), platform.str(), "");
+    ASSERT_NO_FATAL_FAILURE(StartWithTheCheckStalled(zuv, server, 1));
+    Sleep(4000);
+    Rasctl("drop", "Internet");
+    ASSERT_TRUE(Within(5000, [&] { return Records().size() == 1; })) << zuv.Journal();
+    ASSERT_TRUE(zuv.WaitForJournal("MAILTIMER\t0")) << zuv.Journal();
+    // The server hangs up, and the check ends: the watcher's status tells it is idle again.
+    const size_t released = zuv.Journal().size();
+    server.Release();
+    ASSERT_TRUE(Within(20'000, [&] { return zuv.Journal().find("Nečinný - Celkem je", released) != std::string::npos; }))
+        << zuv.Journal();
+    Sleep(1500);
+    const std::string journal = zuv.Journal();
+    EXPECT_EQ(zuv.Stop(SIGTERM), 0);
+    const size_t off = journal.rfind("MAILTIMER\t0");
+    EXPECT_EQ(journal.find("MAILTIMER\t1", off), std::string::npos) << journal;
+    EXPECT_EQ(journal.find("Není aktivní žádné připojení"), std::string::npos) << journal;
 }
 
 // A second line comes up and drops while the first line's connect-time check waits: its call

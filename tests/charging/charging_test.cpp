@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
@@ -594,6 +595,21 @@ protected:
     // A record file whose last write was cut short: a name and nothing after it.
     void TearEntryDat() { zuvtest::WriteFile(program / "Entry.dat", std::string("\x06\x03" "abc", 5)); }
     size_t Records() const { return ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat").size(); }
+    // The one time band of every day runs from 0:00 to the minute `to` ("H:MM"), in 60-second
+    // impulses at 1.50: an impulse after that minute has no tariff.
+    static void SaveBandTo(const std::string& to) {
+        TarifHeader header;
+        for (int list = 2; list <= 9; ++list) {
+            TGridData day(4, 2);
+            const char* cells[] = {"0:00", to.c_str(), "60", "1,50"};
+            for (int col = 0; col < 4; ++col) day.SetCell(col, 1, cells[col]);
+            SaveTarif(list, &day, header, TTarifName::CommonTarif());
+        }
+    }
+    static std::string BandToThisMinute() {
+        const DateTimeParts now = DecodeDateTime(Now());
+        return std::to_string(now.hour) + ":" + (now.minute < 10 ? "0" : "") + std::to_string(now.minute);
+    }
 
     std::shared_ptr<LatePrompts> late;
 };
@@ -724,24 +740,16 @@ TEST_F(WaitsTest, ASignalWhileAHandlerWaitsRecordsTheCallOnce) {
         int impulses;            // counted when the close records the call
         std::vector<std::string> states;  // in "Status.dat" after the close
     } cases[] = {
-        {"the call's start (poll)", false, 0, {}},
-        {"the call's second impulse", true, 1, {"Spojeno"}},
+        // The impulse whose pricing has no band is counted (at price 0) before its box shows.
+        {"the call's start (poll)", false, 1, {}},
+        {"the call's second impulse", true, 2, {"Spojeno"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Reset();
         const DateTimeParts now = DecodeDateTime(Now());
         ASSERT_GE(now.hour, 2);
-        const std::string bandTo =
-            c.bandHoldsTheStart ? std::to_string(now.hour) + ":" + (now.minute < 10 ? "0" : "") + std::to_string(now.minute)
-                                : "1:00";
-        TarifHeader header;
-        for (int list = 2; list <= 9; ++list) {
-            TGridData day(4, 2);
-            const char* cells[] = {"0:00", bandTo.c_str(), "60", "1,50"};
-            for (int col = 0; col < 4; ++col) day.SetCell(col, 1, cells[col]);
-            SaveTarif(list, &day, header, TTarifName::CommonTarif());
-        }
+        SaveBandTo(c.bandHoldsTheStart ? BandToThisMinute() : "1:00");
         late->During("Pro tento čas není nadefinován tarif!", [] { SignalAndPump(); });
         late->addAnswer("Máte aktivní připojení", "Yes");
         Start("[Setting]\r\nGetSound=0\r\n");
@@ -1045,4 +1053,165 @@ TEST_F(WaitsTest, ARedialInsideTheDropsBoxLeavesTheEndedCallItsOwnTimesAndTheNew
     EXPECT_TRUE(desk->RasConnectionsList.FindByName(kEntry)->Connected);
     EXPECT_EQ(Cell(1), "1");
     EXPECT_EQ(Cell(2), "1,5");
+    // The new call's record in progress stays, for a kill before its next impulse.
+    const auto inProgress = ReadRecords<ConnectionRecord>(program.str() + "/Tmp.dat");
+    ASSERT_EQ(inProgress.size(), 1u);
+    EXPECT_GT(inProgress[0].StartTime, entries[0].StartTime);
+    EXPECT_EQ(inProgress[0].Impulses, 1);
+}
+
+// ---- A handler takes its step whole before it waits ----
+
+// The call ends while its connect-time mail check waits (for 5 minutes on a server that answers
+// nothing): the drop switched the watcher's timer off, and it stays off after the check, so no
+// check of the watcher asks to dial a line that has gone.
+TEST_F(ChargingTest, TheWatchersTimerStaysOffWhenItsCallEndsInsideTheConnectTimeCheck) {
+    Start("[Setting]\r\nGetSound=0\r\n[SettingMail]\r\nCheckMail=1\r\n");
+    int turns = 0;
+    StallConnectTimeCheck(300'000, [&] {
+        if (++turns == 16) Drop();  // 4 s into the check
+    });
+    SetState(RASCS_Connected);
+    clock.advance(1000);  // counting starts, and the check waits and ends
+    ASSERT_GT(mailScript->opens, 0);
+    ASSERT_NE(MailForm, nullptr);
+    EXPECT_FALSE(MailForm->Watcher.Timer.Enabled());
+    for (const auto& l : Lines("MAILTIMER")) EXPECT_EQ(l, "MAILTIMER\t0");
+    clock.advance(75'000);
+    for (const auto& box : Lines("BOX")) EXPECT_EQ(box.find("Není aktivní žádné připojení"), std::string::npos) << box;
+    EXPECT_EQ(ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat").size(), 1u);
+}
+
+// The watcher's check falls due while the disconnection sound plays: the drop switched its timer
+// off before the sound, so nothing of the watcher runs for the ended call.
+TEST_F(WaitsTest, TheWatchersTimerIsOffBeforeTheDisconnectionSound) {
+    Start("[Setting]\r\nCheckDisconnection=1\r\nGetSound=1\r\nSoundOdpojeni=end.wav\r\n[SettingMail]\r\nCheckMail=1\r\n");
+    StallConnectTimeCheck(500, [] {});
+    SetState(RASCS_Connected);
+    clock.advance(1000);  // the connect-time check fails at once and the timer runs
+    ASSERT_NE(MailForm, nullptr);
+    ASSERT_TRUE(MailForm->Watcher.Timer.Enabled());
+    clock.advance(30'000);
+    const int opens = mailScript->opens;
+    bool timerOnInSound = true;
+    DuringSound("end.wav", [&] {
+        timerOnInSound = MailForm->Watcher.Timer.Enabled();
+        clock.advance(70'000);  // the watcher's minute passes inside the sound
+    });
+    Drop();
+    clock.advance(1000);
+    EXPECT_FALSE(timerOnInSound);
+    EXPECT_EQ(mailScript->opens, opens);
+    for (const auto& box : Lines("BOX")) EXPECT_EQ(box.find("Není aktivní žádné připojení"), std::string::npos) << box;
+    EXPECT_EQ(Records(), 1u);
+}
+
+// "Status.dat" ends in a torn record, and its box waits while the line drops: the state that
+// met the box is written before it, so the states, the row and the status line tell the drop
+// last.
+TEST_F(WaitsTest, AStateToldInsideTheTornStatusFilesBoxComesAfterTheStateThatMetIt) {
+    zuvtest::WriteFile(program / "Status.dat", std::string("\x06\x03" "abc", 5));
+    late->During("nekončil celým záznamem", [this] {
+        Drop();
+        clock.advance(2000);
+    });
+    Start("[Setting]\r\nGetSound=0\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(1000);
+    EXPECT_EQ(Lines("BOX").size(), 1u);
+    EXPECT_EQ(StateTexts(program.str()), (std::vector<std::string>{"Spojeno", "Odpojeno", "Nepřipojeno"}));
+    EXPECT_EQ(Cell(5), "Nepřipojeno");
+    EXPECT_EQ(bar->StatusText(), std::string(kEntry) + " - Nepřipojeno");
+    clock.advance(5000);  // later polls leave them as they are
+    EXPECT_EQ(Cell(5), "Nepřipojeno");
+    EXPECT_EQ(Records(), 1u);
+}
+
+// The impulse at 60 s falls outside the only time band, and its box stays open 130 s: that
+// impulse is counted once, at price 0, and no further impulse falls due however long the box
+// waits.
+TEST_F(WaitsTest, AnImpulseWithoutATariffIsCountedOnceWhileItsBoxWaits) {
+    SaveBandTo(BandToThisMinute());
+    late->During("není nadefinován tarif", [this] { clock.advance(130'000); });
+    Start("[Setting]\r\nGetSound=0\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(1000);
+    clock.advance(60'000);  // the second impulse: no band holds it
+    EXPECT_EQ(Lines("BOX").size(), 1u);
+    EXPECT_EQ(Cell(1), "2");
+    EXPECT_EQ(Cell(2), "1,5");
+    clock.advance(200'000);
+    Drop();
+    clock.advance(1000);
+    const auto entries = ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].Impulses, 2);
+    EXPECT_DOUBLE_EQ(entries[0].Cost, 1.5 + 2.6);  // the set-up fee: the call lasted past 119 s
+    EXPECT_EQ(Lines("BOX").size(), 1u);
+}
+
+// The impulse warning's sound lasts past the next impulse's warning: that warning plays no
+// second sound over it and shows its notice at once; the first shows its own once its sound
+// has ended. One warning sound at a time, and every warning's notice.
+TEST_F(WaitsTest, AWarningFallingDueInsideTheLastWarningsSoundShowsItsNoticeWithoutASecondSound) {
+    int playing = 0, mostAtOnce = 0, played = 0;
+    SetPlatformEventHook("SOUND", [&](const std::vector<std::string>& f) {
+        if (f.empty() || f[0] != "impulse.wav") return;
+        ++played;
+        mostAtOnce = std::max(mostAtOnce, ++playing);
+        if (played == 1) clock.advance(65'000);  // the first sound lasts past the impulse at 180 s
+        --playing;
+    });
+    Start("[Setting]\r\nCheckImpuls=1\r\nGetSound=1\r\nSoundImpuls=impulse.wav\r\nImpulsTime=5\r\nGetMessage=1\r\n"
+          "MessageImpuls=Impuls!\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(1000);
+    clock.advance(240'000);  // warnings at 115 s, 175 s (inside the first sound) and 235 s; the fourth impulse at 240 s
+    SetPlatformEventHook("SOUND", nullptr);
+    EXPECT_EQ(mostAtOnce, 1);
+    EXPECT_EQ(played, 2);
+    size_t notices = 0;
+    for (const auto& l : Lines("NOTICE")) notices += l.find("\tImpuls!\t") != std::string::npos;
+    EXPECT_EQ(notices, 3u);
+    EXPECT_EQ(Cell(1), "4");
+}
+
+// The limit's "není číslo" box (the amount cell does not read) stays open past the next two
+// limits: they are not told over it, so one sound, one box and one notice.
+TEST_F(WaitsTest, ALimitFallingDueWhileTheLastLimitsBoxWaitsIsNotToldAgain) {
+    late->During("není číslo", [this] { clock.advance(130'000); });
+    Start("[Setting]\r\nGetSound=1\r\nSoundLimit=limit.wav\r\nSetLimit=1\r\nLimitTime=1\r\nLimitWarning=1\r\n"
+          "GetMessage=1\r\nMessageLimit=Limit!\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(1000);
+    bar->StrGrid.SetCell(2, 1, "x");
+    clock.advance(60'000);
+    const auto sounds = Lines("SOUND");
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "SOUND\tlimit.wav"), 1);
+    EXPECT_EQ(Lines("BOX").size(), 1u);
+    size_t notices = 0;
+    for (const auto& l : Lines("NOTICE")) notices += l.find("\tLimit!\t") != std::string::npos;
+    EXPECT_EQ(notices, 1u);
+    // The next limit after the box is told again.
+    bar->StrGrid.SetCell(2, 1, "1,5");
+    clock.advance(60'000);
+    const auto later = Lines("SOUND");
+    EXPECT_EQ(std::count(later.begin(), later.end(), "SOUND\tlimit.wav"), 2);
+}
+
+// A message queued for the window (here: the line drops and a poll sees it) runs in the
+// pending messages the notice lets through first: the notice of a call that has ended then is
+// not shown.
+TEST_F(WaitsTest, TheConnectNoticeIsNotShownForACallThatEndedInThePendingMessages) {
+    Start("[Setting]\r\nCheckConnection=1\r\nGetSound=0\r\nGetMessage=1\r\nMessagePripojeni=Start\r\n");
+    SetState(RASCS_Connected);
+    QTimer::singleShot(0, [this] {
+        Drop();
+        clock.advance(1000);
+    });
+    clock.advance(1000);
+    Settle();
+    for (const auto& l : Lines("NOTICE")) EXPECT_EQ(l.find("\tStart\t"), std::string::npos) << l;
+    EXPECT_TRUE(InfoMessageForm == nullptr || !InfoMessageForm->isVisible());
+    EXPECT_EQ(Records(), 1u);
 }
