@@ -80,8 +80,10 @@ TActionResult TMessageActions::OpenMessage(const TListedMessage& message, const 
                                            const std::function<void()>& loggedOut) {
     if (!LogIn(message, true, loggedOut)) return TActionResult::NotConnected;
     // A message listed with its id is found by it: a deletion since the listing renumbers the
-    // messages after it, and another message may stand at its number now.
-    const int number = message.UniqueId.empty() ? message.MessageNumber : NumberNow(message);
+    // messages after it, and another message may stand at its number now. One whose id was
+    // repeated is matched by its headers.
+    const bool byNumber = message.UniqueId.empty() && !message.IdRepeated;
+    const int number = byNumber ? message.MessageNumber : NumberNow(message);
     if (number <= 0) return Pop3.Connected() ? TActionResult::Gone : ClientFailed();
     Pop3.MsgNum = number;
     if (SetStatus) SetStatus(doing + " zprávy č.: " + std::to_string(number));
@@ -155,22 +157,18 @@ int TMessageActions::NumberNow(const TListedMessage& message) {
     if (!message.UniqueId.empty()) {
         Pop3.MsgNum = 0;
         if (Pop3.Uidl()) {
-            // An id the server gives to more than one message identifies none of them: then
-            // only the listed number is taken, and only while it carries the id.
+            // An id the server now gives to more than one message identifies none of them:
+            // the message is then matched by its headers, as below.
             int found = 0, carriers = 0;
-            bool listedCarries = false;
-            for (const auto& [number, id] : Pop3.UniqueIds()) {
-                if (id != message.UniqueId) continue;
-                if (carriers++ == 0) found = number;
-                if (number == message.MessageNumber) listedCarries = true;
-            }
-            if (carriers > 1) return listedCarries ? message.MessageNumber : 0;
-            return found;
+            for (const auto& [number, id] : Pop3.UniqueIds())
+                if (id == message.UniqueId && carriers++ == 0) found = number;
+            if (carriers <= 1) return found;
+        } else if (!Pop3.Connected()) {
+            return 0;
         }
-        if (!Pop3.Connected()) return 0;
     }
-    // Without ids: the header of the message now at the listed number, decoded as the listing
-    // decoded it, must be the listed one's.
+    // Without an id that names it alone: the header of the message now at the listed number,
+    // decoded as the listing decoded it, must be the listed one's.
     std::vector<std::string> header;
     THandlers keep(Pop3);
     Pop3.OnMessageBegin = [&header] { header.clear(); };

@@ -8,10 +8,11 @@
 // unique id (UIDL), the message is found by it at whatever number it has now; otherwise the
 // message at the listed number must have the listed From, Subject and Date. When the listed
 // message is gone, or another one stands at its number, nothing is deleted. An id the server
-// gives to several messages (POP3 forbids it) identifies none: the listed number is used only
-// while it carries the id, otherwise the message counts as gone. The header and
-// content views and the attachment save find a message with an id the same way, and say so
-// when it is gone rather than show another; one without an id is fetched by its number.
+// gives to several messages (POP3 forbids it), at the listing or now, identifies none: such a
+// message is matched by its headers at its listed number, as one without an id. The header
+// and content views and the attachment save find a message with an id, or with an id that was
+// repeated at the listing, the same way, and say so when it is gone rather than show another;
+// one listed without an id is fetched by its number.
 // Qt-free: windows are reached through the decoding's interfaces and the callbacks below.
 #include <cstdint>
 #include <functional>
@@ -30,7 +31,8 @@ struct TListedMessage {
     std::string AccountName;
     int MessageNumber = 0;
     std::string From, Subject, Date;
-    std::string UniqueId;  // the server's UIDL when the listing asked for it, else empty
+    std::string UniqueId;     // the server's UIDL when the listing asked for it, else empty
+    bool IdRepeated = false;  // the listing gave its id to other messages too: matched by headers
 };
 
 // What a content view hands to the message window.
@@ -118,7 +120,7 @@ private:
     TActionResult ClientFailed();
     void Close();
     // The number the listed message has on the server now; 0 when it is not there (or,
-    // without ids, when another message stands at its listed number).
+    // matched by its headers, when another message stands at its listed number).
     int NumberNow(const TListedMessage& message);
 
     // The client's error that ended the last Failed fetch (LIST, RETR or TOP).

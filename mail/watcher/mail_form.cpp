@@ -92,7 +92,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 TListedMessage Listed(const TMailWatcher& w) {
     const TMessageRow& r = w.Rows[static_cast<size_t>(w.Selected)];
-    return {r.Item->AccountName, r.Item->MessageNumber, r.From, r.Subject, r.Date, r.Item->UniqueId};
+    return {r.Item->AccountName, r.Item->MessageNumber, r.From, r.Subject, r.Date, r.Item->UniqueId, r.Item->IdRepeated};
 }
 
 }  // namespace

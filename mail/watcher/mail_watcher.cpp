@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string_view>
 
 #include "mail/accounts/accounts.h"
 #include "mail/compose/compose_engine.h"
@@ -473,11 +474,15 @@ std::string TMailWatcher::FetchAllHeaders() {
 }
 
 void TMailWatcher::ListUniqueIds() {
-    // The server's ids of the messages, by which a deletion finds the listed message again.
+    // The server's ids of the messages, by which an action finds the listed message again.
     // The command is optional: without it the rows carry no id.
+    repeatedIds_.clear();
     if (Pop3.MsgCount() <= 0) return;
     Pop3.MsgNum = 0;
-    Pop3.Uidl();
+    if (!Pop3.Uidl()) return;
+    std::unordered_set<std::string_view> seen;
+    for (const auto& [number, id] : Pop3.UniqueIds())
+        if (!seen.insert(id).second) repeatedIds_.insert(id);
 }
 
 void TMailWatcher::TimerTimer() {
@@ -533,8 +538,11 @@ void TMailWatcher::Pop3MessageEnd() {
     row.From = Mime1.From();
     row.Subject = Mime1.Subject();
     row.Date = Mime1.Date();
-    const auto id = Pop3.UniqueIds().find(Pop3.MsgNum);
-    row.Item = TMessageItem{server, Pop3.MsgNum, id != Pop3.UniqueIds().end() ? id->second : std::string()};
+    row.Item = TMessageItem{server, Pop3.MsgNum, {}, false};
+    if (const auto id = Pop3.UniqueIds().find(Pop3.MsgNum); id != Pop3.UniqueIds().end()) {
+        if (repeatedIds_.count(id->second) != 0) row.Item->IdRepeated = true;
+        else row.Item->UniqueId = id->second;
+    }
     PlaceRow(CurrentItem);
     ApplySenderRules(CurrentItem, isNew);
 }

@@ -40,10 +40,13 @@ struct TPopServer {
 
 // The data of one listed message: the account and its POP3 number in the check that listed it,
 // with the server's unique id of the message where the server lists them (UIDL), else empty.
+// An id the server gave to more than one message names none of them: such a message carries
+// no id, and IdRepeated says that its actions must match it by its headers.
 struct TMessageItem {
     std::string AccountName;
     int MessageNumber = 0;
     std::string UniqueId;
+    bool IdRepeated = false;
 };
 
 // State icons of the rows (and the tray icon's two pictures), by index.
@@ -228,7 +231,8 @@ private:
     TPopServer* AccountEntry(const std::string& name);
     // The counts of an account go to its entry, when the chooser still holds it.
     void StoreCounts(const TPopServer& counted);
-    // Asks the server for the unique ids of the messages (Pop3.UniqueIds()), when it has any.
+    // Asks the server for the unique ids of the messages (Pop3.UniqueIds()), when it has any,
+    // and notes the ids it gives to more than one message (repeatedIds_).
     void ListUniqueIds();
     void Announce(const std::string& summary);
     void ApplySenderRules(int row, bool isNew);
@@ -248,6 +252,7 @@ private:
     std::vector<TMessageRow> spareRows_;   // rows of the last check, filled again by AddRow
     std::string rowKey_;                   // the key of the row being filled
     std::string checkedAccount_;           // the account the check lists, the caption of its rows
+    std::unordered_set<std::string> repeatedIds_;  // the ids of its listing that name several messages
     std::string forwardError_;             // the client's error of a forward's failed RETR
     TRasConnectionsList* connections_;
     const TSettingMail* settings_;

@@ -3,6 +3,7 @@
 // handed out in small pieces; what the client writes is kept for inspection.
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,10 @@ struct TScript {
     int silentPumps = 1000;
     size_t handedOut = 0;  // bytes read by the client
     int closes = 0;
+    // A server that follows the client instead: when set, each command line the client writes
+    // (without its CRLF) gets what this returns as its answer, and a connection opened with
+    // nothing queued in `later` is greeted with its answer to an empty line.
+    std::function<std::string(const std::string& line)> answer;
 };
 
 class TScriptedTransport : public zuv::TMailTransport {
@@ -50,11 +55,18 @@ public:
         if (!s_->later.empty()) {
             s_->incoming = s_->later.front();
             s_->later.pop_front();
+        } else if (s_->answer) {
+            s_->incoming = s_->answer("");
         }
+        line_.clear();
         return true;
     }
     bool Write(std::string_view data, int, const zuv::TPumpHook&, std::string&) override {
         s_->written.append(data);
+        if (!s_->answer) return true;
+        line_.append(data);
+        for (size_t end; (end = line_.find("\r\n")) != std::string::npos; line_.erase(0, end + 2))
+            s_->incoming += s_->answer(line_.substr(0, end));
         return true;
     }
     long Read(std::string& into, int, const zuv::TPumpHook& pump, std::string& error) override {
@@ -91,6 +103,7 @@ public:
 private:
     std::shared_ptr<TScript> s_;
     bool open_ = false;
+    std::string line_;  // what the client wrote of a command line not yet ended
 };
 
 }  // namespace zuvtest

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <set>
+#include <sstream>
+
 #include "mail/accounts/accounts.h"
 #include "mail/message/message_actions.h"
 #include "mail/watcher/mail_form.h"
@@ -452,72 +455,198 @@ TEST_F(AttachmentSave, WindowClosedWhileTheSaveWaitsIsFreedAfterIt) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-// A server that breaks POP3 and lists one id twice: "tri" (3, "u3"), "dva" (2, "same"), "jedna"
-// (1, "same"). An id given to several messages identifies none: an action on "dva" takes its
-// listed number only while that number carries the id, and otherwise does nothing and says so.
-class RepeatedIds : public MessageViewsTest {
-protected:
-    void SetUp() override {
-        MessageViewsTest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_NO_FATAL_FAILURE(CheckListingThree(kListedIds));
-        ASSERT_EQ(form->Watcher.Rows[1].Subject, "dva");
-        ASSERT_EQ(form->Watcher.Rows[1].Item->MessageNumber, 2);
-        ASSERT_EQ(form->Watcher.Rows[1].Item->UniqueId, "same");
-        Journal().clear();
+// A mailbox that answers as a POP3 server does: its messages by number, each with its id
+// (UIDL) and subject; DELE marks a message and the session's QUIT removes the marked ones.
+struct TMailbox {
+    struct TMessage {
+        std::string id, subject;
+    };
+    std::vector<TMessage> messages;
+    std::set<int> marked;  // numbers deleted in the session
+
+    std::string Answer(const std::string& line) {
+        if (line.empty()) {  // a new session
+            marked.clear();
+            return "+OK ready\r\n";
+        }
+        std::istringstream words(line);
+        std::string command;
+        int n = 0;
+        words >> command >> n;
+        const bool there = n >= 1 && n <= static_cast<int>(messages.size()) && marked.count(n) == 0;
+        const std::string subject = there ? messages[static_cast<size_t>(n - 1)].subject : "";
+        const std::string refused = "-ERR no such message\r\n";
+        if (command == "STAT") return "+OK " + std::to_string(messages.size() - marked.size()) + " 900\r\n";
+        if (command == "UIDL") {
+            std::string listing = "+OK\r\n";
+            for (size_t i = 0; i < messages.size(); ++i)
+                if (marked.count(static_cast<int>(i + 1)) == 0) listing += std::to_string(i + 1) + " " + messages[i].id + "\r\n";
+            return listing + ".\r\n";
+        }
+        if (command == "TOP") return there ? Pop3TopAnswer(subject) : refused;
+        if (command == "LIST") return there ? "+OK " + std::to_string(n) + " 300\r\n" : refused;
+        if (command == "RETR") return there ? RetrAnswer(subject) : refused;
+        if (command == "DELE") return there && marked.insert(n).second ? "+OK deleted\r\n" : refused;
+        if (command == "QUIT") {
+            for (auto it = marked.rbegin(); it != marked.rend(); ++it) messages.erase(messages.begin() + (*it - 1));
+            marked.clear();
+            return "+OK bye\r\n";
+        }
+        return "+OK\r\n";  // USER, PASS
     }
-    static inline const std::string kListedIds = "+OK\r\n1 same\r\n2 same\r\n3 u3\r\n.\r\n";
+    std::string Subjects() const {
+        std::string out;
+        for (const TMessage& m : messages) out += (out.empty() ? "" : " ") + m.subject;
+        return out;
+    }
 };
+
+using Messages = std::vector<TMailbox::TMessage>;
+
+// A server that breaks POP3 by giving one id to two messages at the check: A (number 1) and B
+// (2) carry "x", C (3) carries "z". Since then the mailbox changed.
+const Messages kListedWithRepeatedId = {{"x", "A"}, {"x", "B"}, {"z", "C"}};
+const Messages kRenumbered = {{"x", "B"}, {"x", "A"}, {"z", "C"}};
+const Messages kARemoved = {{"x", "B"}, {"z", "C"}};
+// A server whose ids were unique at the check and that gives A's id to the others since.
+const Messages kListedUnique = {{"x", "A"}, {"y", "B"}, {"z", "C"}};
+const Messages kIdOfARepeated = {{"x", "B"}, {"x", "C"}};
+
+enum class UserAction { HeaderView, ContentView, Deletion };
 
 struct RepeatedId {
     const char* name;
-    bool deletion;         // else the header view
-    std::string uidl;      // the server's ids now
-    std::string answers;   // its answers after UIDL
-    std::string commands;  // what the action sends after UIDL
-    std::string box;       // the box that says nothing was done, if any
+    Messages listed;       // the mailbox at the check
+    Messages now;          // the mailbox when the user acts
+    const char* row;       // the subject of the row acted on
+    UserAction action;
+    const char* commands;  // what the action sent between its log-in and its QUIT
+    const char* message;   // the message shown or deleted; empty: the action's box instead
 };
 
 void PrintTo(const RepeatedId& c, std::ostream* out) { *out << c.name; }
 
-class ActionsOnARepeatedId : public RepeatedIds, public ::testing::WithParamInterface<RepeatedId> {};
+class ActionsOnARepeatedId : public MessageViewsTest, public ::testing::WithParamInterface<RepeatedId> {
+protected:
+    // The commands sent since Mark between the log-in and the first QUIT, comma-separated.
+    std::string ActionCommands() const {
+        std::istringstream lines(Sent());
+        std::string line, commands;
+        while (std::getline(lines, line) && line != "QUIT\r") {
+            if (line.rfind("USER ", 0) == 0 || line.rfind("PASS ", 0) == 0) continue;
+            commands += (commands.empty() ? "" : ", ") + line.substr(0, line.size() - 1);
+        }
+        return commands;
+    }
+    int RowOf(const std::string& subject) const {
+        for (size_t i = 0; i < form->Watcher.Rows.size(); ++i)
+            if (form->Watcher.Rows[i].Subject == subject) return static_cast<int>(i);
+        ADD_FAILURE() << "no row " << subject;
+        return 0;
+    }
+    TMailbox mailbox;
+};
 
-TEST_P(ActionsOnARepeatedId, TakeTheListedNumberOnlyWhileItCarriesTheId) {
+// An id that named more than one message at the check (or names more than one now) identifies
+// none: the row is matched by its headers at its listed number, as on a server without ids, and
+// refused with the action's box when another message stands there. Never another message is
+// shown or deleted; a row with an id of its own is found by it.
+TEST_P(ActionsOnARepeatedId, MatchTheRowByItsHeaders) {
     const RepeatedId& c = GetParam();
-    NextSession(kPop3LoggedIn + c.uidl + c.answers + "+OK bye\r\n");
-    // A deletion's check lists an empty mailbox.
-    script->later.push_back(kPop3LoggedIn + "+OK 0 0\r\n+OK 0 0\r\n+OK bye\r\n");
-    if (c.deletion) {
+    script->answer = [this](const std::string& line) { return mailbox.Answer(line); };
+    mailbox.messages = c.listed;
+    QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
+    form->Refresh();
+    ASSERT_EQ(form->ListView1->topLevelItemCount(), static_cast<int>(c.listed.size()));
+    const int row = RowOf(c.row);
+    const int listedNumber = form->Watcher.Rows[static_cast<size_t>(row)].Item->MessageNumber;
+    ASSERT_EQ(c.listed.at(static_cast<size_t>(listedNumber - 1)).subject, c.row);
+    mailbox.messages = c.now;
+    Journal().clear();
+    Mark();
+    switch (c.action) {
+    case UserAction::HeaderView: ShowHeaderOf(row); break;
+    case UserAction::ContentView: ShowContentOf(row); break;
+    case UserAction::Deletion:
         prompts->addAnswer("Opravdu chcete smazat", "Yes");
-        ClickRow(1);
+        ClickRow(row);
         Action("Smazat zprávu")->trigger();
-    } else {
-        ShowHeaderOf(1);
+        break;
     }
-    const std::string expected = "USER jan\r\nPASS tajne\r\nUIDL\r\n" + c.commands + "QUIT\r\n";
-    EXPECT_EQ(Sent().substr(0, expected.size()), expected);
-    const std::vector<std::string> boxes = Lines("BOX");
-    EXPECT_EQ(std::count_if(boxes.begin(), boxes.end(), [&c](const std::string& l) { return l.find("\t" + c.box + "\t") != std::string::npos; }),
-              c.box.empty() ? 0 : 1);
-    EXPECT_EQ(Sent().find("DELE 1"), std::string::npos) << Sent();
-    EXPECT_EQ(Sent().find("TOP 1"), std::string::npos) << Sent();
-    if (!c.deletion) {
-        ASSERT_NE(ShowHeaderForm, nullptr);
-        EXPECT_EQ(ShowHeaderForm->RichEdit->toPlainText().contains("Subject: dva"), c.box.empty());
+    EXPECT_EQ(Sent().rfind("USER jan\r\nPASS tajne\r\n", 0), 0u) << Sent();
+    EXPECT_EQ(ActionCommands(), c.commands);
+    const bool done = *c.message != '\0';
+    std::vector<std::string> boxes;
+    for (const std::string& box : Lines("BOX"))
+        if (box.find("Opravdu chcete smazat") == std::string::npos) boxes.push_back(box);
+    const std::string refusal = c.action == UserAction::Deletion ? "Zprávu se nepodařilo smazat!"
+                                                                 : "Zpráva se již na serveru nenachází!";
+    EXPECT_EQ(boxes, done ? std::vector<std::string>{}
+                          : std::vector<std::string>{"BOX\tUpozornění\twarning\tOK\t" + refusal + "\tOK"});
+    switch (c.action) {
+    case UserAction::HeaderView: {
+        const bool shown = ShowHeaderForm && ShowHeaderForm->isVisible();
+        EXPECT_EQ(shown ? ShowHeaderForm->RichEdit->toPlainText().toStdString() : "",
+                  done ? "From: a@example.cz\nSubject: " + std::string(c.message) + "\nDate: Mon, 14 Dec 2026 08:00:00 +0100" : "");
+        break;
     }
+    case UserAction::ContentView: {
+        const bool shown = ShowMessageForm && ShowMessageForm->isVisible();
+        EXPECT_EQ(shown ? ShowMessageForm->RichEdit->toPlainText().toStdString() : "",
+                  done ? "Text " + std::string(c.message) + "." : "");
+        break;
+    }
+    case UserAction::Deletion: {
+        // Carried out by the check that follows a deletion; nothing deleted otherwise.
+        TMailbox expected{c.now, {}};
+        std::erase_if(expected.messages, [&c](const TMailbox::TMessage& m) { return m.subject == c.message; });
+        EXPECT_EQ(mailbox.Subjects(), expected.Subjects());
+        form->Refresh();
+        EXPECT_EQ(form->ListView1->topLevelItemCount(), static_cast<int>((done ? expected : TMailbox{c.listed, {}}).messages.size()));
+        break;
+    }
+    }
+    EXPECT_FALSE(form->Watcher.NetworkBusy());
 }
 
-const std::string kStillRepeated = "+OK\r\n1 same\r\n2 same\r\n3 u3\r\n.\r\n";
-const std::string kNumberLost = "+OK\r\n1 same\r\n2 u9\r\n3 same\r\n.\r\n";
+constexpr UserAction kHeader = UserAction::HeaderView, kView = UserAction::ContentView, kDelete = UserAction::Deletion;
 
 INSTANTIATE_TEST_SUITE_P(
     Scripted, ActionsOnARepeatedId,
     ::testing::Values(
-        RepeatedId{"header view at the listed number", false, kStillRepeated, Pop3TopAnswer("dva"), "TOP 2 0\r\n", ""},
-        RepeatedId{"deletion at the listed number", true, kStillRepeated, "+OK deleted\r\n", "DELE 2\r\n", ""},
-        RepeatedId{"header view when the number lost the id", false, kNumberLost, "", "",
-                   "Zpráva se již na serveru nenachází!"},
-        RepeatedId{"deletion when the number lost the id", true, kNumberLost, "", "", "Zprávu se nepodařilo smazat!"}),
+        // Numbers unchanged: A and B are where they were listed, and their headers say so.
+        RepeatedId{"unchanged, A viewed", kListedWithRepeatedId, kListedWithRepeatedId, "A", kView, "TOP 1 0, LIST 1, RETR 1", "A"},
+        RepeatedId{"unchanged, A header", kListedWithRepeatedId, kListedWithRepeatedId, "A", kHeader, "TOP 1 0, TOP 1 0", "A"},
+        RepeatedId{"unchanged, A deleted", kListedWithRepeatedId, kListedWithRepeatedId, "A", kDelete, "TOP 1 0, DELE 1", "A"},
+        RepeatedId{"unchanged, B viewed", kListedWithRepeatedId, kListedWithRepeatedId, "B", kView, "TOP 2 0, LIST 2, RETR 2", "B"},
+        RepeatedId{"unchanged, B header", kListedWithRepeatedId, kListedWithRepeatedId, "B", kHeader, "TOP 2 0, TOP 2 0", "B"},
+        RepeatedId{"unchanged, B deleted", kListedWithRepeatedId, kListedWithRepeatedId, "B", kDelete, "TOP 2 0, DELE 2", "B"},
+        RepeatedId{"unchanged, C viewed", kListedWithRepeatedId, kListedWithRepeatedId, "C", kView, "UIDL, LIST 3, RETR 3", "C"},
+        RepeatedId{"unchanged, C header", kListedWithRepeatedId, kListedWithRepeatedId, "C", kHeader, "UIDL, TOP 3 0", "C"},
+        RepeatedId{"unchanged, C deleted", kListedWithRepeatedId, kListedWithRepeatedId, "C", kDelete, "UIDL, DELE 3", "C"},
+        // Renumbered (1=B, 2=A): each listed number holds the other message.
+        RepeatedId{"renumbered, A viewed", kListedWithRepeatedId, kRenumbered, "A", kView, "TOP 1 0", ""},
+        RepeatedId{"renumbered, A header", kListedWithRepeatedId, kRenumbered, "A", kHeader, "TOP 1 0", ""},
+        RepeatedId{"renumbered, A deleted", kListedWithRepeatedId, kRenumbered, "A", kDelete, "TOP 1 0", ""},
+        RepeatedId{"renumbered, B viewed", kListedWithRepeatedId, kRenumbered, "B", kView, "TOP 2 0", ""},
+        RepeatedId{"renumbered, B header", kListedWithRepeatedId, kRenumbered, "B", kHeader, "TOP 2 0", ""},
+        RepeatedId{"renumbered, B deleted", kListedWithRepeatedId, kRenumbered, "B", kDelete, "TOP 2 0", ""},
+        RepeatedId{"renumbered, C viewed", kListedWithRepeatedId, kRenumbered, "C", kView, "UIDL, LIST 3, RETR 3", "C"},
+        RepeatedId{"renumbered, C header", kListedWithRepeatedId, kRenumbered, "C", kHeader, "UIDL, TOP 3 0", "C"},
+        RepeatedId{"renumbered, C deleted", kListedWithRepeatedId, kRenumbered, "C", kDelete, "UIDL, DELE 3", "C"},
+        // Another client removed A: B is number 1, C number 2.
+        RepeatedId{"A removed, A viewed", kListedWithRepeatedId, kARemoved, "A", kView, "TOP 1 0", ""},
+        RepeatedId{"A removed, A header", kListedWithRepeatedId, kARemoved, "A", kHeader, "TOP 1 0", ""},
+        RepeatedId{"A removed, A deleted", kListedWithRepeatedId, kARemoved, "A", kDelete, "TOP 1 0", ""},
+        RepeatedId{"A removed, B viewed", kListedWithRepeatedId, kARemoved, "B", kView, "TOP 2 0", ""},
+        RepeatedId{"A removed, B header", kListedWithRepeatedId, kARemoved, "B", kHeader, "TOP 2 0", ""},
+        RepeatedId{"A removed, B deleted", kListedWithRepeatedId, kARemoved, "B", kDelete, "TOP 2 0", ""},
+        RepeatedId{"A removed, C viewed", kListedWithRepeatedId, kARemoved, "C", kView, "UIDL, LIST 2, RETR 2", "C"},
+        RepeatedId{"A removed, C header", kListedWithRepeatedId, kARemoved, "C", kHeader, "UIDL, TOP 2 0", "C"},
+        RepeatedId{"A removed, C deleted", kListedWithRepeatedId, kARemoved, "C", kDelete, "UIDL, DELE 2", "C"},
+        // Unique at the check; A removed since and its id given to B and C.
+        RepeatedId{"repeated since, A viewed", kListedUnique, kIdOfARepeated, "A", kView, "UIDL, TOP 1 0", ""},
+        RepeatedId{"repeated since, A deleted", kListedUnique, kIdOfARepeated, "A", kDelete, "UIDL, TOP 1 0", ""}),
     NameOfParam());
 
 }  // namespace
