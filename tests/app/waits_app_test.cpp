@@ -296,4 +296,37 @@ TEST_F(WaitsAppTest, ALineDroppedAndRedialledWhileItsConnectSoundPlaysGivesTwoCa
     EXPECT_EQ(connected, 2u);
 }
 
+// Impulses of 4 s, each warned 1 s before its end by a sound that plays until the test lets it
+// end: the warnings falling due inside that sound play no sound over it, and each shows its
+// notice at once; the first shows its own once its sound has ended.
+TEST_F(WaitsAppTest, WarningsInsideTheLastWarningsSoundShowTheirNoticesWithoutASecondSound) {
+    if (!StalledSound::PlayerExists()) GTEST_SKIP() << "no sound player (aplay)";
+    StalledSound sound(program);
+    SaveFlatTariff(4);
+    AddEntry("Internet");
+    WriteFile(program / "Zuv.ini", "[Setting]\r\nOneTarif=1\r\nGetSound=1\r\nCheckConnection=0\r\nCheckImpuls=1\r\n"
+                                   "ImpulsTime=1\r\nSoundImpuls=" + sound.File() + "\r\nGetMessage=1\r\n"
+                                   "MessageImpuls=Impuls!\r\n[SettingMail]\r\nKontrola=0\r\n");
+    ZuvProcess zuv(program.str(), platform.str(), "");
+    zuv.Start();
+    ASSERT_TRUE(zuv.WaitForJournal("STARTED"));
+    Rasctl("dial", "Internet");
+    ASSERT_TRUE(zuv.WaitForJournal("SOUND\t" + sound.File())) << zuv.Journal();
+    const auto count = [&zuv](const std::string& text) {
+        const std::string journal = zuv.Journal();
+        size_t n = 0;
+        for (size_t at = journal.find(text); at != std::string::npos; at = journal.find(text, at + 1)) ++n;
+        return n;
+    };
+    // Two more warnings fall due inside the first one's sound.
+    EXPECT_TRUE(Within(15'000, [&] { return count("\tImpuls!\t") >= 2; })) << zuv.Journal();
+    EXPECT_EQ(count("SOUND\t" + sound.File()), 1u) << zuv.Journal();
+    sound.Release();
+    Rasctl("drop", "Internet");
+    EXPECT_TRUE(Within(5000, [&] { return Records().size() == 1; }));
+    EXPECT_EQ(zuv.Stop(SIGTERM), 0);
+    // The first warning's notice, once its sound ended, and those inside it.
+    EXPECT_GE(count("\tImpuls!\t"), 3u) << zuv.Journal();
+}
+
 }  // namespace zuvtest
