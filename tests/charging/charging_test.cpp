@@ -1215,3 +1215,22 @@ TEST_F(WaitsTest, TheConnectNoticeIsNotShownForACallThatEndedInThePendingMessage
     EXPECT_TRUE(InfoMessageForm == nullptr || !InfoMessageForm->isVisible());
     EXPECT_EQ(Records(), 1u);
 }
+
+// No band holds the start and the time to connect makes the first impulse negative: the step
+// stops with error 14, and the pricing's box it held is shown before the error is reported.
+TEST_F(WaitsTest, AStepEndedByAnErrorShowsTheBoxItHeldBeforeTheError) {
+    SaveBandTo("1:00");
+    size_t boxesAtTheError = 0;
+    std::vector<std::string> reported;
+    SetApplicationErrorHandler([&](const std::string& text) {
+        boxesAtTheError = Lines("BOX").size();
+        reported.push_back(text);
+    });
+    Start("[Setting]\r\nGetSound=0\r\nTimeForConnection=10\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(1000);
+    ASSERT_EQ(reported, (std::vector<std::string>{"Hodnota musí být > 0"}));
+    EXPECT_EQ(boxesAtTheError, 1u);
+    ASSERT_EQ(Lines("BOX").size(), 1u);
+    EXPECT_NE(Lines("BOX")[0].find("Pro tento čas není nadefinován tarif!"), std::string::npos);
+}
