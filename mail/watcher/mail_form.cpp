@@ -347,11 +347,9 @@ void TMailForm::ShowWatcher() {
 
 void TMailForm::NetworkTaken() {
     // The window is held while the operation waits. Closed meanwhile, it hides and the
-    // operation runs on to its end without a word; the close is carried out after it.
-    netHold_ = std::make_unique<TWindowWait>(this, [this] {
-        Watcher.Closed = true;
-        Watcher.Timer.SetEnabled(false);
-    });
+    // operation runs on to its end without a word (closeEvent marks the watcher closed); the
+    // close is carried out after it.
+    netHold_ = std::make_unique<TWindowWait>(this);
 }
 
 void TMailForm::NetworkIdle() { netHold_.reset(); }
@@ -583,6 +581,8 @@ void TMailForm::Zobrazitobsahzprvy1Click() {
             result = a.ContentView(listed, shown, steps);
         }
         if (result == TActionResult::Done && ShowMessageForm && !Watcher.Closed) {
+            // A window closed while a wait of its own runs is shown again: it stays open.
+            TWindowWait::KeepOpen(ShowMessageForm);
             ShowMessageForm->SetMessage(shown, listed);
             ShowMessageForm->show();
             ShowMessageForm->raise();
@@ -670,7 +670,12 @@ void TMailForm::RemoveTrayLinks() { Watcher.RemoveAddressItems(); }
 void TMailForm::closeEvent(QCloseEvent* event) {
     Watcher.SetTimerEnabled(false);
     // Closed while a wait runs in it or in a window it owns: hidden now, closed after the wait.
-    if (TWindowWait::PutOffClose(this, event)) return;
+    // Whichever wait put the close off, what is left of the waits checks nothing and shows no
+    // window, until the window is opened again.
+    if (TWindowWait::PutOffClose(this, event)) {
+        Watcher.Closed = true;
+        return;
+    }
     Watcher.PreviousKeys.clear();
     Watcher.MessageLines.clear();
     Watcher.WatchedAddresses.clear();
