@@ -418,10 +418,12 @@ void TMailForm::KonecClick() { close(); }
 void TMailForm::ZavritClick() {
     // A session in use by a waiting operation is left to it: that operation ends it.
     if (Watcher.ActiveCount() > 0 && !Watcher.NetworkBusy()) {
+        // The window hides at once and its close follows the QUIT, as a close during any wait
+        // does: opened again meanwhile, it stays.
         TWindowWait wait(this);
+        close();
         Watcher.Pop3.Quit();
-        // Closed while QUIT waited: that close follows the wait.
-        if (wait.Going()) return;
+        return;
     }
     close();
 }
@@ -447,7 +449,8 @@ void TMailForm::ObnovitClick() {
 void TMailForm::OpenFromDesk() {
     if (TWindowWait::KeepOpen(this) || Watcher.Closed) {
         // Closed while a wait ran in it, and opened again before the wait returned: the window
-        // stays, with its timer running as a newly opened watcher's does.
+        // stays, the waits go on as if it had not been closed, and its timer runs as a newly
+        // opened watcher's does.
         Watcher.Closed = false;
         Watcher.SetTimerEnabled(Watcher.ActiveCount() > 0);
     }

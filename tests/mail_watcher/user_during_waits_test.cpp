@@ -348,6 +348,30 @@ TEST_F(UserDuringWaitsTest, WatcherReopenedDuringACheckKeepsCheckingOnItsTimer) 
     }
 }
 
+// "Zavřít" with a session open hides the watcher at once and closes it once the QUIT has
+// returned; opened again from the main window while the QUIT waits, it stays, and its next
+// "Zavřít" closes it.
+TEST_F(UserDuringWaitsTest, WatcherReopenedWhileItsQuitWaitsStays) {
+    OpenWatcher({"Skript"});
+    script->later.push_back("+OK ready\r\n");
+    ASSERT_TRUE(form->Watcher.Pop3.Connect());
+    QPointer<TMailForm> watcher(form);
+    WhileWaitingAfter("QUIT\r\n", [this] {
+        EXPECT_FALSE(form->isVisible());
+        OpenMailForm();
+    }, "+OK bye\r\n");
+    QTest::mouseClick(form->Button3, Qt::LeftButton);  // "&Zavřít"
+    EXPECT_TRUE(UserActed());
+    Settle();
+    ASSERT_FALSE(watcher.isNull());
+    EXPECT_TRUE(watcher->isVisible());
+    EXPECT_TRUE(watcher->Watcher.Timer.Enabled());
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(watcher.isNull());
+    EXPECT_EQ(MailForm, nullptr);
+}
+
 // ---- the watcher closed while its compose window's dial question is open -----------------------
 
 // Closed while the question of its compose window's send waits, and opened again before it is
