@@ -545,7 +545,7 @@ TEST_P(WatcherClosedDuringAWait, IsNotShownAgainByIt) {
     Journal().clear();
     Mark();
     start();
-    EXPECT_TRUE(c.how != ClosedBy::UserTwiceInACheck || UserActed());
+    EXPECT_TRUE(UserActed() && !late->meanwhile);
     EXPECT_EQ(counter.shown, 0);
     EXPECT_EQ(Lines("MAILNOTICE"), std::vector<std::string>{});
     EXPECT_EQ(LoggedIn(), std::vector<std::string>{"skript"});
