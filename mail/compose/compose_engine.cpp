@@ -96,12 +96,16 @@ bool TComposeEngine::Send() {
     // A send aborted (its window closed, the program ending) reports nothing.
     if (!ok && oneSender && Smtp.Aborted()) return false;
     if (!ok) {
-        Journal().write("SMTPERROR", {oneSender ? Smtp.ErrorMessage() : "Odesilatel zprávy není jedna e-mailová adresa"});
-        MessageBox("Nastala chyba při odesílání pošty", "Chyba", MsgIcon::Error, MsgButtons::OK);
+        ReportFailure(oneSender ? Smtp.ErrorMessage() : "Odesilatel zprávy není jedna e-mailová adresa");
     } else if (Visible) {
         MessageBox("Zpráva byla odeslána", "Informace", MsgIcon::Information, MsgButtons::OK);
     }
     return ok;
+}
+
+void TComposeEngine::ReportFailure(const std::string& error) {
+    Journal().write("SMTPERROR", {error});
+    MessageBox("Nastala chyba při odesílání pošty", "Chyba", MsgIcon::Error, MsgButtons::OK);
 }
 
 void TComposeEngine::Clear() {

@@ -59,6 +59,8 @@ public:
     // byla odeslána" when Visible. A send ended by Smtp.Abort() shows nothing. True when the
     // message went out.
     bool Send();
+    // The error box of a send that failed, with `error` journalled as SMTPERROR.
+    void ReportFailure(const std::string& error);
 
     // Empties sender, recipient, subject, body and attachments; the account stays.
     void Clear();

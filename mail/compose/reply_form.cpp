@@ -128,7 +128,9 @@ bool TReplyForm::Button1Click() {
     if (!body.isEmpty())
         for (const QString& line : body.split('\n')) Engine.Body.push_back(line.toStdString());
     // Closing the window or its owner ends the send at once (it fails and nothing is
-    // reported); the close is carried out after the send and its question.
+    // reported); the close is carried out after the send and its question. An owner opened
+    // again before that calls its close off: a dial still running goes on to the send, and a
+    // send already cut is reported as failed.
     std::optional<TWindowWait> wait(std::in_place, this, [this] { Engine.Smtp.Abort(); });
     bool sent = false;
     {
@@ -144,8 +146,11 @@ bool TReplyForm::Button1Click() {
         Engine.EnsureConnection = nullptr;
         Engine.Visible = isVisible();
         sent = Engine.Send();
+        // Cut by a close of the owner that was called off since (the owner opened again): the
+        // message did not go out, and the user is told as of any failed send.
+        if (!sent && Engine.Smtp.Aborted() && !wait->Going()) Engine.ReportFailure(Engine.Smtp.ErrorMessage());
         // Ended by its window's close or by the program's end: no question follows.
-        if (wait->Going() || (!sent && Engine.Smtp.Aborted())) return sent;
+        if (wait->Going()) return sent;
     }
     if (!isVisible()) return sent;
     const MsgResult another =

@@ -347,11 +347,9 @@ void TMailForm::ShowWatcher() {
 
 void TMailForm::NetworkTaken() {
     // The window is held while the operation waits. Closed meanwhile, it hides and the
-    // operation runs on to its end without a word; the close is carried out after it.
-    netHold_ = std::make_unique<TWindowWait>(this, [this] {
-        Watcher.Closed = true;
-        Watcher.Timer.SetEnabled(false);
-    });
+    // operation runs on to its end without a word (closeEvent marks the watcher closed); the
+    // close is carried out after it.
+    netHold_ = std::make_unique<TWindowWait>(this);
 }
 
 void TMailForm::NetworkIdle() { netHold_.reset(); }
@@ -420,10 +418,12 @@ void TMailForm::KonecClick() { close(); }
 void TMailForm::ZavritClick() {
     // A session in use by a waiting operation is left to it: that operation ends it.
     if (Watcher.ActiveCount() > 0 && !Watcher.NetworkBusy()) {
+        // The window hides at once and its close follows the QUIT, as a close during any wait
+        // does: opened again meanwhile, it stays.
         TWindowWait wait(this);
+        close();
         Watcher.Pop3.Quit();
-        // Closed while QUIT waited: that close follows the wait.
-        if (wait.Going()) return;
+        return;
     }
     close();
 }
@@ -449,7 +449,8 @@ void TMailForm::ObnovitClick() {
 void TMailForm::OpenFromDesk() {
     if (TWindowWait::KeepOpen(this) || Watcher.Closed) {
         // Closed while a wait ran in it, and opened again before the wait returned: the window
-        // stays, with its timer running as a newly opened watcher's does.
+        // stays, the waits go on as if it had not been closed, and its timer runs as a newly
+        // opened watcher's does.
         Watcher.Closed = false;
         Watcher.SetTimerEnabled(Watcher.ActiveCount() > 0);
     }
@@ -583,6 +584,8 @@ void TMailForm::Zobrazitobsahzprvy1Click() {
             result = a.ContentView(listed, shown, steps);
         }
         if (result == TActionResult::Done && ShowMessageForm && !Watcher.Closed) {
+            // A window closed while a wait of its own runs is shown again: it stays open.
+            TWindowWait::KeepOpen(ShowMessageForm);
             ShowMessageForm->SetMessage(shown, listed);
             ShowMessageForm->show();
             ShowMessageForm->raise();
@@ -670,7 +673,12 @@ void TMailForm::RemoveTrayLinks() { Watcher.RemoveAddressItems(); }
 void TMailForm::closeEvent(QCloseEvent* event) {
     Watcher.SetTimerEnabled(false);
     // Closed while a wait runs in it or in a window it owns: hidden now, closed after the wait.
-    if (TWindowWait::PutOffClose(this, event)) return;
+    // Whichever wait put the close off, what is left of the waits checks nothing and shows no
+    // window, until the window is opened again.
+    if (TWindowWait::PutOffClose(this, event)) {
+        Watcher.Closed = true;
+        return;
+    }
     Watcher.PreviousKeys.clear();
     Watcher.MessageLines.clear();
     Watcher.WatchedAddresses.clear();

@@ -312,6 +312,9 @@ bool TMailWatcher::EnsureDialupConnection() {
 }
 
 void TMailWatcher::Zkontrolovat1Click() {
+    // A watcher closed while a wait runs in its window checks nothing more: its close follows
+    // that wait.
+    if (Closed) return;
     TNetworkUse use(*this);
     if (!use) return;
     if (!EnsureDialupConnection()) return;

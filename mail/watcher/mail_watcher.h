@@ -124,8 +124,9 @@ public:
     std::string TrayHint;
     int TrayIcon = siOld;
     bool EmailClientEnabled = false;
-    // The window was closed while an operation waited: what is left of it touches no window,
-    // and the window's close is carried out once it has returned.
+    // The window was closed while a wait ran in it (or the program ends): what is left of the
+    // waits touches no window, no check starts, and the window's close is carried out once they
+    // have returned. Opening the window again before that clears it.
     bool Closed = false;
 
     // Answer handling (shared with the message actions of the window).

@@ -304,26 +304,29 @@ void TShowMessageForm::SaveDialogTypeChange(const std::string& fileName) {
 void TShowMessageForm::Button2Click() {
     const int page = PageControl1->currentIndex();
     TActionResult failed = TActionResult::Done;
+    // The dialog waits, and a view may show another message in this window meanwhile: what
+    // is saved is taken before it, as the window showed it when the user asked.
     if (page == 0) {
+        std::vector<std::string> lines;
+        if (!RichEdit->toPlainText().isEmpty())
+            for (const QString& l : RichEdit->toPlainText().split('\n')) lines.push_back(l.toStdString());
+        const std::string source = Joined(SourceLines, "\r\n");
         std::string path;
         if (!ChooseSaveFile("Textové soubory (*.txt)|*.txt|Formát RTF (*.rtf)|*.rtf|Pošta outlook (*.eml)|*.eml", "txt",
                             path))
             return;
         const std::string ext = std::filesystem::path(path).extension().string();
         if (ext == ".eml") {
-            WriteFileNoFollow(path, Joined(SourceLines, "\r\n"));
+            WriteFileNoFollow(path, source);
             return;
         }
-        std::vector<std::string> lines;
-        const QStringList shown = RichEdit->toPlainText().split('\n');
-        if (!RichEdit->toPlainText().isEmpty())
-            for (const QString& l : shown) lines.push_back(l.toStdString());
         WriteFileNoFollow(path, saveRichText_ ? LinesToRtf(lines) : Joined(lines, "\n"));
     } else if (page == 1) {
         if (!HtmlLines) return;
+        const std::string html = Joined(*HtmlLines, "\n");
         std::string path;
         if (!ChooseSaveFile("HTML soubory(*.htm)|*.htm", "htm", path)) return;
-        WriteFileNoFollow(path, Joined(*HtmlLines, "\n"));
+        WriteFileNoFollow(path, html);
     } else if (page == 2) {
         if (!actions_) return;
         // The save holds the watcher's POP3 client as the views do: a check asked for while it

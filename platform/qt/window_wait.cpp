@@ -29,6 +29,12 @@ bool Within(const QWidget* window, const QWidget* owner) {
     return false;
 }
 
+// Whether a close still put off is that of `window` or of a window that owns it.
+bool CloseWaiting(const QWidget* window) {
+    return std::any_of(PutOff().begin(), PutOff().end(),
+                       [window](const QPointer<QWidget>& w) { return w && Within(window, w); });
+}
+
 }  // namespace
 
 TWindowWait::TWindowWait(QWidget* window, std::function<void()> endWait)
@@ -80,6 +86,9 @@ bool TWindowWait::KeepOpen(QWidget* window) {
     const auto it = std::find(PutOff().begin(), PutOff().end(), window);
     if (it == PutOff().end()) return false;
     PutOff().erase(it);
+    // The waits that close ended go on as if it had not come, unless another close holds them.
+    for (TWindowWait* t : Waits())
+        if (t->ended_ && t->window_ && !CloseWaiting(t->window_)) t->ended_ = false;
     return true;
 }
 

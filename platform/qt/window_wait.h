@@ -50,7 +50,10 @@ public:
     // waits inside it ended, when a wait holds the window or a window it owns.
     static bool PutOffClose(QWidget* window, QCloseEvent* event);
     // The window is opened again before its put-off close was carried out: the close is
-    // dropped. True when there was one.
+    // dropped, and the waits it ended go on (Going() is false again) unless a close still put
+    // off holds them too. What their `endWait` did stays done (a client it aborted has failed),
+    // so the code after such a wait finds that and says what did not happen. True when there
+    // was a close put off.
     static bool KeepOpen(QWidget* window);
 
 private:

@@ -17,8 +17,10 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "mail/accounts/accounts.h"
 #include "mail/message/message_actions.h"
@@ -453,6 +455,46 @@ TEST_F(AttachmentSave, WindowClosedWhileTheSaveWaitsIsFreedAfterIt) {
     EXPECT_EQ(form->Watcher.Status, "Nečinný - Celkem je 2 nových zpráv");
     EXPECT_FALSE(form->Watcher.NetworkBusy());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Scripted prompts whose file dialog is answered late: before it answers, the program runs on.
+class LateFileDialog : public TScriptedPrompts {
+public:
+    std::function<void()> meanwhile;
+    bool fileDialog(FileDialogRequest& request, std::string& path) override {
+        if (meanwhile) std::exchange(meanwhile, nullptr)();
+        return TScriptedPrompts::fileDialog(request, path);
+    }
+};
+
+// The message window closed while its save dialog waits, and shown again meanwhile by a
+// content view of the other row, which reuses it: the window stays open with the message the
+// view showed, and the save writes the text the window showed when "Uložit" was pressed.
+TEST_F(MessageViewsTest, WindowReusedWhileItsSaveDialogWaitsStaysOpenAndSavesWhatWasAsked) {
+    auto late = std::make_shared<LateFileDialog>();
+    prompts = late;
+    SetPromptService(late);
+    NextSession(kPop3LoggedIn + "+OK 1 400\r\n" + RetrAnswer("první") + "+OK bye\r\n");
+    ShowContentOf(1);
+    QPointer<TShowMessageForm> window = ShowMessageForm;
+    ASSERT_FALSE(window.isNull());
+    ASSERT_EQ(window->PageControl1->currentIndex(), 0);  // "Text"
+    ASSERT_EQ(window->RichEdit->toPlainText().toStdString(), "Text první.");
+    late->meanwhile = [&] {
+        QTest::mouseClick(window->Button1, Qt::LeftButton);  // "&Zavřít"
+        EXPECT_FALSE(window->isVisible());
+        NextSession(kPop3LoggedIn + "+OK 2 400\r\n" + RetrAnswer("druhá") + "+OK bye\r\n");
+        ShowContentOf(0);
+        EXPECT_EQ(ShowMessageForm, window.data());
+    };
+    late->addAnswer("Uložit e-mail", (saved / "zprava.txt").string());
+    QTest::mouseClick(window->Button2, Qt::LeftButton);  // "&Uložit"
+    EXPECT_EQ(ReadFile(saved / "zprava.txt"), "Text první.\n");
+    Settle();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(ShowMessageForm, window.data());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->RichEdit->toPlainText().toStdString(), "Text druhá.");
 }
 
 // A mailbox that answers as a POP3 server does: its messages by number, each with its id

@@ -348,6 +348,30 @@ TEST_F(UserDuringWaitsTest, WatcherReopenedDuringACheckKeepsCheckingOnItsTimer) 
     }
 }
 
+// "Zavřít" with a session open hides the watcher at once and closes it once the QUIT has
+// returned; opened again from the main window while the QUIT waits, it stays, and its next
+// "Zavřít" closes it.
+TEST_F(UserDuringWaitsTest, WatcherReopenedWhileItsQuitWaitsStays) {
+    OpenWatcher({"Skript"});
+    script->later.push_back("+OK ready\r\n");
+    ASSERT_TRUE(form->Watcher.Pop3.Connect());
+    QPointer<TMailForm> watcher(form);
+    WhileWaitingAfter("QUIT\r\n", [this] {
+        EXPECT_FALSE(form->isVisible());
+        OpenMailForm();
+    }, "+OK bye\r\n");
+    QTest::mouseClick(form->Button3, Qt::LeftButton);  // "&Zavřít"
+    EXPECT_TRUE(UserActed());
+    Settle();
+    ASSERT_FALSE(watcher.isNull());
+    EXPECT_TRUE(watcher->isVisible());
+    EXPECT_TRUE(watcher->Watcher.Timer.Enabled());
+    QTest::mouseClick(form->Button3, Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(watcher.isNull());
+    EXPECT_EQ(MailForm, nullptr);
+}
+
 // ---- the watcher closed while its compose window's dial question is open -----------------------
 
 // Closed while the question of its compose window's send waits, and opened again before it is
@@ -438,6 +462,102 @@ INSTANTIATE_TEST_SUITE_P(
     Scripted, CheckDuringAFailedViewsBox,
     ::testing::Values(FailedView{"RETR refused", true, "+OK 1 400\r\n-ERR no such message\r\n+OK bye\r\n"},
                       FailedView{"TOP refused", false, "-ERR no such message\r\n+OK bye\r\n"}),
+    NameOfParam());
+
+// ---- a watcher closed during a wait is not shown again by it ------------------------------------
+
+// Counts the times a window is shown.
+class ShowCounter : public QObject {
+public:
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) ++shown;
+        return false;
+    }
+};
+
+enum class ClosedBy { UserTwiceInACheck, LineDropDuringAViewsBox };
+struct ClosedDuringAWait {
+    const char* name;
+    ClosedBy how;
+};
+
+void PrintTo(const ClosedDuringAWait& c, std::ostream* out) { *out << c.name; }
+
+class WatcherClosedDuringAWait : public UserDuringWaitsTest, public ::testing::WithParamInterface<ClosedDuringAWait> {};
+
+// The watcher on the screen, announcing new mail with a notice and by showing itself, is closed
+// inside a wait: by the user with "Zavřít", opened from the main window and closed again while
+// its check waits for TOP; or by the line's drop while a failed view's error box waits (the
+// chosen account counting no message), after which a line comes up again and the main window
+// asks for its connect-time check. The rest of the wait shows neither the watcher nor a notice
+// and starts no check; the window is freed once the wait has returned.
+TEST_P(WatcherClosedDuringAWait, IsNotShownAgainByIt) {
+    const ClosedDuringAWait& c = GetParam();
+    ShowCounter counter;
+    auto closed = [this, &counter] {
+        EXPECT_FALSE(form->isVisible());
+        form->installEventFilter(&counter);
+    };
+    std::function<void()> start;
+    if (c.how == ClosedBy::UserTwiceInACheck) {
+        OpenWatcher({"Skript"});
+        const Session s = CheckSession("Skript", 1);
+        script->later.push_back(s.beforeTop);
+        WhileWaitingAfter("TOP 1 0\r\n", [this, closed] {
+            QTest::mouseClick(form->Button3, Qt::LeftButton);  // "&Zavřít"
+            OpenMailForm();
+            ASSERT_TRUE(form->isVisible());
+            QTest::mouseClick(form->Button3, Qt::LeftButton);
+            closed();
+        }, s.rest);
+        start = [this] { QTest::mouseClick(form->Button5, Qt::LeftButton); };  // "&Obnovit"
+    } else {
+        OpenWatcher({"Prázdná", "Skript"});
+        script->later.push_back(kPop3LoggedIn + "+OK 0 0\r\n+OK 0 0\r\n+OK bye\r\n");
+        script->later.push_back(CheckSession("Skript", 2).whole());
+        QTest::mouseClick(form->Button5, Qt::LeftButton);
+        ASSERT_EQ(form->Watcher.Rows.size(), 2u);
+        QTest::keyClick(form->ComboBox1, Qt::Key_Down);  // the account "Prázdná"
+        ASSERT_EQ(form->Watcher.Edit4, "0");
+        ClickRow(0);
+        script->later.push_back(kPop3LoggedIn + "+OK 2 200\r\n-ERR no such message\r\n+OK bye\r\n");
+        // The check a line coming up would start, on both accounts.
+        script->later.push_back(kPop3LoggedIn + "+OK 0 0\r\n+OK 0 0\r\n+OK bye\r\n");
+        script->later.push_back(CheckSession("Skript", 3).whole());
+        desk->SettingMail.Kontrola = true;
+        late->lateCaption = "Zuv";
+        late->meanwhile = [this, closed] {
+            Drop("Připojení");
+            Poll();
+            closed();
+            SetState("Připojení", RASCS_Connected);
+            Poll();
+        };
+        start = [this] { Action("&Obsah zprávy")->trigger(); };
+    }
+    desk->SettingMail.GetMessage = true;
+    desk->SettingMail.MessageText = "Máte novou poštu";
+    desk->SettingMail.GetHeaders = true;
+    QPointer<TMailForm> watcher(form);
+    Journal().clear();
+    Mark();
+    start();
+    EXPECT_TRUE(UserActed() && !late->meanwhile);
+    EXPECT_EQ(counter.shown, 0);
+    EXPECT_EQ(Lines("MAILNOTICE"), std::vector<std::string>{});
+    EXPECT_EQ(LoggedIn(), std::vector<std::string>{"skript"});
+    Settle();
+    EXPECT_TRUE(watcher.isNull());
+    EXPECT_EQ(MailForm, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, WatcherClosedDuringAWait,
+    ::testing::Values(ClosedDuringAWait{"closed reopened and closed again during a check", ClosedBy::UserTwiceInACheck},
+                      ClosedDuringAWait{"closed by a line drop during a failed view's box", ClosedBy::LineDropDuringAViewsBox}),
     NameOfParam());
 
 // ---- quitting while the watcher waits -----------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "mail/windows/message_windows.h"
 #include "platform/mail/pop3.h"
 #include "platform/mail/smtp.h"
+#include "platform/ras/store.h"
 #include "tests/bar/desk_fixture.h"
 #include "tests/mail_layer/mail_servers.h"
 #include "tests/mail_layer/scripted_transport.h"
@@ -259,6 +260,80 @@ TEST_F(WaitingClientsTest, NewMessageIsRefusedWhileTheSendWaits) {
         EXPECT_EQ(shown, (std::vector<std::string>{"ja@example.cz", "ty@example.net", "Pozdrav", "Dobrý den"}));
         EXPECT_EQ(ReplyForm, form.data());
         Settle();
+    }
+}
+
+// The watcher closed with "Zavřít" and opened again from the main window ("Soubor > Zprávy")
+// while its compose window's send waits: the reopen calls the close off. While only the line
+// was being dialled, the send goes on once it is up and the message goes out; a send that the
+// close had cut already is reported as failed. The question follows in both, as after any send.
+TEST_F(WaitingClientsTest, ComposeSendGoesOnOrIsReportedWhenItsWatcherIsClosedAndReopened) {
+    struct Stage {
+        const char* name;
+        bool dials;                      // no line is up: "Ano" to the question, and the user acts while it dials
+        std::shared_ptr<TScript> smtp;   // the server
+        std::string lastSent;            // what the client sent last
+        std::vector<std::string> boxes;  // their texts, in order
+    };
+    auto answering = std::make_shared<TScript>();
+    answering->incoming = kSmtpUpToData + "250 queued\r\n221 bye\r\n";
+    const Stage stages[] = {
+        {"while the line is dialled", true, answering, "QUIT\r\n",
+         {"Není aktivní žádné připojení. Chcete se připojit?", "Zpráva byla odeslána", "Chcete napsat další zprávu?"}},
+        {"while the server's answer to the data waits", false, Stalling(kSmtpUpToData), "\r\n.\r\n",
+         {"Nastala chyba při odesílání pošty", "Chcete napsat další zprávu?"}},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        Boot();
+        ras::Update([](ras::State& s) {
+            s.entries.front().dial.userName = "jan";
+            s.entries.front().dial.password = "tajne";
+            s.entries.front().dial.hasPassword = true;
+            return true;
+        });
+        desk->findChild<QAction*>("Zpravy1")->trigger();  // "Soubor > Zprávy"
+        QPointer<TMailForm> watcher = MailForm;
+        ASSERT_TRUE(watcher->isVisible());
+        for (QAction* a : watcher->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("&Nová zpráva")) a->trigger();
+        QPointer<TReplyForm> form = ReplyForm;
+        ASSERT_FALSE(form.isNull());
+        Fill(form, stage.smtp);
+        auto closeAndReopen = [&] {
+            ASSERT_TRUE(form->Sending());
+            watcher->Button3->click();  // "&Zavřít"
+            EXPECT_FALSE(watcher->isVisible());
+            desk->findChild<QAction*>("Zpravy1")->trigger();
+        };
+        if (stage.dials) {
+            Drop("Připojení");
+            Poll();
+            prompts->addAnswer("Není aktivní žádné připojení", "Yes");
+            // Once the dial has begun, the user acts; then the line comes up.
+            QTimer::singleShot(0, [&] {
+                ASSERT_TRUE(LineUp("Připojení"));
+                closeAndReopen();
+                SetState("Připojení", RASCS_Connected);
+                Poll();
+            });
+        } else {
+            AtTheWait(closeAndReopen);
+        }
+        prompts->addAnswer("Chcete napsat", "No");
+        Journal().clear();
+        form->Button1->click();
+        const auto boxes = Lines("BOX");
+        EXPECT_EQ(boxes.size(), stage.boxes.size()) << (boxes.empty() ? "no box" : boxes.back());
+        for (size_t i = 0; i < std::min(boxes.size(), stage.boxes.size()); ++i)
+            EXPECT_NE(boxes[i].find(stage.boxes[i]), std::string::npos) << boxes[i];
+        EXPECT_EQ(stage.smtp->opens, 1);
+        EXPECT_TRUE(stage.smtp->written.ends_with(stage.lastSent)) << stage.smtp->written;
+        Settle();
+        EXPECT_TRUE(form.isNull());  // "Ne" closed it
+        ASSERT_FALSE(watcher.isNull());
+        EXPECT_EQ(MailForm, watcher.data());
+        EXPECT_TRUE(watcher->isVisible());
     }
 }
 
