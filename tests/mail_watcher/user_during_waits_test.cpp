@@ -83,15 +83,20 @@ protected:
         CloseMemoryMailNotice();
     }
 
-    // The program with these POP3 accounts (each logs in with its name in small letters), a
-    // connection up, and the watcher opened from the main window on a scripted server.
-    void OpenWatcher(const std::vector<std::string>& accounts) {
+    // The program with these phonebook entries and this "Zuv.ini", its boxes answered by late
+    // prompts, its application errors shown as boxes.
+    void StartProgram(const std::vector<std::string>& entries, const std::string& ini) {
         SetApplicationErrorHandler([](const std::string& text) { ShowApplicationError(text); });
         late = std::make_shared<LatePrompts>();
         prompts = late;
         SetPromptService(late);
-        AddEntries({"Připojení"});
-        Start("[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\nCheckMail=5\r\n");
+        AddEntries(entries);
+        Start(ini);
+    }
+    // The program with these POP3 accounts (each logs in with its name in small letters), a
+    // connection up, and the watcher opened from the main window on a scripted server.
+    void OpenWatcher(const std::vector<std::string>& accounts) {
+        StartProgram({"Připojení"}, "[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\nCheckMail=5\r\n");
         for (const std::string& a : accounts) TMailEntries().StorePop3Account({a, "scripted", Lower(a), "tajne"});
         SetState("Připojení", RASCS_Connected);
         Poll();
@@ -452,19 +457,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- quitting while the watcher waits -----------------------------------------------------------
 
-// Counts idle turns of the event loop down to 0, then leaves it with -1: a quit that did not end
-// the loop shows as -1, not as a hang.
-void IdleTurns(int left) {
+// Counts idle turns of the event loop down to 0, then leaves it with -1, while `turns` lives: a
+// quit that did not end the loop shows as -1, not as a hang.
+void IdleTurns(QObject* turns, int left) {
     if (left == 0) QCoreApplication::exit(-1);
-    else QTimer::singleShot(0, [left] { IdleTurns(left - 1); });
+    else QTimer::singleShot(0, turns, [turns, left] { IdleTurns(turns, left - 1); });
 }
 
 // Runs the program's event loop as main() does, `start` fired from it as a click would be; the
-// loop's exit code.
+// loop's exit code. The count of idle turns ends with the loop, so no later loop is left by it.
 int RunEventLoop(std::function<void()> start) {
-    QTimer::singleShot(0, [start = std::move(start)] {
+    QObject turns;
+    QTimer::singleShot(0, &turns, [&turns, start = std::move(start)] {
         start();
-        IdleTurns(100);
+        IdleTurns(&turns, 100);
     });
     return QCoreApplication::exec();
 }
@@ -583,12 +589,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A dial question still open when the user quits (here by a second way in, as a logout would)
 // counts as not answered: nothing is dialled and no question follows it.
 TEST_F(QuittingWhileTheWatcherWaits, DialQuestionOpenAtTheQuitDialsNothing) {
-    SetApplicationErrorHandler([](const std::string& text) { ShowApplicationError(text); });
-    late = std::make_shared<LatePrompts>();
-    prompts = late;
-    SetPromptService(late);
-    AddEntries({"První", "Druhé"});
-    Start("[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\n");
+    StartProgram({"První", "Druhé"}, "[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\n");
     TMailEntries().StorePop3Account({"Skript", "scripted", "skript", "tajne"});
     Poll();
     OpenScriptedWatcher();
@@ -632,12 +633,7 @@ protected:
     // ("Soubor > Konec", or the main window's close that a logout's SIGTERM makes), after
     // `meanwhile`.
     void StartToQuitIn(const std::string& openAtTheQuit, bool bySignal, std::function<void()> meanwhile = {}) {
-        SetApplicationErrorHandler([](const std::string& text) { ShowApplicationError(text); });
-        late = std::make_shared<LatePrompts>();
-        prompts = late;
-        SetPromptService(late);
-        AddEntries({"Připojení"});
-        Start("[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\n");
+        StartProgram({"Připojení"}, "[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\n");
         TMailEntries().StorePop3Account({"Skript", "scripted", "skript", "tajne"});
         Poll();
         OpenScriptedWatcher();

@@ -70,11 +70,11 @@ TEST(QtPrompts, AnsweringTheWaitingBoxFromOutside) {
     EXPECT_FALSE(prompts.answerWaitingBox(MsgResult::Yes));
 }
 
-// Leaves the event loop with -1 after `left` idle turns: a program end that did not end the
-// loop shows as -1, not as a hang.
-void EndAfterIdleTurns(int left) {
+// Leaves the event loop with -1 after `left` idle turns, while `turns` lives: a program end that
+// did not end the loop shows as -1, not as a hang.
+void EndAfterIdleTurns(QObject* turns, int left) {
     if (left == 0) QCoreApplication::exit(-1);
-    else QTimer::singleShot(0, [left] { EndAfterIdleTurns(left - 1); });
+    else QTimer::singleShot(0, turns, [turns, left] { EndAfterIdleTurns(turns, left - 1); });
 }
 
 // On real dialogs and the real event loop: the program ended while an input box waits. The box
@@ -86,15 +86,17 @@ TEST(QtPrompts, TheEndWithdrawsTheBoxesOfItsWaitsAndShowsItsOwn) {
     Journal().clear();
     bool typed = true;
     MsgResult afterIt = MsgResult::None;
+    auto turns = std::make_unique<QObject>();
     QTimer::singleShot(0, [&] {
         // The dialog's loop runs the end, as it runs a logout's signal.
         QTimer::singleShot(0, [] { EndProgram(0, {}); });
         std::string user = "jan";
         typed = InputQuery("Zadání přístupového jména", "Zadejte přístupové jméno", user);
         afterIt = MessageBox("Uložit parametry?", "Varování", MsgIcon::Warning, MsgButtons::YesNo);
-        EndAfterIdleTurns(100);
+        EndAfterIdleTurns(turns.get(), 100);
     });
     EXPECT_EQ(QCoreApplication::exec(), 0);
+    turns.reset();
     EXPECT_FALSE(typed);
     EXPECT_EQ(afterIt, MsgResult::No);
     QTimer::singleShot(0, [] { Prompts().answerWaitingBox(MsgResult::OK); });
