@@ -185,8 +185,8 @@ void PlaySoundFile(const std::string& file);
 
 // The application error box: caption "Zuv", error icon, the text with a full stop appended
 // (when it does not already end in a full stop or another character that sorts before it),
-// under the end's rule above. At most one is open at a time: a failure repeated while one is open is journalled as
-// ERRORSKIPPED and not shown again.
+// under the end's rule above. At most one is open at a time: a failure repeated while one is
+// open is journalled as ERRORSKIPPED and not shown again.
 void ShowApplicationError(const std::string& text);
 
 // The scripted service.
