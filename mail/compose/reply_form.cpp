@@ -177,7 +177,7 @@ void TReplyForm::Button3Click() {
     request.filter = "Všechny soubory (*.*)|*.*";
     request.multiple = true;
     std::string paths;
-    if (!Prompts().fileDialog(request, paths) || wait.Going()) return;
+    if (!FileDialog(request, paths) || wait.Going()) return;
     // The chosen files, one a line.
     for (size_t at = 0; at < paths.size();) {
         const size_t end = std::min(paths.find('\n', at), paths.size());

@@ -416,7 +416,7 @@ bool TSettingMailForm::PickSound(std::string& file) {
         request.initialDir = std::filesystem::path(file).parent_path().string();
     }
     std::string chosen;
-    if (!Prompts().fileDialog(request, chosen)) return false;
+    if (!FileDialog(request, chosen)) return false;
     file = chosen;
     return true;
 }
@@ -457,7 +457,7 @@ void TSettingMailForm::BrowseProgram(QLineEdit* edit) {
         request.initialDir = std::filesystem::path(program).parent_path().string();
     }
     std::string chosen;
-    if (Prompts().fileDialog(request, chosen)) edit->setText(Q(chosen));
+    if (FileDialog(request, chosen)) edit->setText(Q(chosen));
 }
 
 void TSettingMailForm::Button6Click() { BrowseProgram(Edit1); }

@@ -288,7 +288,7 @@ bool TShowMessageForm::ChooseSaveFile(const std::string& filter, const std::stri
     request.save = true;
     // The dialog opens with the type chosen last time, as the dialog keeps it.
     request.filterIndex = saveType_;
-    if (!Prompts().fileDialog(request, path)) return false;
+    if (!FileDialog(request, path)) return false;
     const bool typeChanged = request.filterIndex != saveType_;
     saveType_ = request.filterIndex;
     // A name without extension takes the chosen type's (else the default one).

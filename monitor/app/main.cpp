@@ -66,9 +66,14 @@ int main(int argc, char** argv) {
     auto* desk = new zuv::TDesk();
     auto* bar = new zuv::TConnectionsForm();
     // A logout or Ctrl+C closes the program as the user's close does; another one while that
-    // close waits in its question answers it Yes.
+    // close waits in its question answers it Yes, and one while the ending program shows a
+    // report of its own last steps takes it as read.
     static bool closing = false;
     zuv::InstallTerminationHandler([desk] {
+        if (zuv::ProgramEnding()) {
+            zuv::Prompts().answerWaitingBox(zuv::MsgResult::OK);
+            return;
+        }
         if (closing) {
             zuv::Prompts().answerWaitingBox(zuv::MsgResult::Yes);
             return;

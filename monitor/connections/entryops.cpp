@@ -191,6 +191,9 @@ bool DialEntry(HRASCONN& handle, const std::string& entryName, const std::string
         }
     }
 
+    // The program began to end while the boxes waited: no line goes up that nothing would
+    // watch, record or hang up.
+    if (ProgramEnding()) return false;
     HRASCONN opened = 0;
     const DWORD result = RasDialA(nullptr, nullptr, &params, 0, reinterpret_cast<void*>(&RasDialCallback), &opened);
     if (result != 0) {

@@ -78,8 +78,9 @@ void GetEntryDialParams(const std::string& entryName, RASDIALPARAMSA& params);
 bool SaveEntryDialParams(const std::string& entryName, const std::string& userName,
                          const std::string& password, const std::string& phoneNumber);
 // Starts dialling the entry: asks for a missing user name or password and offers to save
-// them; handle receives the new connection. False for an empty name; error 8 when the service
-// refuses (no half-open connection is left behind).
+// them; handle receives the new connection. False for an empty name, and when the program
+// began to end (nothing is dialled then); error 8 when the service refuses (no half-open
+// connection is left behind).
 bool DialEntry(HRASCONN& handle, const std::string& entryName, const std::string& userName,
                const std::string& password);
 // False for handle 0; error 9 when the service refuses; on success waits 1000 ms so that the

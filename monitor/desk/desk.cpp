@@ -207,9 +207,10 @@ void TDesk::closeEvent(QCloseEvent* event) {
         HandleApplicationException();
     }
     event->accept();
-    // Closing the main window ends the program, whatever waits inside this close: no box shows
-    // any more, every mail client that waits ends at once, and the event loop is left through
-    // a path that no busy window can call off.
+    // Closing the main window ends the program, whatever waits inside this close: the boxes of
+    // the waits it ends show no more, every mail client that waits ends at once, and the event
+    // loop is left through a path that no busy window can call off. The layout, the settings
+    // and the sums are written after it (FormDestroy), their reports shown.
     EndProgram(0, [this] { MailWatcherProgramEnds(); });
 }
 

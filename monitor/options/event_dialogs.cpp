@@ -149,7 +149,7 @@ void TSoundForm::BrowseClick(int row) {
     request.filter = "Zvukové soubory (*.wav)|*.wav";
     request.fileName = Edits[row - 1]->text().toStdString();
     std::string path;
-    if (Prompts().fileDialog(request, path)) Edits[row - 1]->setText(QString::fromStdString(path));
+    if (FileDialog(request, path)) Edits[row - 1]->setText(QString::fromStdString(path));
 }
 
 void TSoundForm::EditExit(int row) {

@@ -246,13 +246,13 @@ const TScriptedPrompts::Answer* TScriptedPrompts::take(const std::string& captio
 
 MsgResult TScriptedPrompts::messageBox(const MsgBoxRequest& r) {
     const auto allowed = MsgButtonsOf(r.buttons);
-    auto journal = [&](const std::string& answer) {
-        Journal().write("BOX", {r.caption, MsgIconName(r.icon), MsgButtonsName(r.buttons), r.text, answer});
+    auto line = [&](const std::string& answer) {
+        return std::vector<std::string>{r.caption, MsgIconName(r.icon), MsgButtonsName(r.buttons), r.text, answer};
     };
     if (allowed.size() == 1) {
         // Nothing to choose: a lone OK answers itself (an answer line meant for it is used up).
         take(r.caption, r.text);
-        journal(MsgResultName(allowed.front()));
+        JournalAnswer("BOX", line(MsgResultName(allowed.front())));
         return allowed.front();
     }
     const Answer* a = take(r.caption, r.text);
@@ -260,11 +260,11 @@ MsgResult TScriptedPrompts::messageBox(const MsgBoxRequest& r) {
     bool ok = false;
     for (MsgResult b : allowed) ok = ok || b == result;
     if (!ok) {
-        journal("!UNANSWERED");
+        Journal().write("BOX", line("!UNANSWERED"));
         throw EUnansweredPrompt("Unanswered prompt: " + r.caption + ": " + r.text +
                                 (a ? " (answer \"" + a->answer + "\" is not a button of the box)" : ""));
     }
-    journal(MsgResultName(result));
+    JournalAnswer("BOX", line(MsgResultName(result)));
     return result;
 }
 
@@ -276,11 +276,11 @@ bool TScriptedPrompts::inputBox(const InputRequest& r, std::string& value) {
         throw EUnansweredPrompt("Unanswered input: " + r.caption + ": " + r.prompt);
     }
     if (a->answer == "Cancel") {
-        Journal().write("INPUT", {r.caption, r.prompt, shownInitial, "Cancel"});
+        JournalAnswer("INPUT", {r.caption, r.prompt, shownInitial, "Cancel"});
         return false;
     }
     value = a->answer;
-    Journal().write("INPUT", {r.caption, r.prompt, shownInitial, r.password ? "***" : value});
+    JournalAnswer("INPUT", {r.caption, r.prompt, shownInitial, r.password ? "***" : value});
     return true;
 }
 
@@ -291,12 +291,12 @@ bool TScriptedPrompts::fileDialog(FileDialogRequest& r, std::string& path) {
         throw EUnansweredPrompt("Unanswered file dialog: " + r.caption);
     }
     if (a->answer == "Cancel") {
-        Journal().write("FILE", {r.caption, r.filter, r.fileName, "Cancel"});
+        JournalAnswer("FILE", {r.caption, r.filter, r.fileName, "Cancel"});
         return false;
     }
     path = r.multiple ? TJournal::unescape(a->answer) : a->answer;
     ChooseFilterEntry(r, path.substr(0, path.find('\n')));
-    Journal().write("FILE", {r.caption, r.filter, r.fileName, path});
+    JournalAnswer("FILE", {r.caption, r.filter, r.fileName, path});
     return true;
 }
 
@@ -316,11 +316,26 @@ void SetPromptService(std::shared_ptr<TPromptService> service) { ServiceSlot() =
 
 namespace {
 
-bool g_programEnding = false;
+// The program's end: not begun; begun, with the waits it ended still returning; begun, the
+// waits returned and the end's own steps running.
+enum class TEnd { Running, WaitsReturning, OwnSteps };
+TEnd g_end = TEnd::Running;
 
-// The answer of a box the ending program does not show: the choice that does nothing.
-MsgResult Withdrawn(const std::string& caption, const std::string& text, MsgButtons buttons) {
+// The one check of every prompt against the program's end: `ask` shows it unless the boxes are
+// withdrawn, before it or by the time it was answered (the end came while it was open, and its
+// answer no longer counts). A withdrawn prompt gives `withdrawn`.
+template <typename Answer, typename Ask>
+Answer Asked(const std::string& caption, const std::string& text, Answer withdrawn, Ask&& ask) {
+    if (!BoxesWithdrawn()) {
+        Answer answer = ask();
+        if (!BoxesWithdrawn()) return answer;
+    }
     Journal().write("BOXSKIPPED", {caption, text});
+    return withdrawn;
+}
+
+// The choice of a box that does nothing.
+MsgResult DoingNothing(MsgButtons buttons) {
     const std::vector<MsgResult> offered = MsgButtonsOf(buttons);
     for (MsgResult r : {MsgResult::Cancel, MsgResult::No, MsgResult::Abort})
         if (std::find(offered.begin(), offered.end(), r) != offered.end()) return r;
@@ -329,23 +344,30 @@ MsgResult Withdrawn(const std::string& caption, const std::string& text, MsgButt
 
 }  // namespace
 
-void SetProgramEnding(bool ending) { g_programEnding = ending; }
-bool ProgramEnding() { return g_programEnding; }
+void SetProgramEnding(bool ending) { g_end = ending ? TEnd::WaitsReturning : TEnd::Running; }
+bool ProgramEnding() { return g_end != TEnd::Running; }
+void EndedWaitsReturned() {
+    if (g_end == TEnd::WaitsReturning) g_end = TEnd::OwnSteps;
+}
+bool BoxesWithdrawn() { return g_end == TEnd::WaitsReturning; }
+
+void JournalAnswer(const std::string& kind, const std::vector<std::string>& fields) {
+    if (!BoxesWithdrawn()) Journal().write(kind, fields);
+}
 
 MsgResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                      MsgButtons buttons, MsgResult defaultButton) {
-    if (ProgramEnding()) return Withdrawn(caption, text, buttons);
     if (TPutOffReports::Hold(MsgBoxRequest{caption, text, icon, buttons, defaultButton})) return MsgResult::OK;
-    const MsgResult answer = Prompts().messageBox(MsgBoxRequest{caption, text, icon, buttons, defaultButton});
-    // Answered after the program began to end: the answer no longer counts.
-    return ProgramEnding() ? Withdrawn(caption, text, buttons) : answer;
+    return Asked(caption, text, DoingNothing(buttons), [&] {
+        return Prompts().messageBox(MsgBoxRequest{caption, text, icon, buttons, defaultButton});
+    });
 }
 
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value, bool password) {
-    if (ProgramEnding()) return false;
     std::string typed = value;
-    const bool ok = Prompts().inputBox(InputRequest{caption, prompt, value, password}, typed);
-    if (!ok || ProgramEnding()) return false;
+    if (!Asked(caption, prompt, false,
+               [&] { return Prompts().inputBox(InputRequest{caption, prompt, value, password}, typed); }))
+        return false;
     value = typed;
     return true;
 }
@@ -353,6 +375,14 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
 std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& initial) {
     std::string value = initial;
     return InputQuery(caption, prompt, value) ? value : initial;
+}
+
+bool FileDialog(FileDialogRequest& request, std::string& path) {
+    std::string chosen;
+    if (!Asked(request.caption, request.fileName, false, [&] { return Prompts().fileDialog(request, chosen); }))
+        return false;
+    path = chosen;
+    return true;
 }
 
 // ---- reports held until a handler's step is done ----
@@ -420,7 +450,9 @@ void ShowApplicationError(const std::string& text) {
     }
     g_errorBoxOpen = true;
     try {
-        Prompts().messageBox(MsgBoxRequest{"Zuv", shown, MsgIcon::Error, MsgButtons::OK, MsgResult::None});
+        Asked("Zuv", shown, MsgResult::OK, [&] {
+            return Prompts().messageBox(MsgBoxRequest{"Zuv", shown, MsgIcon::Error, MsgButtons::OK, MsgResult::None});
+        });
     } catch (...) {
         g_errorBoxOpen = false;
         throw;

@@ -137,20 +137,36 @@ private:
 };
 TJournal& Journal();
 
-// The program is ending (its main window closed for good): the shorthands below show no box
-// any more. A box asked for then, or one still open when the program began to end, gives the
-// choice that does nothing (Cancel, else No, else Abort, else OK) and is journalled as
-// BOXSKIPPED<TAB>caption<TAB>text; an input box gives Cancel.
+// The program's end. From SetProgramEnding(true) (its main window closed for good) it ends:
+// nothing new goes out (no line is dialled), and the waits running then are ended. Until they
+// have all returned (EndedWaitsReturned(), once the program's event loop has left), every box
+// belongs to them: one still open when the end came, and one that the code that waited asks
+// as it returns, is withdrawn. It gives the choice that does nothing (Cancel, else No, else
+// Abort, else OK; an input box or a file dialog Cancel) and is journalled as
+// BOXSKIPPED<TAB>caption<TAB>text (an input box's prompt, a file dialog's file name) in place of
+// any answer. The end's own steps that follow (the sums, the settings, the window layouts
+// written) show their boxes as usual.
 void SetProgramEnding(bool ending);
 bool ProgramEnding();
+void EndedWaitsReturned();
+// The boxes are withdrawn now: the program is ending and the waits it ended have not all
+// returned.
+bool BoxesWithdrawn();
 
-// Shorthands over Prompts().
+// The journal line of a prompt its user answered (BOX, INPUT, FILE), as each service writes it:
+// left out when the program's end withdrew the prompt meanwhile (its BOXSKIPPED line stands
+// for it).
+void JournalAnswer(const std::string& kind, const std::vector<std::string>& fields);
+
+// Shorthands over Prompts(), each under the end's rule above.
 MsgResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                      MsgButtons buttons, MsgResult defaultButton = MsgResult::None);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value,
                 bool password = false);
 // The form library's InputBox: the typed text, or `initial` when cancelled.
 std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& initial);
+// True when a file was chosen (see TPromptService::fileDialog).
+bool FileDialog(FileDialogRequest& request, std::string& path);
 
 // A handler finishes its step before it waits, so that what runs inside the wait (a poll, the
 // next firing of its own timer) finds nothing half done. While one of these is the innermost
@@ -190,9 +206,9 @@ void ShellOpen(const std::string& target);
 void PlaySoundFile(const std::string& file);
 
 // The application error box: caption "Zuv", error icon, the text with a full stop appended
-// (when it does not already end in a full stop or another character that sorts before it).
-// At most one is open at a time: a failure repeated while one is open is journalled as
-// ERRORSKIPPED and not shown again.
+// (when it does not already end in a full stop or another character that sorts before it),
+// under the end's rule above. At most one is open at a time: a failure repeated while one is
+// open is journalled as ERRORSKIPPED and not shown again.
 void ShowApplicationError(const std::string& text);
 
 // The scripted service.

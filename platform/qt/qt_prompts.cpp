@@ -108,7 +108,7 @@ MsgResult TQtPrompts::messageBox(const MsgBoxRequest& r) {
     WaitingBoxes().pop_back();
     // Closing a box without Cancel gives the answer of its only or last choice, as the system does.
     const MsgResult answer = result == MsgResult::None ? MsgResult::Cancel : result;
-    Journal().write("BOX", {r.caption, MsgIconName(r.icon), MsgButtonsName(r.buttons), r.text, MsgResultName(answer)});
+    JournalAnswer("BOX", {r.caption, MsgIconName(r.icon), MsgButtonsName(r.buttons), r.text, MsgResultName(answer)});
     return answer;
 }
 
@@ -124,7 +124,7 @@ bool TQtPrompts::inputBox(const InputRequest& r, std::string& value) {
     const std::unique_ptr<QInputDialog> dialog = MakeInputDialog(r, QApplication::activeWindow());
     const bool ok = dialog->exec() == QDialog::Accepted;
     if (ok) value = dialog->textValue().toStdString();
-    Journal().write("INPUT", {r.caption, r.prompt, r.password ? "" : r.initial,
+    JournalAnswer("INPUT", {r.caption, r.prompt, r.password ? "" : r.initial,
                               ok ? (r.password ? "***" : value) : "Cancel"});
     return ok;
 }
@@ -144,7 +144,7 @@ bool TQtPrompts::fileDialog(FileDialogRequest& r, std::string& path) {
         path = chosen.join('\n').toStdString();
         r.filterIndex = std::max<int>(1, static_cast<int>(filters.indexOf(type)) + 1);
     }
-    Journal().write("FILE", {r.caption, r.filter, r.fileName, ok ? path : "Cancel"});
+    JournalAnswer("FILE", {r.caption, r.filter, r.fileName, ok ? path : "Cancel"});
     return ok;
 }
 

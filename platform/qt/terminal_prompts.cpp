@@ -83,8 +83,8 @@ void TTerminalPrompts::print(const std::string& text) const {
 std::optional<std::string> TTerminalPrompts::readLine(Wait& wait, bool secret) {
     TNoEcho noEcho(in_, secret);
     for (;;) {
-        // The program is ending: the box waits no more (its event loop would not run again).
-        if (wait.answer || ProgramEnding()) return std::nullopt;
+        // The program's end withdrew the box: it waits no more (its event loop would not run again).
+        if (wait.answer || BoxesWithdrawn()) return std::nullopt;
         if (const size_t end = buffer_.find('\n'); end != std::string::npos) {
             std::string line = buffer_.substr(0, end);
             buffer_.erase(0, end + 1);
@@ -146,7 +146,7 @@ MsgResult TTerminalPrompts::messageBox(const MsgBoxRequest& r) {
         print(kNoTerminal);
     }
     print("-> " + std::string(MsgResultText(answer)) + "\n");
-    Journal().write("BOX", {r.caption, MsgIconName(r.icon), MsgButtonsName(r.buttons), r.text, MsgResultName(answer)});
+    JournalAnswer("BOX", {r.caption, MsgIconName(r.icon), MsgButtonsName(r.buttons), r.text, MsgResultName(answer)});
     return answer;
 }
 
@@ -193,7 +193,7 @@ bool TTerminalPrompts::inputBox(const InputRequest& r, std::string& value) {
     }
     print(std::string("-> ") + (ok ? "OK" : "Storno") + "\n");
     if (ok) value = typed;
-    Journal().write("INPUT", {r.caption, r.prompt, initial, ok ? (r.password ? "***" : value) : "Cancel"});
+    JournalAnswer("INPUT", {r.caption, r.prompt, initial, ok ? (r.password ? "***" : value) : "Cancel"});
     return ok;
 }
 
@@ -224,7 +224,7 @@ bool TTerminalPrompts::fileDialog(FileDialogRequest& r, std::string& path) {
         ChooseFilterEntry(r, names.front());
     }
     print("-> " + (ok ? path : std::string("Storno")) + "\n");
-    Journal().write("FILE", {r.caption, r.filter, r.fileName, ok ? path : "Cancel"});
+    JournalAnswer("FILE", {r.caption, r.filter, r.fileName, ok ? path : "Cancel"});
     return ok;
 }
 

@@ -94,6 +94,10 @@ bool TWindowWait::KeepOpen(QWidget* window) {
 
 void EndProgram(int code, const std::function<void()>& endWaits) {
     SetProgramEnding(true);
+    // The event loop leaves only once every wait on the stack has returned: the boxes are then
+    // the end's own again.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { EndedWaitsReturned(); },
+                     Qt::SingleShotConnection);
     if (endWaits) endWaits();
     std::vector<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets())

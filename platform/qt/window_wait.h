@@ -62,11 +62,12 @@ private:
     bool ended_ = false;
 };
 
-// Ends the program, whatever waits: no box shows from now on (ProgramEnding), `endWaits` ends
-// every client that waits, each visible window is asked to close as QApplication::quit() asks
-// them, and the event loop is left with `code` through QCoreApplication::exit(), which no
-// window can call off (quit() is called off by a window that ignores its close, as a busy one
-// does). The waits on the stack return at once and the main event loop ends after them.
+// Ends the program, whatever waits: `endWaits` ends every client that waits, each visible
+// window is asked to close as QApplication::quit() asks them, and the event loop is left with
+// `code` through QCoreApplication::exit(), which no window can call off (quit() is called off
+// by a window that ignores its close, as a busy one does). The waits on the stack return at
+// once, their boxes withdrawn (ProgramEnding), and the main event loop ends after them; from
+// then on (EndedWaitsReturned) the end's own steps show their boxes again.
 void EndProgram(int code, const std::function<void()>& endWaits);
 
 }  // namespace zuv

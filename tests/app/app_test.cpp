@@ -240,6 +240,24 @@ TEST_F(AppTest, WindowLayoutSurvivesTwoRunsAndNothingIsRestoredWhileSavingPositi
     EXPECT_NE(off.ReadString("ConnectionsForm", "Sloupec0", ""), "120");
 }
 
+// A "Suma.dat" damaged while the program runs is kept as a copy before the sums are written
+// over it at the end, and the end tells so: the box is the end's own, shown after a logout's
+// SIGTERM as after any close.
+TEST_F(AppTest, TheEndTellsOfTheDamagedSumsItKept) {
+    AddEntry("Internet Praha");
+    ZuvProcess zuv(program.str(), platform.str(), "");
+    zuv.Start();
+    ASSERT_TRUE(zuv.WaitForJournal("STARTED"));
+    WriteFile(program / "Suma.dat", "poškozeno");
+    EXPECT_EQ(zuv.Stop(SIGTERM), 0);
+    EXPECT_EQ(zuv.Journal().find("BOXSKIPPED"), std::string::npos) << zuv.Journal();
+    EXPECT_NE(zuv.Journal().find("BOX\tUpozornění\twarning\tOK\tSoubor \"Suma.dat\" je poškozený. Před jeho přepsáním "
+                                 "byl uschován jako \"Suma.dat.damaged\".\tOK\n"),
+              std::string::npos)
+        << zuv.Journal();
+    EXPECT_EQ(ReadFile(program / "Suma.dat.damaged"), "poškozeno");
+}
+
 // Temporary files that killed writers left in the program folder are removed at the start;
 // one a live writer holds stays.
 TEST_F(AppTest, TheStartRemovesTemporaryFilesNoWriterHolds) {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -35,15 +36,24 @@ namespace {
 // The answer to the UIDL that follows a STAT counting messages: a server without the command.
 const std::string kNoUidl = "-ERR UIDL not supported\r\n";
 
-// Scripted prompts that, before answering the first box whose caption is `lateCaption`, let the
-// program run on (`meanwhile`), as a box the user answers late does.
+// Scripted prompts that, before answering the first box or input box whose caption is
+// `lateCaption`, let the program run on (`meanwhile`), as a box the user answers late does.
 class LatePrompts : public TScriptedPrompts {
 public:
     std::string lateCaption;
     std::function<void()> meanwhile;
     MsgResult messageBox(const MsgBoxRequest& r) override {
-        if (r.caption == lateCaption && meanwhile) std::exchange(meanwhile, nullptr)();
+        Late(r.caption);
         return TScriptedPrompts::messageBox(r);
+    }
+    bool inputBox(const InputRequest& r, std::string& value) override {
+        Late(r.caption);
+        return TScriptedPrompts::inputBox(r, value);
+    }
+
+private:
+    void Late(const std::string& caption) {
+        if (caption == lateCaption && meanwhile) std::exchange(meanwhile, nullptr)();
     }
 };
 
@@ -73,15 +83,20 @@ protected:
         CloseMemoryMailNotice();
     }
 
-    // The program with these POP3 accounts (each logs in with its name in small letters), a
-    // connection up, and the watcher opened from the main window on a scripted server.
-    void OpenWatcher(const std::vector<std::string>& accounts) {
+    // The program with these phonebook entries and this "Zuv.ini", its boxes answered by late
+    // prompts, its application errors shown as boxes.
+    void StartProgram(const std::vector<std::string>& entries, const std::string& ini) {
         SetApplicationErrorHandler([](const std::string& text) { ShowApplicationError(text); });
         late = std::make_shared<LatePrompts>();
         prompts = late;
         SetPromptService(late);
-        AddEntries({"Připojení"});
-        Start("[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\nCheckMail=5\r\n");
+        AddEntries(entries);
+        Start(ini);
+    }
+    // The program with these POP3 accounts (each logs in with its name in small letters), a
+    // connection up, and the watcher opened from the main window on a scripted server.
+    void OpenWatcher(const std::vector<std::string>& accounts) {
+        StartProgram({"Připojení"}, "[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\nCheckMail=5\r\n");
         for (const std::string& a : accounts) TMailEntries().StorePop3Account({a, "scripted", Lower(a), "tajne"});
         SetState("Připojení", RASCS_Connected);
         Poll();
@@ -562,19 +577,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- quitting while the watcher waits -----------------------------------------------------------
 
-// Counts idle turns of the event loop down to 0, then leaves it with -1: a quit that did not end
-// the loop shows as -1, not as a hang.
-void IdleTurns(int left) {
+// Counts idle turns of the event loop down to 0, then leaves it with -1, while `turns` lives: a
+// quit that did not end the loop shows as -1, not as a hang.
+void IdleTurns(QObject* turns, int left) {
     if (left == 0) QCoreApplication::exit(-1);
-    else QTimer::singleShot(0, [left] { IdleTurns(left - 1); });
+    else QTimer::singleShot(0, turns, [turns, left] { IdleTurns(turns, left - 1); });
 }
 
 // Runs the program's event loop as main() does, `start` fired from it as a click would be; the
-// loop's exit code.
+// loop's exit code. The count of idle turns ends with the loop, so no later loop is left by it.
 int RunEventLoop(std::function<void()> start) {
-    QTimer::singleShot(0, [start = std::move(start)] {
+    QObject turns;
+    QTimer::singleShot(0, &turns, [&turns, start = std::move(start)] {
         start();
-        IdleTurns(100);
+        IdleTurns(&turns, 100);
     });
     return QCoreApplication::exec();
 }
@@ -693,12 +709,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A dial question still open when the user quits (here by a second way in, as a logout would)
 // counts as not answered: nothing is dialled and no question follows it.
 TEST_F(QuittingWhileTheWatcherWaits, DialQuestionOpenAtTheQuitDialsNothing) {
-    SetApplicationErrorHandler([](const std::string& text) { ShowApplicationError(text); });
-    late = std::make_shared<LatePrompts>();
-    prompts = late;
-    SetPromptService(late);
-    AddEntries({"První", "Druhé"});
-    Start("[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\n");
+    StartProgram({"První", "Druhé"}, "[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\n");
     TMailEntries().StorePop3Account({"Skript", "scripted", "skript", "tajne"});
     Poll();
     OpenScriptedWatcher();
@@ -714,6 +725,135 @@ TEST_F(QuittingWhileTheWatcherWaits, DialQuestionOpenAtTheQuitDialsNothing) {
     EXPECT_FALSE(LineUp("První"));
     EXPECT_FALSE(LineUp("Druhé"));
     EXPECT_EQ(script->opens, 0);
+}
+
+// ---- quitting while a dial asks for the user name or the password -----------------------------
+
+// Where the user dials from: the watcher's "Zkontrolovat", its compose window's "Odeslat", the
+// mail settings window's POP3 test, or the main window's menu of entries.
+enum class DialFrom { Watcher, Compose, MailSettings, MainWindow };
+struct DialQuit {
+    const char* name;
+    DialFrom from;
+    std::string openAtTheQuit;          // the caption of the box the quit comes in
+    bool bySignal;                      // the main window closed as a logout's signal closes it
+    std::vector<std::string> inputs;    // the input boxes answered before the quit
+    std::vector<std::string> skipped;   // the boxes left out after it
+};
+
+void PrintTo(const DialQuit& c, std::ostream* out) { *out << c.name; }
+
+const std::string kUserBox = "Zadání přístupového jména\tZadejte přístupové jméno";
+const std::string kPasswordBox = "Zadání přístupového hesla\tZadejte přístupové heslo";
+
+class DialToQuit : public QuittingWhileTheWatcherWaits {
+protected:
+    // An entry without a stored user name or password, no line up, the watcher shown; the dial's
+    // boxes answered, the one captioned `openAtTheQuit` late: the program is quit inside it
+    // ("Soubor > Konec", or the main window's close that a logout's SIGTERM makes), after
+    // `meanwhile`.
+    void StartToQuitIn(const std::string& openAtTheQuit, bool bySignal, std::function<void()> meanwhile = {}) {
+        StartProgram({"Připojení"}, "[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\n");
+        TMailEntries().StorePop3Account({"Skript", "scripted", "skript", "tajne"});
+        Poll();
+        OpenScriptedWatcher();
+        form->show();
+        prompts->addAnswer("Není aktivní žádné připojení", "Yes");
+        prompts->addAnswer("Zadejte přístupové jméno", "jan");
+        prompts->addAnswer("Zadejte přístupové heslo", "tajne");
+        prompts->addAnswer("Uložit parametry pro připojení", "Yes");
+        late->lateCaption = openAtTheQuit;
+        late->meanwhile = [this, bySignal, meanwhile = std::move(meanwhile)] {
+            if (meanwhile) meanwhile();
+            if (bySignal) desk->close();
+            else Quit();
+        };
+    }
+    static std::vector<std::string> Prefixed(const std::string& kind, const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& l : lines) out.push_back(kind + "\t" + l);
+        return out;
+    }
+};
+
+class QuittingDuringADialsBox : public DialToQuit, public ::testing::WithParamInterface<DialQuit> {};
+
+// The user dials; a box of the dial is open when the program is quit. Nothing is dialled,
+// nothing is stored in the phonebook, the box open at the quit and every box the dial asks
+// after it are journalled as skipped, and an input box is journalled with its answer only when
+// it was answered before the quit.
+TEST_P(QuittingDuringADialsBox, NothingIsDialled) {
+    const DialQuit& c = GetParam();
+    StartToQuitIn(c.openAtTheQuit, c.bySignal);
+    std::function<void()> dial;
+    switch (c.from) {
+    case DialFrom::Watcher:
+        dial = [this] { Action("Zk&ontrolovat")->trigger(); };
+        break;
+    case DialFrom::Compose:
+        Action("&Nová zpráva")->trigger();
+        ASSERT_NE(ReplyForm, nullptr);
+        dial = [] { ReplyForm->Button1->click(); };
+        break;
+    case DialFrom::MailSettings:
+        Action("&Nastavení")->trigger();
+        ASSERT_NE(SettingMailForm, nullptr);
+        dial = [] { SettingMailForm->Button14->click(); };
+        break;
+    case DialFrom::MainWindow:
+        desk->PMRingPopup();
+        dial = [this] {
+            for (QAction* a : desk->PMRing->actions())
+                if (a->text() == "Připojení") a->trigger();
+        };
+        break;
+    }
+    Journal().clear();
+    EXPECT_EQ(RunEventLoop(dial), 0);
+    EXPECT_FALSE(late->meanwhile) << "the quit came";
+    EXPECT_FALSE(LineUp("Připojení"));
+    EXPECT_EQ(ras::ReadState()->FindEntry("Připojení")->dial, ras::DialParams{});
+    // The only box answered is the dial question before the quit; the main window's menu asks none.
+    std::vector<std::string> answered;
+    if (c.from != DialFrom::MainWindow)
+        answered.push_back("BOX\tUpozornění\twarning\tYes,No,Cancel\tNení aktivní žádné připojení. Chcete se připojit?\tYes");
+    EXPECT_EQ(Lines("BOX"), answered);
+    EXPECT_EQ(Lines("INPUT"), Prefixed("INPUT", c.inputs));
+    EXPECT_EQ(Lines("BOXSKIPPED"), Prefixed("BOXSKIPPED", c.skipped));
+    EXPECT_EQ(script->opens, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripted, QuittingDuringADialsBox,
+    ::testing::Values(
+        DialQuit{"the watcher's check, the user name box", DialFrom::Watcher, "Zadání přístupového jména", false, {},
+                 {kUserBox, kPasswordBox}},
+        DialQuit{"the watcher's check, the password box", DialFrom::Watcher, "Zadání přístupového hesla", false,
+                 {kUserBox + "\t\tjan"}, {kPasswordBox}},
+        DialQuit{"the watcher's check, the save question", DialFrom::Watcher, "Varování", false,
+                 {kUserBox + "\t\tjan", kPasswordBox + "\t\t***"},
+                 {"Varování\tUložit parametry pro připojení Připojení?", "Upozornění\tNepodařilo se uložit nastavení"}},
+        DialQuit{"the compose window's send, the user name box", DialFrom::Compose, "Zadání přístupového jména", false,
+                 {}, {kUserBox, kPasswordBox}},
+        DialQuit{"the mail settings window's test, the password box", DialFrom::MailSettings,
+                 "Zadání přístupového hesla", false, {kUserBox + "\t\tjan"}, {kPasswordBox}},
+        DialQuit{"the main window's entry menu, the user name box", DialFrom::MainWindow, "Zadání přístupového jména",
+                 true, {}, {kUserBox, kPasswordBox}}),
+    NameOfParam());
+
+// Quit while the dial's user name box is open, with "Suma.dat" damaged meanwhile: the dial's
+// boxes are skipped, and the end's own warning that the damaged file was kept before the sums
+// were written over it shows when the main window goes after the event loop, as main() frees it.
+TEST_F(DialToQuit, TheEndsOwnReportShowsAfterTheWaitsBoxesWereSkipped) {
+    StartToQuitIn("Zadání přístupového jména", false, [this] { WriteFile(program / "Suma.dat", "poškozeno"); });
+    Journal().clear();
+    EXPECT_EQ(RunEventLoop([this] { Action("Zk&ontrolovat")->trigger(); }), 0);
+    EXPECT_FALSE(LineUp("Připojení"));
+    desk.reset();
+    EXPECT_EQ(Lines("BOXSKIPPED"), Prefixed("BOXSKIPPED", {kUserBox, kPasswordBox}));
+    EXPECT_EQ(Lines("BOX").back(), "BOX\tUpozornění\twarning\tOK\tSoubor \"Suma.dat\" je poškozený. Před jeho "
+                                   "přepsáním byl uschován jako \"Suma.dat.damaged\".\tOK");
+    EXPECT_EQ(ReadFile(program / "Suma.dat.damaged"), "poškozeno");
 }
 
 }  // namespace

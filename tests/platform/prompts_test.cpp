@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "platform/base/prompts.h"
 #include "tests/common/test_support.h"
 
@@ -16,6 +19,7 @@ protected:
         Journal().clear();
     }
     void TearDown() override {
+        SetProgramEnding(false);
         SetPromptService(nullptr);
         Journal().setCapture(false);
         Journal().clear();
@@ -136,4 +140,101 @@ TEST_F(PromptsTest, OnlyOneApplicationErrorBoxAtATime) {
     ASSERT_EQ(l.size(), 2u);
     EXPECT_EQ(l[0], "ERRORSKIPPED\tChyba aktivních zařízení.");
     EXPECT_EQ(l[1], "BOX\tZuv\terror\tOK\tChyba aktivních zařízení.\tOK");
+}
+
+// ---- the program's end ---------------------------------------------------------------------
+
+namespace {
+
+// A service whose prompts let the program run on (`meanwhile`) before they are answered, as a
+// modal box whose loop dispatches the quit.
+class EndingPrompts : public TScriptedPrompts {
+public:
+    std::function<void()> meanwhile;
+    MsgResult messageBox(const MsgBoxRequest& r) override {
+        Meanwhile();
+        return TScriptedPrompts::messageBox(r);
+    }
+    bool inputBox(const InputRequest& r, std::string& value) override {
+        Meanwhile();
+        return TScriptedPrompts::inputBox(r, value);
+    }
+    bool fileDialog(FileDialogRequest& r, std::string& path) override {
+        Meanwhile();
+        return TScriptedPrompts::fileDialog(r, path);
+    }
+
+private:
+    void Meanwhile() {
+        if (meanwhile) std::exchange(meanwhile, nullptr)();
+    }
+};
+
+// One kind of prompt: how it is asked (what the caller got back), its journal line when
+// answered, and its line when the end withdraws it.
+struct EndPrompt {
+    const char* name;
+    std::function<std::string()> ask;
+    std::string answered, gotAnswered;
+    std::string skipped, gotSkipped;
+};
+
+const EndPrompt kEndPrompts[] = {
+    {"a question",
+     [] { return std::string(MsgResultName(MessageBox("Smazat?", "Varování", MsgIcon::Warning, MsgButtons::YesNo))); },
+     "BOX\tVarování\twarning\tYes,No\tSmazat?\tYes", "Yes", "BOXSKIPPED\tVarování\tSmazat?", "No"},
+    {"an input box",
+     [] {
+         std::string user = "původní";
+         return (InputQuery("Zadání přístupového jména", "Zadejte přístupové jméno", user) ? "OK " : "Cancel ") + user;
+     },
+     "INPUT\tZadání přístupového jména\tZadejte přístupové jméno\tpůvodní\tjan", "OK jan",
+     "BOXSKIPPED\tZadání přístupového jména\tZadejte přístupové jméno", "Cancel původní"},
+    {"a file dialog",
+     [] {
+         FileDialogRequest request{"Uložit e-mail", "Text|*.txt", "", "a.txt", true};
+         std::string path = "žádný";
+         return (FileDialog(request, path) ? "OK " : "Cancel ") + path;
+     },
+     "FILE\tUložit e-mail\tText|*.txt\ta.txt\t/tmp/a.txt", "OK /tmp/a.txt", "BOXSKIPPED\tUložit e-mail\ta.txt",
+     "Cancel žádný"},
+    {"the application error box",
+     [] {
+         ShowApplicationError("Zápis selhal");
+         return std::string("shown or not");
+     },
+     "BOX\tZuv\terror\tOK\tZápis selhal.\tOK", "shown or not", "BOXSKIPPED\tZuv\tZápis selhal.", "shown or not"},
+};
+
+}  // namespace
+
+// Each kind of prompt at the three moments of the program's end: open when the end came (its
+// answer thrown away), asked by the code that waited as it returns, and asked by the end's own
+// steps once the waits have returned. Only the last one shows; the others give the choice that
+// does nothing and leave the BOXSKIPPED line alone, never a line with an answer.
+TEST_F(PromptsTest, TheEndWithdrawsOnlyTheBoxesOfTheWaitsItEnded) {
+    enum class Moment { OpenAtTheEnd, AskedAsTheWaitsReturn, AskedByTheEndsOwnSteps };
+    const std::pair<Moment, const char*> moments[] = {{Moment::OpenAtTheEnd, "open at the end"},
+                                                      {Moment::AskedAsTheWaitsReturn, "asked as the waits return"},
+                                                      {Moment::AskedByTheEndsOwnSteps, "asked by the end's own steps"}};
+    auto ending = std::make_shared<EndingPrompts>();
+    SetPromptService(ending);
+    for (const EndPrompt& p : kEndPrompts) {
+        for (const auto& [moment, when] : moments) {
+            SCOPED_TRACE(std::string(p.name) + ", " + when);
+            Journal().clear();
+            ending->addAnswer("Smazat", "Yes");
+            ending->addAnswer("přístupové jméno", "jan");
+            ending->addAnswer("Uložit e-mail", "/tmp/a.txt");
+            SetProgramEnding(false);
+            if (moment == Moment::OpenAtTheEnd) ending->meanwhile = [] { SetProgramEnding(true); };
+            else SetProgramEnding(true);
+            if (moment == Moment::AskedByTheEndsOwnSteps) EndedWaitsReturned();
+            const bool shown = moment == Moment::AskedByTheEndsOwnSteps;
+            EXPECT_EQ(p.ask(), shown ? p.gotAnswered : p.gotSkipped);
+            EXPECT_EQ(Journal().lines(), std::vector<std::string>{shown ? p.answered : p.skipped});
+            EXPECT_TRUE(ProgramEnding());
+        }
+    }
+    SetProgramEnding(false);
 }

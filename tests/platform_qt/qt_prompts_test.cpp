@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
+#include <memory>
 
 #include "platform/qt/qt_prompts.h"
+#include "platform/qt/window_wait.h"
 
 namespace zuv {
 namespace {
@@ -64,6 +68,48 @@ TEST(QtPrompts, AnsweringTheWaitingBoxFromOutside) {
     TQtPrompts prompts;
     // Nothing waits yet.
     EXPECT_FALSE(prompts.answerWaitingBox(MsgResult::Yes));
+}
+
+// Leaves the event loop with -1 after `left` idle turns, while `turns` lives: a program end that
+// did not end the loop shows as -1, not as a hang.
+void EndAfterIdleTurns(QObject* turns, int left) {
+    if (left == 0) QCoreApplication::exit(-1);
+    else QTimer::singleShot(0, turns, [turns, left] { EndAfterIdleTurns(turns, left - 1); });
+}
+
+// On real dialogs and the real event loop: the program ended while an input box waits. The box
+// gives Cancel, and it and the box the code that waited asks after it are journalled as
+// skipped; once the event loop has left, a report of the end's own steps shows and is answered.
+TEST(QtPrompts, TheEndWithdrawsTheBoxesOfItsWaitsAndShowsItsOwn) {
+    SetPromptService(std::make_shared<TQtPrompts>());
+    Journal().setCapture(true);
+    Journal().clear();
+    bool typed = true;
+    MsgResult afterIt = MsgResult::None;
+    auto turns = std::make_unique<QObject>();
+    QTimer::singleShot(0, [&] {
+        // The dialog's loop runs the end, as it runs a logout's signal.
+        QTimer::singleShot(0, [] { EndProgram(0, {}); });
+        std::string user = "jan";
+        typed = InputQuery("Zadání přístupového jména", "Zadejte přístupové jméno", user);
+        afterIt = MessageBox("Uložit parametry?", "Varování", MsgIcon::Warning, MsgButtons::YesNo);
+        EndAfterIdleTurns(turns.get(), 100);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    turns.reset();
+    EXPECT_FALSE(typed);
+    EXPECT_EQ(afterIt, MsgResult::No);
+    QTimer::singleShot(0, [] { Prompts().answerWaitingBox(MsgResult::OK); });
+    EXPECT_EQ(MessageBox("Soubor je poškozený.", "Upozornění", MsgIcon::Warning, MsgButtons::OK), MsgResult::OK);
+    EXPECT_EQ(Journal().lines(), (std::vector<std::string>{
+                                     "BOXSKIPPED\tZadání přístupového jména\tZadejte přístupové jméno",
+                                     "BOXSKIPPED\tVarování\tUložit parametry?",
+                                     "BOX\tUpozornění\twarning\tOK\tSoubor je poškozený.\tOK",
+                                 }));
+    SetProgramEnding(false);
+    SetPromptService(nullptr);
+    Journal().setCapture(false);
+    Journal().clear();
 }
 
 }  // namespace
