@@ -193,10 +193,12 @@ TEST_F(WaitsAppTest, ACallEndingWhileTheConnectTimeCheckWaitsIsRecordedWithItsRe
     ASSERT_NO_FATAL_FAILURE(StartWithTheCheckStalled(zuv, server));
     Sleep(3000);
     Rasctl("drop", "Internet");
-    // Well before the check gives up.
-    EXPECT_TRUE(Within(5000, [&] { return Records().size() == 1; }));
-    const auto states = States();
-    EXPECT_NE(std::find(states.begin(), states.end(), "Internet: Nepřipojeno"), states.end());
+    // Well before the check gives up: the record, then the end states, which the same poll
+    // appends right after it.
+    EXPECT_TRUE(Within(5000, [&] {
+        const auto states = States();
+        return Records().size() == 1 && std::find(states.begin(), states.end(), "Internet: Nepřipojeno") != states.end();
+    })) << zuv.Journal();
     server.Release();
     EXPECT_EQ(zuv.Stop(SIGTERM), 0);
     const auto records = Records();
