@@ -153,7 +153,7 @@ void TDesk::ConnConnected(TRasConnection* c) {
     if (!call.StillCounting()) return;
     // "Oznámit připojení" selects the connection's notice and sound.
     if (Setting.CheckConnection && Setting.GetSound) PlayEventSound(TEventSound::Connection, Setting.SoundPripojeni);
-    if (Setting.CheckConnection && Setting.GetMessage && call.StillCounting())
+    if (Setting.CheckConnection && Setting.GetMessage)
         ShowInfoMessage(call, Setting.MessagePripojeni, false, true, price, false);
 }
 
@@ -221,7 +221,7 @@ void TDesk::ImpulsWarningTimerTick(TTimer* timer) {
         int count = 0;
         TarifHeader header;
         GetCurrentCost(call, price, count, header, false);
-        if (call.StillCounting()) ShowInfoMessage(call, Setting.MessageImpuls, true, true, price, false);
+        ShowInfoMessage(call, Setting.MessageImpuls, true, true, price, false);
     }
 }
 

@@ -357,10 +357,9 @@ void JournalAnswer(const std::string& kind, const std::vector<std::string>& fiel
 
 MsgResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                      MsgButtons buttons, MsgResult defaultButton) {
-    if (TPutOffReports::Hold(MsgBoxRequest{caption, text, icon, buttons, defaultButton})) return MsgResult::OK;
-    return Asked(caption, text, DoingNothing(buttons), [&] {
-        return Prompts().messageBox(MsgBoxRequest{caption, text, icon, buttons, defaultButton});
-    });
+    const MsgBoxRequest request{caption, text, icon, buttons, defaultButton};
+    if (TPutOffReports::Hold(request)) return MsgResult::OK;
+    return Asked(caption, text, DoingNothing(buttons), [&] { return Prompts().messageBox(request); });
 }
 
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value, bool password) {
@@ -410,12 +409,9 @@ bool TPutOffReports::Hold(const MsgBoxRequest& request) {
 void TPutOffReports::Show() {
     if (!holding_) return;
     holding_ = false;
-    // Out of the chain first: a handler running inside these boxes holds its own reports.
-    for (TPutOffReports** link = &g_putOff; *link; link = &(*link)->outer_) {
-        if (*link != this) continue;
-        *link = outer_;
-        break;
-    }
+    // Out of the chain first (these live on the stack, so the one holding is the innermost): a
+    // handler running inside these boxes holds its own reports.
+    g_putOff = outer_;
     const std::vector<MsgBoxRequest> boxes = std::move(held_);
     for (const MsgBoxRequest& r : boxes) MessageBox(r.text, r.caption, r.icon, r.buttons, r.defaultButton);
 }

@@ -595,6 +595,13 @@ protected:
     // A record file whose last write was cut short: a name and nothing after it.
     void TearEntryDat() { zuvtest::WriteFile(program / "Entry.dat", std::string("\x06\x03" "abc", 5)); }
     size_t Records() const { return ReadRecords<ConnectionRecord>(program.str() + "/Entry.dat").size(); }
+    // The notices journalled with this text.
+    size_t NoticesWith(const std::string& text) const {
+        const auto lines = Lines("NOTICE");
+        return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find("\t" + text + "\t") != std::string::npos;
+        }));
+    }
     // The one time band of every day runs from 0:00 to the minute `to` ("H:MM"), in 60-second
     // impulses at 1.50: an impulse after that minute has no tariff.
     static void SaveBandTo(const std::string& to) {
@@ -1170,9 +1177,7 @@ TEST_F(WaitsTest, AWarningFallingDueInsideTheLastWarningsSoundShowsItsNoticeWith
     SetPlatformEventHook("SOUND", nullptr);
     EXPECT_EQ(mostAtOnce, 1);
     EXPECT_EQ(played, 2);
-    size_t notices = 0;
-    for (const auto& l : Lines("NOTICE")) notices += l.find("\tImpuls!\t") != std::string::npos;
-    EXPECT_EQ(notices, 3u);
+    EXPECT_EQ(NoticesWith("Impuls!"), 3u);
     EXPECT_EQ(Cell(1), "4");
 }
 
@@ -1189,9 +1194,7 @@ TEST_F(WaitsTest, ALimitFallingDueWhileTheLastLimitsBoxWaitsIsNotToldAgain) {
     const auto sounds = Lines("SOUND");
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "SOUND\tlimit.wav"), 1);
     EXPECT_EQ(Lines("BOX").size(), 1u);
-    size_t notices = 0;
-    for (const auto& l : Lines("NOTICE")) notices += l.find("\tLimit!\t") != std::string::npos;
-    EXPECT_EQ(notices, 1u);
+    EXPECT_EQ(NoticesWith("Limit!"), 1u);
     // The next limit after the box is told again.
     bar->StrGrid.SetCell(2, 1, "1,5");
     clock.advance(60'000);
