@@ -127,11 +127,11 @@ bool TReplyForm::Button1Click() {
     const QString body = Memo1->toPlainText();
     if (!body.isEmpty())
         for (const QString& line : body.split('\n')) Engine.Body.push_back(line.toStdString());
-    // Closing the window or its owner ends the send at once (it fails and nothing is
-    // reported); the close is carried out after the send and its question. An owner opened
-    // again before that calls its close off: a dial still running goes on to the send, and a
-    // send already cut is reported as failed.
-    std::optional<TWindowWait> wait(std::in_place, this, [this] { Engine.Smtp.Abort(); });
+    // The send the user asked for goes on, the dial before it included, whoever closes the
+    // window or its owner meanwhile: it tells its result (the failure box whether or not the
+    // window is still seen), and the close is carried out after it. Only the program's end
+    // cuts it.
+    std::optional<TWindowWait> wait(std::in_place, this, std::function<void()>{}, TWindowWait::TOnClose::GoOn);
     bool sent = false;
     {
         sending_ = true;
@@ -146,11 +146,9 @@ bool TReplyForm::Button1Click() {
         Engine.EnsureConnection = nullptr;
         Engine.Visible = isVisible();
         sent = Engine.Send();
-        // Cut by a close of the owner that was called off since (the owner opened again): the
-        // message did not go out, and the user is told as of any failed send.
-        if (!sent && Engine.Smtp.Aborted() && !wait->Going()) Engine.ReportFailure(Engine.Smtp.ErrorMessage());
-        // Ended by its window's close or by the program's end: no question follows.
-        if (wait->Going()) return sent;
+        // Cut by the program's end, or the window or its owner closed meanwhile (the close
+        // follows now): no question follows.
+        if (wait->Going() || wait->Closed()) return sent;
     }
     if (!isVisible()) return sent;
     const MsgResult another =

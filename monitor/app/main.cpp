@@ -91,8 +91,14 @@ int main(int argc, char** argv) {
     }
     zuv::Journal().write("STARTED", {});
     const int rc = app.exec();
-    delete bar;
-    delete desk;
+    {
+        // The end's steps (the layouts, the settings and the sums, written as the windows are
+        // freed) all reach the disk before any of their reports waits: a kill inside such a box
+        // loses nothing. The reports then wait with nothing of the program left to run.
+        zuv::TPutOffReports endReports;
+        delete bar;
+        delete desk;
+    }
     zuv::Journal().write("ENDED", {std::to_string(rc)});
     return rc;
 }

@@ -138,9 +138,9 @@ TRasConnection::TRasConnection(TRasConnectionsList* owner) : ConnectionsList(own
     ImpulsTimer.SetInterval(0);
     // The handlers may wait in a modal box: the item must outlive them.
     LimitTimer.OnTimer = [this](TTimer*) {
-        if (inLimit_) return;  // the last limit is still being told
+        if (limitCall_ == calls_) return;  // this call's last limit is still being told
         TRasConnectionsList::TItemsInUse inUse(ConnectionsList);
-        const TScopedFlag inLimit(inLimit_);
+        const TScopedValue<uint64_t> telling(limitCall_, calls_);
         if (OnLimit) OnLimit(this);
     };
     ImpulsTimer.OnTimer = [this](TTimer*) {

@@ -64,9 +64,10 @@ public:
     TDateTime StartTime = 0;
     TDateTime EndTime = 0;
 
-    // The limit repeats every Limit minutes while the call counts. A limit falling due while
-    // the handler of the last one still waits (its sound, a box, a notice) is skipped: the limit
-    // reached is being told already, and boxes would pile up. On both timer drivers alike.
+    // The limit repeats every Limit minutes while the call counts. A limit of the same call
+    // falling due while the handler of its last one still waits (its sound, a box, a notice) is
+    // skipped: the limit reached is being told already, and boxes would pile up. A new call of
+    // the entry begun inside that wait is told its own limits. On both timer drivers alike.
     TTimer LimitTimer;
     // Fires at each impulse, inside the handler's own waits as well: each impulse falls due and
     // is counted once, since the handler takes its impulse whole before it waits.
@@ -137,8 +138,8 @@ private:
     int endingTo_ = 0;
     // The item's entry is gone and its call is being ended: polls leave it alone.
     bool leaving_ = false;
-    // The limit's handler runs (LimitTimer).
-    bool inLimit_ = false;
+    // The call (calls_) whose limit's handler runs (LimitTimer), 0 none.
+    uint64_t limitCall_ = 0;
 };
 
 class TRasConnectionsList {

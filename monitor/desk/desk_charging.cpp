@@ -43,6 +43,9 @@ std::string ConnectTimeText(int seconds) {
 }  // namespace
 
 void TDesk::InitConnections() {
+    // The set-up is done whole (the sums written and read back) before the boxes of the sums
+    // file wait: a poll inside them that sets the entries up again finds nothing half done.
+    TPutOffReports reports;
     // 1. Entry nodes of the tree.
     if (QTreeWidgetItem* node = ConnectionsNode()) {
         while (node->childCount() > 0) delete node->takeChild(node->childCount() - 1);
@@ -88,6 +91,7 @@ void TDesk::InitConnections() {
     }
     // 5. Running sums.
     LoadSums(Sums);
+    reports.Show();
 }
 
 void TDesk::ConnStatusChange(TRasConnection* c, const std::string& status) {
@@ -306,8 +310,9 @@ void TDesk::ConnDisconnected(TRasConnection* c) {
     DisarmImpulsWarning(c);
     MailWatcherConnectionDown();
     reports.Show();
-    // "Oznámit odpojení" selects the disconnection's notice and sound.
-    if (!counted || !Setting.CheckDisconnection) return;
+    // "Oznámit odpojení" selects the disconnection's notice and sound, given only while no new
+    // call of the entry began inside the boxes just shown.
+    if (!counted || !Setting.CheckDisconnection || !call.Current()) return;
     if (Setting.GetSound) PlayEventSound(TEventSound::Disconnection, Setting.SoundOdpojeni);
     if (Setting.GetMessage) ShowInfoMessage(call, Setting.MessageOdpojeni, false, true, price, false);
 }

@@ -69,6 +69,8 @@ void LoadSums(std::vector<TSuma>& sums) {
 }
 
 void SaveSums(const std::vector<TSuma>& sums) {
+    // The sums are written before the damaged file's box waits.
+    TPutOffReports reports;
     const std::string path = ProgramFile(kSumsFile);
     if (!FileReadsWhole(path, [](TValueReader& in) { ReadSums(in, [](TSuma&&) {}); })) KeepDamagedFile(path);
     TValueWriter out(path, TValueWriter::Mode::Rewrite);

@@ -171,6 +171,8 @@ void SaveTarif(int listNumber, const TGridData* grid, const TarifHeader& header,
     if (listNumber > 1 && !grid) throw std::invalid_argument("A day table is saved from a grid");
     const std::string path = TarifFilePath(name);
     const std::string backup = TarifBackupPath(name);
+    // The tariff is written before the damaged file's box waits.
+    TPutOffReports reports;
     // A damaged tariff is kept under a name of its own: its backup is about to be replaced.
     if (!FileReadsWhole(path, [](TValueReader& in) {
             for (int list = 1; list <= kTarifLists; ++list) SkipList(in);
@@ -215,6 +217,8 @@ void LoadHolidays(std::vector<std::string>* list) {
 }
 
 void SaveHolidays(const std::vector<std::string>& list) {
+    // The holidays are written before the damaged file's box waits.
+    TPutOffReports reports;
     const std::string path = ProgramFile(kHolidaysFile);
     if (!FileReadsWhole(path, [](TValueReader& in) {
             while (!in.AtEnd()) in.ReadString();

@@ -440,6 +440,8 @@ void ShellOpen(const std::string& target) { PlatformEvent("SHELLOPEN", {target})
 void ShowApplicationError(const std::string& text) {
     std::string shown = text;
     if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';
+    // A report like any other: held while a step that holds its reports is under way.
+    if (TPutOffReports::Hold(MsgBoxRequest{"Zuv", shown, MsgIcon::Error, MsgButtons::OK, MsgResult::None})) return;
     if (g_errorBoxOpen) {
         Journal().write("ERRORSKIPPED", {shown});
         return;

@@ -145,7 +145,7 @@ TJournal& Journal();
 // Abort, else OK; an input box or a file dialog Cancel) and is journalled as
 // BOXSKIPPED<TAB>caption<TAB>text (an input box's prompt, a file dialog's file name) in place of
 // any answer. The end's own steps that follow (the sums, the settings, the window layouts
-// written) show their boxes as usual.
+// written) show their boxes as usual, once all of them are done.
 void SetProgramEnding(bool ending);
 bool ProgramEnding();
 void EndedWaitsReturned();
@@ -170,9 +170,10 @@ bool FileDialog(FileDialogRequest& request, std::string& path);
 
 // A handler finishes its step before it waits, so that what runs inside the wait (a poll, the
 // next firing of its own timer) finds nothing half done. While one of these is the innermost
-// alive, a box that only reports (the single button OK) is held instead of shown: the step goes
-// on to its end, and Show() then shows the held boxes in the order they were asked. Boxes still
-// held when it goes (an error ended the step) are shown then, before the error is reported.
+// alive, a box that only reports (the single button OK, the application error box among them)
+// is held instead of shown: the step goes on to its end, and Show() then shows the held boxes in
+// the order they were asked (held in turn by an outer one still alive). Boxes still held when
+// it goes (an error ended the step) are shown then, before the error is reported.
 class TPutOffReports {
 public:
     TPutOffReports();
@@ -207,8 +208,9 @@ void PlaySoundFile(const std::string& file);
 
 // The application error box: caption "Zuv", error icon, the text with a full stop appended
 // (when it does not already end in a full stop or another character that sorts before it),
-// under the end's rule above. At most one is open at a time: a failure repeated while one is
-// open is journalled as ERRORSKIPPED and not shown again.
+// under the end's rule above, and held as any box that only reports (TPutOffReports). At most
+// one is open at a time: a failure repeated while one is open is journalled as ERRORSKIPPED and
+// not shown again.
 void ShowApplicationError(const std::string& text);
 
 // The scripted service.

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "platform/base/clock.h"
+#include "platform/base/prompts.h"
 #include "platform/base/virtual_timers.h"
 
 namespace zuv {
@@ -105,7 +106,9 @@ void TTimer::update() {
 }
 
 void TTimer::fire() {
-    if (!OnTimer) return;
+    // From the program's end on no timer of the program fires: the end's steps and reports
+    // run with nothing of the program's work (a poll, an impulse, a check) started inside them.
+    if (!OnTimer || ProgramEnding()) return;
     try {
         OnTimer(this);
     } catch (...) {

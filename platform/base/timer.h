@@ -5,6 +5,8 @@
 // timer keeps running. Timers run on the installed driver: the Qt event loop in the program,
 // the virtual clock in tests.
 //
+// From the program's end (ProgramEnding) no timer fires any more, on both drivers.
+//
 // The timer rule, the same on both drivers: a handler that waits (a box, a sound, a mail
 // command: each runs the event loop) sees other timers fire and its own timer fire again
 // when its next period falls due, as the original platform's window timers did. So a poll

@@ -37,8 +37,8 @@ bool CloseWaiting(const QWidget* window) {
 
 }  // namespace
 
-TWindowWait::TWindowWait(QWidget* window, std::function<void()> endWait)
-    : window_(window), endWait_(std::move(endWait)) {
+TWindowWait::TWindowWait(QWidget* window, std::function<void()> endWait, TOnClose onClose)
+    : window_(window), endWait_(std::move(endWait)), onClose_(onClose) {
     Waits().push_back(this);
 }
 
@@ -65,6 +65,8 @@ TWindowWait::~TWindowWait() {
 
 bool TWindowWait::Going() const { return window_.isNull() || ended_ || ProgramEnding(); }
 
+bool TWindowWait::Closed() const { return window_ && CloseWaiting(window_); }
+
 bool TWindowWait::PutOffClose(QWidget* window, QCloseEvent* event) {
     std::vector<TWindowWait*> inside;
     for (TWindowWait* t : Waits())
@@ -74,8 +76,9 @@ bool TWindowWait::PutOffClose(QWidget* window, QCloseEvent* event) {
     if (std::find(PutOff().begin(), PutOff().end(), window) == PutOff().end()) PutOff().emplace_back(window);
     window->hide();
     for (TWindowWait* t : inside) {
-        // A wait that returned inside another's end is not touched.
-        if (t->ended_ || std::find(Waits().begin(), Waits().end(), t) == Waits().end()) continue;
+        // A wait that returned inside another's end is not touched, nor one that goes on.
+        if (t->ended_ || t->onClose_ == TOnClose::GoOn || std::find(Waits().begin(), Waits().end(), t) == Waits().end())
+            continue;
         t->ended_ = true;
         if (t->endWait_) t->endWait_();
     }

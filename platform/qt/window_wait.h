@@ -23,7 +23,8 @@
 //
 // The windows that wait: the mail watcher (while an operation holds its POP3 client, and
 // around a view's error box), the message window (its attachment save), the compose window
-// (send, cancel, the QUIT of its close) and the mail settings window (its server tests).
+// (send, cancel, the QUIT of its close) and the mail settings window (its server tests). The
+// compose window's send is the one wait that a close does not end (TOnClose::GoOn).
 #include <QPointer>
 #include <functional>
 
@@ -34,17 +35,28 @@ namespace zuv {
 
 class TWindowWait {
 public:
+    // What a close of the window or of an owner does to the wait.
+    enum class TOnClose {
+        End,   // the wait is over for the code that waited: Going() turns true
+        GoOn,  // nothing: what the user asked for (a send) goes on to its end and tells its
+               // result, and the close follows it; only the program's end stops it
+    };
     // `endWait` ends the wait at once when the window or an owner is closed (empty: the wait
     // runs on, and the code after it only checks Going()).
-    explicit TWindowWait(QWidget* window, std::function<void()> endWait = {});
+    explicit TWindowWait(QWidget* window, std::function<void()> endWait = {}, TOnClose onClose = TOnClose::End);
     // Carries out the closes put off for this wait.
     ~TWindowWait();
     TWindowWait(const TWindowWait&) = delete;
     TWindowWait& operator=(const TWindowWait&) = delete;
 
-    // The window is on its way out: freed, closed during the wait (the close follows it), or
-    // the program ends. The code that waited then reports nothing and goes no further.
+    // The window is on its way out: freed, closed during the wait (the close follows it; not
+    // for a wait that goes on), or the program ends. The code that waited then reports nothing
+    // and goes no further.
     bool Going() const;
+
+    // A close of the window or of an owner waits for this wait to return (one that goes on):
+    // the code after it asks nothing more, since the window goes then.
+    bool Closed() const;
 
     // For the start of a closeEvent: true, with the event ignored, the window hidden and the
     // waits inside it ended, when a wait holds the window or a window it owns.
@@ -59,6 +71,7 @@ public:
 private:
     QPointer<QWidget> window_;
     std::function<void()> endWait_;
+    TOnClose onClose_;
     bool ended_ = false;
 };
 

@@ -1202,6 +1202,47 @@ TEST_F(WaitsTest, ALimitFallingDueWhileTheLastLimitsBoxWaitsIsNotToldAgain) {
     EXPECT_EQ(std::count(later.begin(), later.end(), "SOUND\tlimit.wav"), 2);
 }
 
+// The limit's sound lasts while the line drops and the entry is dialled again: the new call's
+// first limit falls due inside that sound. It is the new call's own and is told, so with
+// hang-up at the limit the new call is hung up then, not a whole period later.
+TEST_F(WaitsTest, ANewCallsLimitFallingDueInsideTheLastCallsLimitSoundIsTold) {
+    DuringSound("limit.wav", [this] {
+        Drop();
+        clock.advance(1000);
+        SetState(RASCS_Connected);
+        clock.advance(62'000);  // the new call's limit at 60 s
+        EXPECT_FALSE(LineUp(kEntry));
+    });
+    Start("[Setting]\r\nGetSound=1\r\nSoundLimit=limit.wav\r\nSetLimit=1\r\nLimitTime=1\r\nLimitDisconnecting=1\r\n"
+          "GetMessage=0\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(1000);
+    clock.advance(60'000);
+    EXPECT_FALSE(LineUp(kEntry));
+    EXPECT_EQ(Records(), 2u);
+}
+
+// The drop's box ("není číslo") waits while the entry is dialled again: the ended call's sound
+// and notice are not given after the box, since the entry has a new call by then.
+TEST_F(WaitsTest, NoDisconnectionSoundOrNoticeAfterABoxInsideWhichTheEntryWasDialledAgain) {
+    late->During("není číslo", [this] {
+        SetState(RASCS_Connected);
+        clock.advance(2000);
+    });
+    Start("[Setting]\r\nCheckConnection=0\r\nCheckDisconnection=1\r\nGetSound=1\r\nSoundOdpojeni=end.wav\r\n"
+          "GetMessage=1\r\nMessageOdpojeni=Konec\r\n");
+    SetState(RASCS_Connected);
+    clock.advance(31'000);
+    bar->StrGrid.SetCell(2, 1, "x");
+    Drop();
+    clock.advance(1000);
+    EXPECT_EQ(Lines("BOX").size(), 1u);
+    EXPECT_EQ(Lines("SOUND"), std::vector<std::string>{});
+    EXPECT_EQ(NoticesWith("Konec"), 0u);
+    EXPECT_EQ(Records(), 1u);
+    EXPECT_TRUE(desk->RasConnectionsList.FindByName(kEntry)->Connected);
+}
+
 // A message queued for the window (here: the line drops and a poll sees it) runs in the
 // pending messages the notice lets through first: the notice of a call that has ended then is
 // not shown.

@@ -99,9 +99,10 @@ protected:
 
 // The compose window, or the window that owns it, closed while its send waits for the greeting,
 // for the answer to the data, or for the answer to MAIL FROM of a second message on the kept
-// session: the send ends at once without a word to the server and is not tried again, nothing
-// is reported, and the window is freed only after the send has returned.
-TEST_F(WaitingClientsTest, ComposeWindowClosedWhileItsSendWaits) {
+// session: a close is not "Zrušit". The send goes on, the server's late answers take the
+// message, the send tells its result and asks nothing more, and the window is freed only after
+// it.
+TEST_F(WaitingClientsTest, ASendGoesOnThroughTheCloseOfItsWindowOrOfItsOwner) {
     enum Owner { Watcher, MessageWindow };
     struct Close {
         const char* name;
@@ -118,13 +119,15 @@ TEST_F(WaitingClientsTest, ComposeWindowClosedWhileItsSendWaits) {
     struct Stage {
         const char* name;
         std::string said;  // by the server before it stalls
+        std::string rest;  // by the server once the window was closed
         bool second;       // the stalled send is the second message on the session kept open
     };
     const std::string firstMessage = kSmtpUpToData + "250 queued\r\n";
     const Stage stages[] = {
-        {"the greeting", "", false},
-        {"the end of the data", kSmtpUpToData, false},
-        {"MAIL FROM of a second message", firstMessage, true},
+        {"the greeting", "", kSmtpUpToData + "250 queued\r\n", false},
+        {"the end of the data", kSmtpUpToData, "250 queued\r\n", false},
+        {"MAIL FROM of a second message", firstMessage, "250 sender ok\r\n250 recipient ok\r\n354 go on\r\n250 queued\r\n",
+         true},
     };
     for (const Close& c : closes) {
         for (const Stage& stage : stages) {
@@ -150,17 +153,20 @@ TEST_F(WaitingClientsTest, ComposeWindowClosedWhileItsSendWaits) {
                 Write(form);
             }
             const size_t boxes = Lines("BOX").size();
-            AtTheWait([&] { c.act(form, owner); });
-            form->Button1->click();
-            // The send has returned: the wait ended at once, the window is still there.
-            EXPECT_LT(pumps, 10);
+            AtTheWait([&] {
+                c.act(form, owner);
+                script->incoming += stage.rest;  // the server answers late
+            });
+            EXPECT_TRUE(form->Button1Click());
             ASSERT_FALSE(form.isNull());
-            EXPECT_EQ(script->closes, 1);
-            // Nothing after the command waited on: no QUIT, no RSET, no second attempt.
-            const std::string last = stage.said.empty() ? "" : stage.second ? "MAIL FROM:<ja@example.cz>\r\n" : "\r\n.\r\n";
-            EXPECT_TRUE(script->written.ends_with(last)) << script->written;
+            // The whole message went out on the one connection (and the compose window's own
+            // close, carried out as the send returned, ended the session).
+            const std::string& sent = script->written;
+            EXPECT_TRUE(sent.ends_with("\r\n.\r\n") || sent.ends_with("\r\n.\r\nQUIT\r\n")) << sent;
             EXPECT_EQ(script->opens, 1);
-            EXPECT_EQ(Lines("BOX").size(), boxes) << Lines("BOX").back();
+            const auto shown = Lines("BOX");
+            ASSERT_EQ(shown.size(), boxes + 1);
+            EXPECT_NE(shown.back().find("Zpráva byla odeslána"), std::string::npos) << shown.back();
             Settle();
             EXPECT_TRUE(form.isNull());
             EXPECT_EQ(owner.isNull(), c.ownerGoes);
@@ -263,25 +269,30 @@ TEST_F(WaitingClientsTest, NewMessageIsRefusedWhileTheSendWaits) {
     }
 }
 
-// The watcher closed with "Zavřít" and opened again from the main window ("Soubor > Zprávy")
-// while its compose window's send waits: the reopen calls the close off. While only the line
-// was being dialled, the send goes on once it is up and the message goes out; a send that the
-// close had cut already is reported as failed. The question follows in both, as after any send.
-TEST_F(WaitingClientsTest, ComposeSendGoesOnOrIsReportedWhenItsWatcherIsClosedAndReopened) {
+// The watcher closed with "Zavřít" while its compose window sends, and opened again from the
+// main window ("Soubor > Zprávy") a moment later or not at all: the close is not "Zrušit". The
+// send goes on (after the dial, when the line was being dialled) and tells its result: the
+// message reaches the server, or the failure box is shown when the server never answers. The
+// question follows only when the watcher was opened again; otherwise the watcher and its
+// compose window close after the send.
+TEST_F(WaitingClientsTest, ComposeSendGoesOnWhenItsWatcherIsClosed) {
     struct Stage {
         const char* name;
-        bool dials;                      // no line is up: "Ano" to the question, and the user acts while it dials
-        std::shared_ptr<TScript> smtp;   // the server
-        std::string lastSent;            // what the client sent last
+        bool dials;     // no line is up: "Ano" to the question, and the user acts while it dials
+        bool answers;   // the server answers at last (else it never does: the send times out)
+        bool reopened;  // the watcher opened again after its close
         std::vector<std::string> boxes;  // their texts, in order
     };
-    auto answering = std::make_shared<TScript>();
-    answering->incoming = kSmtpUpToData + "250 queued\r\n221 bye\r\n";
+    const std::string dialQuestion = "Není aktivní žádné připojení. Chcete se připojit?";
     const Stage stages[] = {
-        {"while the line is dialled", true, answering, "QUIT\r\n",
-         {"Není aktivní žádné připojení. Chcete se připojit?", "Zpráva byla odeslána", "Chcete napsat další zprávu?"}},
-        {"while the server's answer to the data waits", false, Stalling(kSmtpUpToData), "\r\n.\r\n",
-         {"Nastala chyba při odesílání pošty", "Chcete napsat další zprávu?"}},
+        {"closed while the line is dialled, opened again", true, true, true,
+         {dialQuestion, "Zpráva byla odeslána", "Chcete napsat další zprávu?"}},
+        {"closed while the line is dialled", true, true, false, {dialQuestion, "Zpráva byla odeslána"}},
+        {"closed while the answer to the data waits, opened again", false, true, true,
+         {"Zpráva byla odeslána", "Chcete napsat další zprávu?"}},
+        {"closed while the answer to the data waits", false, true, false, {"Zpráva byla odeslána"}},
+        {"closed while the answer to the data waits, which never comes", false, false, false,
+         {"Nastala chyba při odesílání pošty"}},
     };
     for (const Stage& stage : stages) {
         SCOPED_TRACE(stage.name);
@@ -299,12 +310,16 @@ TEST_F(WaitingClientsTest, ComposeSendGoesOnOrIsReportedWhenItsWatcherIsClosedAn
             if (a->text() == QStringLiteral("&Nová zpráva")) a->trigger();
         QPointer<TReplyForm> form = ReplyForm;
         ASSERT_FALSE(form.isNull());
-        Fill(form, stage.smtp);
-        auto closeAndReopen = [&] {
+        // The server says all up to the answer to the data at once, and that answer once the
+        // watcher was closed (or never).
+        auto smtp = Stalling(kSmtpUpToData);
+        Fill(form, smtp);
+        auto close = [&] {
             ASSERT_TRUE(form->Sending());
             watcher->Button3->click();  // "&Zavřít"
             EXPECT_FALSE(watcher->isVisible());
-            desk->findChild<QAction*>("Zpravy1")->trigger();
+            if (stage.reopened) desk->findChild<QAction*>("Zpravy1")->trigger();
+            if (stage.answers) smtp->incoming += "250 queued\r\n221 bye\r\n";
         };
         if (stage.dials) {
             Drop("Připojení");
@@ -313,27 +328,29 @@ TEST_F(WaitingClientsTest, ComposeSendGoesOnOrIsReportedWhenItsWatcherIsClosedAn
             // Once the dial has begun, the user acts; then the line comes up.
             QTimer::singleShot(0, [&] {
                 ASSERT_TRUE(LineUp("Připojení"));
-                closeAndReopen();
+                close();
                 SetState("Připojení", RASCS_Connected);
                 Poll();
             });
         } else {
-            AtTheWait(closeAndReopen);
+            AtTheWait(close);
         }
         prompts->addAnswer("Chcete napsat", "No");
         Journal().clear();
-        form->Button1->click();
+        EXPECT_EQ(form->Button1Click(), stage.answers);
         const auto boxes = Lines("BOX");
         EXPECT_EQ(boxes.size(), stage.boxes.size()) << (boxes.empty() ? "no box" : boxes.back());
         for (size_t i = 0; i < std::min(boxes.size(), stage.boxes.size()); ++i)
             EXPECT_NE(boxes[i].find(stage.boxes[i]), std::string::npos) << boxes[i];
-        EXPECT_EQ(stage.smtp->opens, 1);
-        EXPECT_TRUE(stage.smtp->written.ends_with(stage.lastSent)) << stage.smtp->written;
+        EXPECT_EQ(smtp->opens, 1);
+        EXPECT_NE(smtp->written.find("\r\n.\r\n"), std::string::npos) << smtp->written;
         Settle();
-        EXPECT_TRUE(form.isNull());  // "Ne" closed it
-        ASSERT_FALSE(watcher.isNull());
-        EXPECT_EQ(MailForm, watcher.data());
-        EXPECT_TRUE(watcher->isVisible());
+        EXPECT_TRUE(form.isNull());  // "Ne" closed it, or it went with its watcher
+        EXPECT_EQ(watcher.isNull(), !stage.reopened);
+        if (stage.reopened) {
+            EXPECT_EQ(MailForm, watcher.data());
+            EXPECT_TRUE(watcher->isVisible());
+        }
     }
 }
 
