@@ -7,6 +7,7 @@
 #include "monitor/desk/desk.h"
 #include "monitor/tapi/tapi_line_devices.h"
 #include "monitor/tray/tray_mouse.h"
+#include "platform/base/autostart.h"
 #include "platform/base/paths.h"
 #include "platform/base/prompts.h"
 #include "platform/base/replace_file.h"
@@ -57,8 +58,10 @@ int main(int argc, char** argv) {
     zuv::InstallTapiLineDevices();
     zuv::SetApplicationErrorHandler([](const std::string& text) { zuv::ShowApplicationError(text); });
 
-    // Temporary files of replacements that a killed run left in the program folder.
-    zuv::RemoveStaleReplacementTemps(zuv::ProgramDir());
+    // Temporary files of replacements that a killed run left: in the program folder (the
+    // settings, the record files), the platform root (the registry) and the autostart folder.
+    for (const std::string& folder : {zuv::ProgramDir(), zuv::PlatformRoot(), zuv::AutostartDir()})
+        zuv::RemoveStaleReplacementTemps(folder);
 
     // Module start-up: the notification icon's message.
     zuv::RegisterNotifyIconMessage();

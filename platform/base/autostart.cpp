@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/base/paths.h"
+#include "platform/base/replace_file.h"
 
 namespace zuv {
 

@@ -18,8 +18,4 @@ void SetPlatformRoot(const std::string& dir);
 
 bool FileExists(const std::string& path);
 
-// Replaces the file's contents whole: a temporary file beside it with the given mode is
-// written, flushed to disk and renamed over it. False (and the file as it was) on failure.
-bool WriteFileReplacing(const std::string& path, const std::string& bytes, unsigned mode = 0644);
-
 }  // namespace zuv

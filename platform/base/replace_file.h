@@ -41,7 +41,7 @@ private:
 bool WriteAll(int fd, const void* data, size_t n);
 
 // Replaces `path` with `bytes` through a TReplacingFile; false (errno set) on failure.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes, mode_t mode);
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, mode_t mode = 0644);
 
 // True for the name of a replacement's temporary file.
 bool IsReplacementTempName(std::string_view fileName);

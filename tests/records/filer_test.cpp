@@ -3,11 +3,18 @@
 
 #include <algorithm>
 #include <bit>
+#include <csignal>
 #include <filesystem>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "monitor/records/filer.h"
+#include "monitor/records/records.h"
+#include "platform/base/profile.h"
 #include "platform/base/replace_file.h"
 #include "tests/records/records_fixture.h"
 
@@ -354,4 +361,48 @@ TEST_F(FilerTest, ReplacementsUseLockedTemporaryFilesThatAStartCanTellFromLeftov
     w.Commit();
     EXPECT_EQ(Read("v.dat"), Bytes({2, 5}));
     EXPECT_FALSE(Exists(temps[0]));
+}
+
+// A writer killed in the middle of a replacement (here by the file-size limit, as it writes the
+// temporary file) leaves that file under the one recognisable name, which a start removes: the
+// settings and the torn end of a record file set aside are replaced as every other file is.
+TEST_F(FilerTest, AReplacementKilledMidWriteLeavesOnlyWhatAStartRemoves) {
+    struct Writer {
+        const char* name;
+        const char* file;    // the file there before the write
+        std::string before;  // its bytes
+        std::function<void()> write;
+    };
+    // A record cut short: a long string of which 5000 bytes reached the disk.
+    const std::string tornState = Bytes({12, 0xA0, 0x86, 0x01, 0}) + std::string(5000, 'x');
+    const Writer writers[] = {
+        {"the settings", "Zuv.ini", "[Setting]\r\nGetSound=1\r\n",
+         [this] { TIniFile(path("Zuv.ini")).WriteString("Setting", "MessageLimit", std::string(8000, 'm')); }},
+        {"the torn end set aside", "Status.dat", tornState, [] { AppendStateChangeRecord("A", "Spojeno"); }},
+    };
+    for (const Writer& w : writers) {
+        SCOPED_TRACE(w.name);
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove(e.path());
+        Write(w.file, w.before);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_DFL);
+            w.write();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename() != w.file) left.push_back(e.path().filename());
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(IsReplacementTempName(left[0])) << left[0];
+        EXPECT_EQ(RemoveStaleReplacementTemps(dir.str()), 1);
+        EXPECT_FALSE(Exists(left[0]));
+        EXPECT_EQ(Read(w.file), w.before);
+    }
 }

@@ -15,6 +15,7 @@
 
 #include "monitor/records/tarif.h"
 #include "platform/base/paths.h"
+#include "platform/base/replace_file.h"
 #include "platform/tapi/tapi.h"
 
 namespace {
