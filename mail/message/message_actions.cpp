@@ -81,8 +81,8 @@ TActionResult TMessageActions::OpenMessage(const TListedMessage& message, const 
     if (!LogIn(message, true, loggedOut)) return TActionResult::NotConnected;
     // A message listed with its id is found by it: a deletion since the listing renumbers the
     // messages after it, and another message may stand at its number now. One whose id was
-    // repeated is matched by its headers.
-    const bool byNumber = message.UniqueId.empty() && !message.IdRepeated;
+    // repeated is matched at its number by that id and its headers.
+    const bool byNumber = message.UniqueId.empty();
     const int number = byNumber ? message.MessageNumber : NumberNow(message);
     if (number <= 0) return Pop3.Connected() ? TActionResult::Gone : ClientFailed();
     Pop3.MsgNum = number;
@@ -157,18 +157,22 @@ int TMessageActions::NumberNow(const TListedMessage& message) {
     if (!message.UniqueId.empty()) {
         Pop3.MsgNum = 0;
         if (Pop3.Uidl()) {
-            // An id the server now gives to more than one message identifies none of them:
-            // the message is then matched by its headers, as below.
             int found = 0, carriers = 0;
             for (const auto& [number, id] : Pop3.UniqueIds())
                 if (id == message.UniqueId && carriers++ == 0) found = number;
-            if (carriers <= 1) return found;
+            if (!message.IdRepeated && carriers <= 1) return found;
+            // An id the server gave (or now gives) to more than one message identifies none of
+            // them alone: the message now at the listed number must still carry it, and its
+            // header must be the listed one's, as below.
+            const auto at = Pop3.UniqueIds().find(message.MessageNumber);
+            if (at == Pop3.UniqueIds().end() || at->second != message.UniqueId) return 0;
         } else if (!Pop3.Connected()) {
             return 0;
         }
     }
-    // Without an id that names it alone: the header of the message now at the listed number,
-    // decoded as the listing decoded it, must be the listed one's.
+    // Without an id that names it alone (or on a server that answers UIDL no more): the header
+    // of the message now at the listed number, decoded as the listing decoded it, must be the
+    // listed one's.
     std::vector<std::string> header;
     THandlers keep(Pop3);
     Pop3.OnMessageBegin = [&header] { header.clear(); };

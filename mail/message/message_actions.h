@@ -32,7 +32,7 @@ struct TListedMessage {
     int MessageNumber = 0;
     std::string From, Subject, Date;
     std::string UniqueId;     // the server's UIDL when the listing asked for it, else empty
-    bool IdRepeated = false;  // the listing gave its id to other messages too: matched by headers
+    bool IdRepeated = false;  // the listing gave its id to other messages too: matched at its number
 };
 
 // What a content view hands to the message window.

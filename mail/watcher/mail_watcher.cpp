@@ -543,8 +543,8 @@ void TMailWatcher::Pop3MessageEnd() {
     row.Date = Mime1.Date();
     row.Item = TMessageItem{server, Pop3.MsgNum, {}, false};
     if (const auto id = Pop3.UniqueIds().find(Pop3.MsgNum); id != Pop3.UniqueIds().end()) {
-        if (repeatedIds_.count(id->second) != 0) row.Item->IdRepeated = true;
-        else row.Item->UniqueId = id->second;
+        row.Item->UniqueId = id->second;
+        row.Item->IdRepeated = repeatedIds_.count(id->second) != 0;
     }
     PlaceRow(CurrentItem);
     ApplySenderRules(CurrentItem, isNew);

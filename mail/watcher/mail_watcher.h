@@ -40,8 +40,8 @@ struct TPopServer {
 
 // The data of one listed message: the account and its POP3 number in the check that listed it,
 // with the server's unique id of the message where the server lists them (UIDL), else empty.
-// An id the server gave to more than one message names none of them: such a message carries
-// no id, and IdRepeated says that its actions must match it by its headers.
+// An id the server gave to more than one message names none of them alone: IdRepeated says that
+// its actions must find the id still at the message's number and match it by its headers.
 struct TMessageItem {
     std::string AccountName;
     int MessageNumber = 0;

@@ -553,6 +553,9 @@ const Messages kARemoved = {{"x", "B"}, {"z", "C"}};
 // A server whose ids were unique at the check and that gives A's id to the others since.
 const Messages kListedUnique = {{"x", "A"}, {"y", "B"}, {"z", "C"}};
 const Messages kIdOfARepeated = {{"x", "B"}, {"x", "C"}};
+// A and B carry "x" at the check, and D (3) its own id and B's headers; then A is removed.
+const Messages kListedWithATwinOfB = {{"x", "A"}, {"x", "B"}, {"d", "B"}};
+const Messages kTwinAtBsNumber = {{"x", "B"}, {"d", "B"}};
 
 enum class UserAction { HeaderView, ContentView, Deletion };
 
@@ -580,19 +583,25 @@ protected:
         }
         return commands;
     }
+    // The row of the first message listed with this subject.
     int RowOf(const std::string& subject) const {
-        for (size_t i = 0; i < form->Watcher.Rows.size(); ++i)
-            if (form->Watcher.Rows[i].Subject == subject) return static_cast<int>(i);
-        ADD_FAILURE() << "no row " << subject;
-        return 0;
+        int row = -1;
+        const auto& rows = form->Watcher.Rows;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].Subject == subject &&
+                (row < 0 || rows[i].Item->MessageNumber < rows[static_cast<size_t>(row)].Item->MessageNumber))
+                row = static_cast<int>(i);
+        if (row < 0) ADD_FAILURE() << "no row " << subject;
+        return std::max(row, 0);
     }
     TMailbox mailbox;
 };
 
 // An id that named more than one message at the check (or names more than one now) identifies
-// none: the row is matched by its headers at its listed number, as on a server without ids, and
-// refused with the action's box when another message stands there. Never another message is
-// shown or deleted; a row with an id of its own is found by it.
+// none alone: the message at the row's listed number must still carry that id and have the
+// row's headers, and the action is refused with its box otherwise. Never another message is
+// shown or deleted, not even one with the row's headers; a row with an id of its own is found
+// by it.
 TEST_P(ActionsOnARepeatedId, MatchTheRowByItsHeaders) {
     const RepeatedId& c = GetParam();
     script->answer = [this](const std::string& line) { return mailbox.Answer(line); };
@@ -657,38 +666,42 @@ INSTANTIATE_TEST_SUITE_P(
     Scripted, ActionsOnARepeatedId,
     ::testing::Values(
         // Numbers unchanged: A and B are where they were listed, and their headers say so.
-        RepeatedId{"unchanged, A viewed", kListedWithRepeatedId, kListedWithRepeatedId, "A", kView, "TOP 1 0, LIST 1, RETR 1", "A"},
-        RepeatedId{"unchanged, A header", kListedWithRepeatedId, kListedWithRepeatedId, "A", kHeader, "TOP 1 0, TOP 1 0", "A"},
-        RepeatedId{"unchanged, A deleted", kListedWithRepeatedId, kListedWithRepeatedId, "A", kDelete, "TOP 1 0, DELE 1", "A"},
-        RepeatedId{"unchanged, B viewed", kListedWithRepeatedId, kListedWithRepeatedId, "B", kView, "TOP 2 0, LIST 2, RETR 2", "B"},
-        RepeatedId{"unchanged, B header", kListedWithRepeatedId, kListedWithRepeatedId, "B", kHeader, "TOP 2 0, TOP 2 0", "B"},
-        RepeatedId{"unchanged, B deleted", kListedWithRepeatedId, kListedWithRepeatedId, "B", kDelete, "TOP 2 0, DELE 2", "B"},
+        RepeatedId{"unchanged, A viewed", kListedWithRepeatedId, kListedWithRepeatedId, "A", kView, "UIDL, TOP 1 0, LIST 1, RETR 1", "A"},
+        RepeatedId{"unchanged, A header", kListedWithRepeatedId, kListedWithRepeatedId, "A", kHeader, "UIDL, TOP 1 0, TOP 1 0", "A"},
+        RepeatedId{"unchanged, A deleted", kListedWithRepeatedId, kListedWithRepeatedId, "A", kDelete, "UIDL, TOP 1 0, DELE 1", "A"},
+        RepeatedId{"unchanged, B viewed", kListedWithRepeatedId, kListedWithRepeatedId, "B", kView, "UIDL, TOP 2 0, LIST 2, RETR 2", "B"},
+        RepeatedId{"unchanged, B header", kListedWithRepeatedId, kListedWithRepeatedId, "B", kHeader, "UIDL, TOP 2 0, TOP 2 0", "B"},
+        RepeatedId{"unchanged, B deleted", kListedWithRepeatedId, kListedWithRepeatedId, "B", kDelete, "UIDL, TOP 2 0, DELE 2", "B"},
         RepeatedId{"unchanged, C viewed", kListedWithRepeatedId, kListedWithRepeatedId, "C", kView, "UIDL, LIST 3, RETR 3", "C"},
         RepeatedId{"unchanged, C header", kListedWithRepeatedId, kListedWithRepeatedId, "C", kHeader, "UIDL, TOP 3 0", "C"},
         RepeatedId{"unchanged, C deleted", kListedWithRepeatedId, kListedWithRepeatedId, "C", kDelete, "UIDL, DELE 3", "C"},
         // Renumbered (1=B, 2=A): each listed number holds the other message.
-        RepeatedId{"renumbered, A viewed", kListedWithRepeatedId, kRenumbered, "A", kView, "TOP 1 0", ""},
-        RepeatedId{"renumbered, A header", kListedWithRepeatedId, kRenumbered, "A", kHeader, "TOP 1 0", ""},
-        RepeatedId{"renumbered, A deleted", kListedWithRepeatedId, kRenumbered, "A", kDelete, "TOP 1 0", ""},
-        RepeatedId{"renumbered, B viewed", kListedWithRepeatedId, kRenumbered, "B", kView, "TOP 2 0", ""},
-        RepeatedId{"renumbered, B header", kListedWithRepeatedId, kRenumbered, "B", kHeader, "TOP 2 0", ""},
-        RepeatedId{"renumbered, B deleted", kListedWithRepeatedId, kRenumbered, "B", kDelete, "TOP 2 0", ""},
+        RepeatedId{"renumbered, A viewed", kListedWithRepeatedId, kRenumbered, "A", kView, "UIDL, TOP 1 0", ""},
+        RepeatedId{"renumbered, A header", kListedWithRepeatedId, kRenumbered, "A", kHeader, "UIDL, TOP 1 0", ""},
+        RepeatedId{"renumbered, A deleted", kListedWithRepeatedId, kRenumbered, "A", kDelete, "UIDL, TOP 1 0", ""},
+        RepeatedId{"renumbered, B viewed", kListedWithRepeatedId, kRenumbered, "B", kView, "UIDL, TOP 2 0", ""},
+        RepeatedId{"renumbered, B header", kListedWithRepeatedId, kRenumbered, "B", kHeader, "UIDL, TOP 2 0", ""},
+        RepeatedId{"renumbered, B deleted", kListedWithRepeatedId, kRenumbered, "B", kDelete, "UIDL, TOP 2 0", ""},
         RepeatedId{"renumbered, C viewed", kListedWithRepeatedId, kRenumbered, "C", kView, "UIDL, LIST 3, RETR 3", "C"},
         RepeatedId{"renumbered, C header", kListedWithRepeatedId, kRenumbered, "C", kHeader, "UIDL, TOP 3 0", "C"},
         RepeatedId{"renumbered, C deleted", kListedWithRepeatedId, kRenumbered, "C", kDelete, "UIDL, DELE 3", "C"},
         // Another client removed A: B is number 1, C number 2.
-        RepeatedId{"A removed, A viewed", kListedWithRepeatedId, kARemoved, "A", kView, "TOP 1 0", ""},
-        RepeatedId{"A removed, A header", kListedWithRepeatedId, kARemoved, "A", kHeader, "TOP 1 0", ""},
-        RepeatedId{"A removed, A deleted", kListedWithRepeatedId, kARemoved, "A", kDelete, "TOP 1 0", ""},
-        RepeatedId{"A removed, B viewed", kListedWithRepeatedId, kARemoved, "B", kView, "TOP 2 0", ""},
-        RepeatedId{"A removed, B header", kListedWithRepeatedId, kARemoved, "B", kHeader, "TOP 2 0", ""},
-        RepeatedId{"A removed, B deleted", kListedWithRepeatedId, kARemoved, "B", kDelete, "TOP 2 0", ""},
+        RepeatedId{"A removed, A viewed", kListedWithRepeatedId, kARemoved, "A", kView, "UIDL, TOP 1 0", ""},
+        RepeatedId{"A removed, A header", kListedWithRepeatedId, kARemoved, "A", kHeader, "UIDL, TOP 1 0", ""},
+        RepeatedId{"A removed, A deleted", kListedWithRepeatedId, kARemoved, "A", kDelete, "UIDL, TOP 1 0", ""},
+        RepeatedId{"A removed, B viewed", kListedWithRepeatedId, kARemoved, "B", kView, "UIDL", ""},
+        RepeatedId{"A removed, B header", kListedWithRepeatedId, kARemoved, "B", kHeader, "UIDL", ""},
+        RepeatedId{"A removed, B deleted", kListedWithRepeatedId, kARemoved, "B", kDelete, "UIDL", ""},
         RepeatedId{"A removed, C viewed", kListedWithRepeatedId, kARemoved, "C", kView, "UIDL, LIST 2, RETR 2", "C"},
         RepeatedId{"A removed, C header", kListedWithRepeatedId, kARemoved, "C", kHeader, "UIDL, TOP 2 0", "C"},
         RepeatedId{"A removed, C deleted", kListedWithRepeatedId, kARemoved, "C", kDelete, "UIDL, DELE 2", "C"},
         // Unique at the check; A removed since and its id given to B and C.
         RepeatedId{"repeated since, A viewed", kListedUnique, kIdOfARepeated, "A", kView, "UIDL, TOP 1 0", ""},
-        RepeatedId{"repeated since, A deleted", kListedUnique, kIdOfARepeated, "A", kDelete, "UIDL, TOP 1 0", ""}),
+        RepeatedId{"repeated since, A deleted", kListedUnique, kIdOfARepeated, "A", kDelete, "UIDL, TOP 1 0", ""},
+        // A removed, and D, with an id of its own and B's headers, now at B's listed number.
+        RepeatedId{"a twin at B's number, B viewed", kListedWithATwinOfB, kTwinAtBsNumber, "B", kView, "UIDL", ""},
+        RepeatedId{"a twin at B's number, B header", kListedWithATwinOfB, kTwinAtBsNumber, "B", kHeader, "UIDL", ""},
+        RepeatedId{"a twin at B's number, B deleted", kListedWithATwinOfB, kTwinAtBsNumber, "B", kDelete, "UIDL", ""}),
     NameOfParam());
 
 }  // namespace
