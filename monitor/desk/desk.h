@@ -102,8 +102,14 @@ public:
     // ---- mail watcher ----
     // The token's call reached the connected state with Kontrola on: check at once, then start
     // the check timer while that call still counts (a call that ended inside the check has
-    // switched the timer off, and it stays off).
+    // switched the timer off, and it stays off). A watcher closed inside one of its waits
+    // checks nothing more: the call gets its check and the timer once that close is carried out
+    // (MailWatcherAfterClose).
     void MailWatcherConnectionUp(const TCallToken& call);
+    // After each poll: once the watcher closed inside a wait is gone, the first call still up of
+    // those that came up meanwhile gets what a connection gets (with Kontrola still on); a
+    // watcher opened again meanwhile instead runs its timer for them.
+    void MailWatcherAfterClose();
     // A connection ended: stop the check timer, close the watcher when it shows no message.
     void MailWatcherConnectionDown();
     // The program ends: a mail operation still waiting ends at once.
@@ -237,6 +243,9 @@ private:
     std::array<bool, static_cast<size_t>(TEventSound::Count)> soundPlaying_{};
     // Set once the close has been confirmed and the counting calls are being recorded.
     bool ending_ = false;
+    // The calls (entry name, start) that came up while the watcher, closed inside a wait, was on
+    // its way out.
+    std::vector<std::pair<std::string, TDateTime>> mailUpAfterClose_;
 };
 
 // The one main window (null before it is created and after it is gone).

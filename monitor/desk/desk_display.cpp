@@ -52,6 +52,9 @@ void TDesk::RasConnectionsListAfterMonitoring() {
     if (StatusBar1) StatusBar1->showMessage(QString::fromStdString(text));
     SetTrayHint(text);
     qApp->setProperty("Hint", QString::fromStdString(text));
+    // A watcher closed inside a wait and gone now leaves the calls that came up meanwhile
+    // their check.
+    MailWatcherAfterClose();
 }
 
 void TDesk::Typ11Click() {

@@ -1,4 +1,6 @@
 // Where the connection handlers meet the mail watcher.
+#include <utility>
+
 #include "mail/watcher/mail_form.h"
 #include "monitor/desk/desk.h"
 #include "platform/mail/session.h"
@@ -6,11 +8,28 @@
 namespace zuv {
 
 void TDesk::MailWatcherConnectionUp(const TCallToken& call) {
+    if (MailForm && MailForm->Watcher.Closed) {
+        mailUpAfterClose_.emplace_back(call.Item()->EntryName(), call.StartTime());
+        return;
+    }
     // Created hidden, owned by the main window; a failure of the check reaches the caller.
     if (!MailForm) new TMailForm(this, &RasConnectionsList, &SettingMail);
     TMailForm* form = MailForm;
     form->Watcher.Zkontrolovat1Click();
     if (MailForm == form && !form->Watcher.Closed && call.StillCounting()) form->Watcher.SetTimerEnabled(true);
+}
+
+void TDesk::MailWatcherAfterClose() {
+    if (mailUpAfterClose_.empty() || (MailForm && MailForm->Watcher.Closed)) return;
+    const auto calls = std::exchange(mailUpAfterClose_, {});
+    if (MailForm || !SettingMail.Kontrola) return;
+    for (const auto& [name, start] : calls) {
+        TRasConnection* c = RasConnectionsList.FindByName(name);
+        if (!c || !c->Connected || c->StartTime != start) continue;
+        const TCallToken call(c);
+        MailWatcherConnectionUp(call);
+        return;
+    }
 }
 
 void TDesk::MailWatcherConnectionDown() {

@@ -575,6 +575,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosedDuringAWait{"closed by a line drop during a failed view's box", ClosedBy::LineDropDuringAViewsBox}),
     NameOfParam());
 
+// ---- a line that comes up while a closed watcher's wait runs ----------------------------------
+
+// A second line comes up, with the connect-time check asked for, while the watcher closed with
+// "Zavřít" still waits for its check's TOP: the closed watcher checks nothing more. Once its
+// close is carried out, the call gets what a connection gets: the next poll makes a new
+// watcher, which checks at once (on the loopback POP3 server) and runs its timer.
+TEST_F(UserDuringWaitsTest, ALineUpWhileAClosedWatcherWaitsGetsItsCheckOnceTheWatcherIsGone) {
+    Pop3Server server;
+    if (!Pop3FromEnv(server, UniqueName())) GTEST_SKIP() << "the test mail servers are not running";
+    Deliver(server, "From: a@example.cz\r\nSubject: Ahoj\r\nDate: Mon, 14 Dec 2026 08:00:00 +0100\r\n\r\nText.\r\n");
+    StartProgram({"Připojení", "Druhé"}, "[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\nCheckMail=5\r\n");
+    WriteFile(platform / "services", "pop3 " + server.port + "\n");
+    TMailEntries().StorePop3Account({"Pošta", server.host, server.user, server.pass});
+    SetState("Připojení", RASCS_Connected);
+    Poll();
+    OpenScriptedWatcher();
+    const Session s = CheckSession("Pošta", 1);
+    script->later.push_back(s.beforeTop);
+    WhileWaitingAfter("TOP 1 0\r\n", [this] {
+        QTest::mouseClick(form->Button3, Qt::LeftButton);  // "&Zavřít"
+        desk->SettingMail.Kontrola = true;
+        SetState("Druhé", RASCS_Connected);
+        Poll();
+    }, s.rest);
+    QPointer<TMailForm> closed(form);
+    QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
+    EXPECT_TRUE(UserActed());
+    Settle();
+    ASSERT_TRUE(closed.isNull());
+    EXPECT_EQ(MailForm, nullptr);
+    Poll();
+    ASSERT_NE(MailForm, nullptr);
+    EXPECT_TRUE(MailForm->Watcher.Timer.Enabled());
+    EXPECT_EQ(MailForm->Watcher.Servers.front().MessageCount, 1);
+}
+
 // ---- quitting while the watcher waits -----------------------------------------------------------
 
 // Counts idle turns of the event loop down to 0, then leaves it with -1, while `turns` lives: a
