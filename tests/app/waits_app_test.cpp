@@ -8,8 +8,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include "mail/accounts/accounts.h"
+#include "monitor/records/sums.h"
 #include "platform/base/datetime.h"
 #include "tests/app/app_fixture.h"
 #include "tests/mail_layer/mail_servers.h"
@@ -30,10 +33,11 @@ namespace zuvtest {
 namespace {
 
 // A POP3 server on loopback that greets, takes the login and never answers STAT: the client
-// waits until Release() (then the server hangs up) or its own time-out.
+// waits until Release() (then the server hangs up) or its own time-out. Made not to stall, it
+// answers STAT with an empty mailbox. It counts the sessions it was asked for.
 class StallingPop3Server {
 public:
-    StallingPop3Server() {
+    explicit StallingPop3Server(bool stall = true) : stall_(stall) {
         listener_ = ListenOnLoopback(port);
         thread_ = std::thread([this] { Serve(); });
     }
@@ -45,6 +49,7 @@ public:
     void Release() { released_ = true; }
     std::string port;
     std::atomic<bool> stalled{false};
+    std::atomic<int> sessions{0};
 
 private:
     bool Readable(int fd) const {
@@ -62,6 +67,7 @@ private:
     }
     void Talk(int fd) {
         auto say = [&](const std::string& text) { send(fd, text.data(), text.size(), MSG_NOSIGNAL); };
+        ++sessions;
         say("+OK ready\r\n");
         std::string line;
         while (!stop_) {
@@ -70,6 +76,16 @@ private:
             if (recv(fd, &c, 1, 0) != 1) return;
             line += c;
             if (c != '\n') continue;
+            if (line.rfind("STAT", 0) == 0 && !stall_) {
+                say("+OK 0 0\r\n");
+                line.clear();
+                continue;
+            }
+            if (line.rfind("UIDL", 0) == 0 || line.rfind("LIST", 0) == 0) {
+                say("+OK\r\n.\r\n");
+                line.clear();
+                continue;
+            }
             if (line.rfind("STAT", 0) == 0) {
                 stalled = true;
                 while (!stop_ && !released_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -83,6 +99,7 @@ private:
             line.clear();
         }
     }
+    bool stall_;
     int listener_ = -1;
     std::thread thread_;
     std::atomic<bool> stop_{false}, released_{false};
@@ -142,6 +159,44 @@ private:
     std::string fifo_, wav_;
     std::thread drain_;
     std::atomic<bool> stop_{false};
+};
+
+// A private X server (Xvfb) for a run with real boxes; Display() is empty when none started.
+class PrivateXServer {
+public:
+    PrivateXServer() {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            const std::string fd = std::to_string(fds[1]);
+            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        // Xvfb writes the number of the display it took once it accepts connections.
+        std::string number;
+        char c;
+        while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~PrivateXServer() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
 };
 
 class WaitsAppTest : public AppTest {
@@ -296,6 +351,53 @@ TEST_F(WaitsAppTest, ALineDroppedAndRedialledWhileItsConnectSoundPlaysGivesTwoCa
     for (const auto& s : States())
         if (s == "Internet: Spojeno") ++connected;
     EXPECT_EQ(connected, 2u);
+}
+
+// At the end (SIGTERM) "Suma.dat" is found damaged. The end's steps are all on disk before that
+// box waits, and nothing of the program runs while it does: a line that comes up then is not
+// counted and not checked for mail, and a kill inside the box loses none of the session's sums.
+TEST_F(WaitsAppTest, TheEndWritesItsSumsBeforeTheirBoxAndRunsNothingWhileItWaits) {
+    // The box waits on a display of its own until the program is killed.
+    const PrivateXServer x;
+    if (x.Display().empty()) GTEST_SKIP() << "no X server (Xvfb) here";
+    StallingPop3Server server(false);
+    AddEntry("Internet");
+    WriteFile(program / "Zuv.ini", "[Setting]\r\nOneTarif=1\r\nGetSound=0\r\n[SettingMail]\r\nKontrola=1\r\nCheckMail=1\r\n");
+    WriteFile(platform / "services", "pop3 " + server.port + "\n");
+    TMailEntries().StorePop3Account({"Rychlý", "127.0.0.1", "jan", "tajne"});
+    ZuvProcess zuv(program.str(), platform.str(), "");
+    zuv.OnDisplay(x.Display());
+    zuv.Start();
+    ASSERT_TRUE(zuv.WaitForJournal("STARTED"));
+    Rasctl("dial", "Internet");
+    ASSERT_TRUE(Within(20'000, [&] { return server.sessions > 0; })) << zuv.Journal();
+    Sleep(3000);
+    Rasctl("drop", "Internet");
+    ASSERT_TRUE(Within(10'000, [&] { return Records().size() == 1; })) << zuv.Journal();
+    const double called = Records()[0].Duration;
+    ASSERT_GT(called, 0);
+    WriteFile(program / "Suma.dat", "\x01\x06\x08" "Internet" "\x07" "garbage");
+    const int checks = server.sessions;
+    const size_t journalled = zuv.JournalLines().size();
+    zuv.Signal(SIGTERM);
+    // The damaged file is kept aside before its box shows.
+    ASSERT_TRUE(Within(20'000, [&] { return std::filesystem::exists(program / "Suma.dat.damaged"); }));
+    Sleep(1000);
+    Rasctl("dial", "Internet");
+    Sleep(5000);
+    zuv.Stop(SIGKILL);
+    // Killed with the box still open.
+    ASSERT_EQ(zuv.Journal().find("ENDED"), std::string::npos) << zuv.Journal();
+    EXPECT_FALSE(std::filesystem::exists(program / "Tmp.dat"));
+    const auto states = States();
+    EXPECT_EQ(std::count(states.begin(), states.end(), "Internet: Spojeno"), 1) << zuv.Journal();
+    const auto lines = zuv.JournalLines();
+    for (size_t i = journalled; i < lines.size(); ++i) EXPECT_NE(lines[i].rfind("MAIL", 0), 0u) << lines[i];
+    EXPECT_EQ(server.sessions, checks);
+    std::vector<TSuma> sums{TSuma("Internet", "", 0, 0, 0, 0)};
+    ASSERT_NO_THROW(LoadSums(sums));
+    EXPECT_NEAR(DateTimeToMSecs(sums[0].TotalTime), DateTimeToMSecs(called), 1000);
+    EXPECT_EQ(sums[0].TotalImpulses, Records()[0].Impulses);
 }
 
 // Impulses of 4 s, each warned 1 s before its end by a sound that plays until the test lets it

@@ -37,6 +37,11 @@ void ZuvProcess::WithoutAnswers(Input input) {
     input_ = input;
 }
 
+void ZuvProcess::OnDisplay(const std::string& display) {
+    answers_ = false;
+    display_ = display;
+}
+
 void ZuvProcess::Type(const std::string& text) {
     if (inputFd_ >= 0) {
         const ssize_t n = ::write(inputFd_, text.data(), text.size());
@@ -78,13 +83,25 @@ void ZuvProcess::Start() {
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
         if (v.rfind("ZUV_", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0) continue;
+        if (!display_.empty() && v.rfind("DISPLAY=", 0) == 0) continue;
+        // Qt's X11 platform calls a library that reads past a string it duplicates: the strict
+        // string checks of a sanitizer build stay off on a display.
+        if (!display_.empty() && v.rfind("ASAN_OPTIONS=", 0) == 0) {
+            env.push_back(v + ":strict_string_checks=0");
+            continue;
+        }
         env.push_back(v);
     }
     env.push_back("ZUV_PROGRAM_DIR=" + programDir_);
     env.push_back("ZUV_PLATFORM_ROOT=" + platformRoot_);
     if (answers_) env.push_back("ZUV_ANSWERS=" + answersPath_);
     env.push_back("ZUV_JOURNAL=" + journalPath_);
-    env.push_back("QT_QPA_PLATFORM=offscreen");
+    if (display_.empty()) {
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+    } else {
+        env.push_back("QT_QPA_PLATFORM=xcb");
+        env.push_back("DISPLAY=" + display_);
+    }
     std::vector<char*> envp;
     for (auto& v : env) envp.push_back(v.data());
     envp.push_back(nullptr);

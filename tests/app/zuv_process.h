@@ -20,6 +20,9 @@ public:
     // Runs without an answer file (boxes go to the terminal service), with standard input
     // from a pipe or a pseudo-terminal and its output kept (Output()). Call before Start().
     void WithoutAnswers(Input input);
+    // Runs on the X display `display` with real windows and boxes (no answer file). Call
+    // before Start().
+    void OnDisplay(const std::string& display);
 
     void Start();
     // Writes to the program's standard input (pipe or terminal).
@@ -43,6 +46,7 @@ public:
 private:
     std::string programDir_, platformRoot_, answersPath_, journalPath_, outputPath_;
     bool answers_ = true;
+    std::string display_;  // empty: headless
     Input input_ = Input::Inherited;
     int inputFd_ = -1;  // our end of the program's standard input
     pid_t pid_ = -1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/clock.h"
+#include "platform/base/prompts.h"
 #include "platform/base/timer.h"
 
 using namespace zuv;
@@ -35,6 +36,20 @@ TEST(Timer, CreatedDisabledAndFiresEveryPeriodOnTheVirtualClock) {
     t.SetEnabled(false);
     clock.advance(5000);
     EXPECT_EQ(at.size(), 3u);
+}
+
+// From the program's end on no timer fires, the ones armed before it and after it alike.
+TEST(Timer, NoTimerFiresOnceTheProgramEnds) {
+    TVirtualClock clock(EncodeDate(2026, 1, 1));
+    int fired = 0;
+    TTimer before([&](TTimer*) { ++fired; }, 1000, true);
+    clock.advance(1000);
+    ASSERT_EQ(fired, 1);
+    SetProgramEnding(true);
+    TTimer after([&](TTimer*) { ++fired; }, 500, true);
+    clock.advance(5000);
+    SetProgramEnding(false);
+    EXPECT_EQ(fired, 1);
 }
 
 TEST(Timer, IntervalZeroNeverFiresAndSameValueDoesNotRestart) {

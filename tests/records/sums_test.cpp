@@ -1,7 +1,9 @@
 // Running sums ("Suma.dat"), the amount parser and the flat-rate overage.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <memory>
 
 #include "monitor/records/filer.h"
 #include "monitor/records/sums.h"
@@ -201,4 +203,45 @@ TEST_F(Sums, ASaveKeepsADamagedFileItDidNotLoad) {
     SaveSums({{"A", "", 0, 0, 0, 0}});
     EXPECT_EQ(Read("Suma.dat.damaged"), Bytes({1, 6, 1, 'A', 6}));
     EXPECT_EQ(Boxes().size(), 1u);
+}
+
+// Prompts that note the bytes of a file as each box is asked.
+class FileAtTheBox : public TScriptedPrompts {
+public:
+    explicit FileAtTheBox(std::string path) : path_(std::move(path)) {}
+    MsgResult messageBox(const MsgBoxRequest& r) override {
+        seen.push_back(zuvtest::ReadFile(path_));
+        return TScriptedPrompts::messageBox(r);
+    }
+    std::vector<std::string> seen;
+
+private:
+    std::string path_;
+};
+
+// A save that finds its file damaged writes it before the box that says so waits: a program
+// killed inside the box (a logout) has the new sums, tariff or holidays on disk.
+TEST_F(Sums, ASaveOverADamagedFileIsOnDiskBeforeItsBox) {
+    struct Save {
+        const char* file;
+        std::function<void()> save;
+    };
+    const Save saves[] = {
+        {"Suma.dat", [] { SaveSums({{"A", "1.12.2026", 1, 2, 3, 0}}); }},
+        {"Tarif.dat", [] { SaveTarif(1, nullptr, TarifHeader{}, TTarifName::CommonTarif()); }},
+        {"Svatek.dat", [] { SaveHolidays({"24.12."}); }},
+    };
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.file);
+        // Whole lists followed by damage (the tariff's lists are copied into the new file).
+        save.save();
+        const std::string damaged = Read(save.file) + Bytes({1, 6, 1, 'A', 7});
+        Write(save.file, damaged);
+        auto atTheBox = std::make_shared<FileAtTheBox>(File(save.file).string());
+        SetPromptService(atTheBox);
+        save.save();
+        ASSERT_EQ(atTheBox->seen.size(), 1u);
+        EXPECT_EQ(atTheBox->seen[0], Read(save.file));
+        EXPECT_NE(Read(save.file), damaged);
+    }
 }
