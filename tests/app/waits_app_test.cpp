@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,74 +33,38 @@ namespace {
 // A POP3 server on loopback that greets, takes the login and never answers STAT: the client
 // waits until Release() (then the server hangs up) or its own time-out. Made not to stall, it
 // answers STAT with an empty mailbox. It counts the sessions it was asked for.
-class StallingPop3Server {
+class StallingPop3Server : public LoopbackServer {
 public:
-    explicit StallingPop3Server(bool stall = true) : stall_(stall) {
-        listener_ = ListenOnLoopback(port);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~StallingPop3Server() {
-        stop_ = true;
-        thread_.join();
-        close(listener_);
-    }
+    explicit StallingPop3Server(bool stall = true) : stall_(stall) { Start(); }
+    ~StallingPop3Server() override { Stop(); }
     void Release() { released_ = true; }
-    std::string port;
     std::atomic<bool> stalled{false};
     std::atomic<int> sessions{0};
 
 private:
-    bool Readable(int fd) const {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, 50) > 0;
-    }
-    void Serve() {
-        while (!stop_) {
-            if (!Readable(listener_)) continue;
-            const int fd = accept(listener_, nullptr, nullptr);
-            if (fd < 0) continue;
-            Talk(fd);
-            close(fd);
-        }
-    }
-    void Talk(int fd) {
-        auto say = [&](const std::string& text) { send(fd, text.data(), text.size(), MSG_NOSIGNAL); };
+    void Talk(int fd) override {
         ++sessions;
-        say("+OK ready\r\n");
-        std::string line;
-        while (!stop_) {
-            if (!Readable(fd)) continue;
-            char c;
-            if (recv(fd, &c, 1, 0) != 1) return;
-            line += c;
-            if (c != '\n') continue;
-            if (line.rfind("STAT", 0) == 0 && !stall_) {
-                say("+OK 0 0\r\n");
-                line.clear();
-                continue;
-            }
-            if (line.rfind("UIDL", 0) == 0 || line.rfind("LIST", 0) == 0) {
-                say("+OK\r\n.\r\n");
-                line.clear();
-                continue;
+        Say(fd, "+OK ready\r\n");
+        for (std::string line; ReadLine(fd, line);) {
+            if (line.rfind("STAT", 0) == 0 && stall_) {
+                stalled = true;
+                while (!Stopping() && !released_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return;
             }
             if (line.rfind("STAT", 0) == 0) {
-                stalled = true;
-                while (!stop_ && !released_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                Say(fd, "+OK 0 0\r\n");
+            } else if (line.rfind("UIDL", 0) == 0 || line.rfind("LIST", 0) == 0) {
+                Say(fd, "+OK\r\n.\r\n");
+            } else if (line.rfind("QUIT", 0) == 0) {
+                Say(fd, "+OK bye\r\n");
                 return;
+            } else {
+                Say(fd, "+OK\r\n");
             }
-            if (line.rfind("QUIT", 0) == 0) {
-                say("+OK bye\r\n");
-                return;
-            }
-            say("+OK\r\n");
-            line.clear();
         }
     }
-    bool stall_;
-    int listener_ = -1;
-    std::thread thread_;
-    std::atomic<bool> stop_{false}, released_{false};
+    const bool stall_;
+    std::atomic<bool> released_{false};
 };
 
 // A sound that plays until the test ends it: the system's player writes to an ALSA device

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,6 +127,45 @@ int ListenOnLoopback(std::string& port) {
     port = std::to_string(ntohs(addr.sin_port));
     return fd;
 }
+
+LoopbackServer::LoopbackServer() : listener_(ListenOnLoopback(port)) {}
+
+LoopbackServer::~LoopbackServer() { Stop(); }
+
+void LoopbackServer::Start() {
+    thread_ = std::thread([this] {
+        while (!stop_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const int fd = accept(listener_, nullptr, nullptr);
+            if (fd < 0) continue;
+            Talk(fd);
+            close(fd);
+        }
+    });
+}
+
+void LoopbackServer::Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) close(listener_);
+    listener_ = -1;
+}
+
+bool LoopbackServer::ReadLine(int fd, std::string& line) const {
+    line.clear();
+    while (!stop_) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        char c;
+        if (recv(fd, &c, 1, 0) != 1) return false;
+        line += c;
+        if (c == '\n') return true;
+    }
+    return false;
+}
+
+void LoopbackServer::Say(int fd, const std::string& text) { send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
 
 SilentServer::SilentServer() : fd_(ListenOnLoopback(port_)) {}
 SilentServer::~SilentServer() {

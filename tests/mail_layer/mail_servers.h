@@ -1,8 +1,10 @@
 #pragma once
 // The loopback mail servers that scripts/test-servers.sh starts (dovecot's POP3 and an SMTP
 // sink), as the tests see them through the environment.
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zuvtest {
@@ -37,6 +39,34 @@ std::string UniqueName();
 
 // A listening TCP socket on a free loopback port (in `port`); -1 when none could be made.
 int ListenOnLoopback(std::string& port);
+
+// A server of the test's own on a free loopback port: on a thread of its own it hands each
+// connection in turn to Talk(), which reads it line by line. A derived server calls Start() at
+// the end of its constructor and Stop() first in its destructor.
+class LoopbackServer {
+public:
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+    std::string port;
+
+protected:
+    LoopbackServer();
+    virtual ~LoopbackServer();
+    void Start();
+    void Stop();
+    // Holds the conversation of one connection.
+    virtual void Talk(int fd) = 0;
+    // One line with its line end, waited for while the server runs; false when the peer closed
+    // the connection or the server stops.
+    bool ReadLine(int fd, std::string& line) const;
+    static void Say(int fd, const std::string& text);
+    bool Stopping() const { return stop_; }
+
+private:
+    int listener_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+};
 
 // A loopback socket that takes connections and never says a word.
 class SilentServer {

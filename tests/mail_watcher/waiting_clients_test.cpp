@@ -12,8 +12,11 @@
 #include <QTimer>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "mail/accounts/accounts.h"
@@ -36,6 +39,45 @@ namespace {
 // An SMTP server's answers up to the one it never gives.
 const std::string kSmtpGreeting = "220 ready\r\n";
 const std::string kSmtpUpToData = kSmtpGreeting + "250 hi\r\n250 sender ok\r\n250 recipient ok\r\n354 go on\r\n";
+
+// An SMTP server on loopback that takes every message and answers its end `lateMs` late.
+class SlowSmtpServer : public LoopbackServer {
+public:
+    explicit SlowSmtpServer(int lateMs) : lateMs_(lateMs) { Start(); }
+    ~SlowSmtpServer() override { Stop(); }
+    // The messages taken so far.
+    std::vector<std::string> Messages() const {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+
+private:
+    void Talk(int fd) override {
+        Say(fd, "220 ready\r\n");
+        for (std::string line; ReadLine(fd, line);) {
+            if (line.rfind("DATA", 0) == 0) {
+                Say(fd, "354 go on\r\n");
+                std::string data;
+                while (ReadLine(fd, line) && line != ".\r\n") data += line;
+                for (int waited = 0; waited < lateMs_ && !Stopping(); waited += 20)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                {
+                    std::lock_guard lock(mutex_);
+                    messages_.push_back(data);
+                }
+                Say(fd, "250 queued\r\n");
+            } else if (line.rfind("QUIT", 0) == 0) {
+                Say(fd, "221 bye\r\n");
+                return;
+            } else {
+                Say(fd, "250 ok\r\n");
+            }
+        }
+    }
+    const int lateMs_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> messages_;
+};
 
 class WaitingClientsTest : public DeskFixture {
 protected:
@@ -89,6 +131,15 @@ protected:
         form->Edit2->setText("ty@example.net");
         form->Edit3->setText("Pozdrav");
         form->Memo1->setPlainText("Dobrý den");
+    }
+    // The entry dials with a stored user name and password, asking nothing.
+    static void StoreTheEntrysLogin() {
+        ras::Update([](ras::State& s) {
+            s.entries.front().dial.userName = "jan";
+            s.entries.front().dial.password = "tajne";
+            s.entries.front().dial.hasPassword = true;
+            return true;
+        });
     }
     // Runs `action` from the event loop inside the first wait of a mail client that follows.
     void AtTheWait(std::function<void()> action) { atWait = std::move(action); }
@@ -297,12 +348,7 @@ TEST_F(WaitingClientsTest, ComposeSendGoesOnWhenItsWatcherIsClosed) {
     for (const Stage& stage : stages) {
         SCOPED_TRACE(stage.name);
         Boot();
-        ras::Update([](ras::State& s) {
-            s.entries.front().dial.userName = "jan";
-            s.entries.front().dial.password = "tajne";
-            s.entries.front().dial.hasPassword = true;
-            return true;
-        });
+        StoreTheEntrysLogin();
         desk->findChild<QAction*>("Zpravy1")->trigger();  // "Soubor > Zprávy"
         QPointer<TMailForm> watcher = MailForm;
         ASSERT_TRUE(watcher->isVisible());
@@ -351,6 +397,67 @@ TEST_F(WaitingClientsTest, ComposeSendGoesOnWhenItsWatcherIsClosed) {
             EXPECT_EQ(MailForm, watcher.data());
             EXPECT_TRUE(watcher->isVisible());
         }
+    }
+}
+
+// On real Qt timers, with a real SMTP server on loopback that answers the end of the message
+// 2 s late: the watcher's "Zavřít" 0.3 s into the send (and the watcher opened again 1 s later,
+// or not), or "Zavřít" while the line is dialled. The message reaches the server each time and
+// the send says so; the watcher that was not opened again goes with its compose window after it.
+TEST_F(WaitingClientsTest, OnRealTimersTheWatchersCloseLetsTheSendReachTheServer) {
+    struct Case {
+        const char* name;
+        bool dials;     // no line is up: the send dials first, and the watcher is closed meanwhile
+        bool reopened;  // the watcher opened again 1 s after its close
+        std::vector<std::string> boxes;
+    };
+    const std::string dialQuestion = "Není aktivní žádné připojení. Chcete se připojit?";
+    const Case cases[] = {
+        {"closed during the send", false, false, {"Zpráva byla odeslána"}},
+        {"closed during the send, opened again 1 s later", false, true,
+         {"Zpráva byla odeslána", "Chcete napsat další zprávu?"}},
+        {"closed while the line is dialled", true, false, {dialQuestion, "Zpráva byla odeslána"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boot();
+        SetMailPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+        SlowSmtpServer server(2000);
+        WriteFile(platform / "services", "smtp " + server.port + "\n");
+        StoreTheEntrysLogin();
+        desk->findChild<QAction*>("Zpravy1")->trigger();  // "Soubor > Zprávy"
+        QPointer<TMailForm> watcher = MailForm;
+        for (QAction* a : watcher->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("&Nová zpráva")) a->trigger();
+        QPointer<TReplyForm> form = ReplyForm;
+        ASSERT_FALSE(form.isNull());
+        form->ComboBox1->setCurrentIndex(form->ComboBox1->findText("Odchozí"));
+        Write(form);
+        QTimer::singleShot(300, [&] { watcher->Button3->click(); });  // "&Zavřít"
+        if (c.reopened) QTimer::singleShot(1300, [&] { desk->findChild<QAction*>("Zpravy1")->trigger(); });
+        if (c.dials) {
+            Drop("Připojení");
+            Poll();
+            prompts->addAnswer("Není aktivní žádné připojení", "Yes");
+            // The line comes up 0.6 s into the dial, after the watcher's close.
+            QTimer::singleShot(600, [&] {
+                SetState("Připojení", RASCS_Connected);
+                Poll();
+            });
+        }
+        prompts->addAnswer("Chcete napsat", "No");
+        Journal().clear();
+        EXPECT_TRUE(form->Button1Click());
+        const auto messages = server.Messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("Subject: Pozdrav"), std::string::npos) << messages[0];
+        const auto boxes = Lines("BOX");
+        EXPECT_EQ(boxes.size(), c.boxes.size()) << (boxes.empty() ? "no box" : boxes.back());
+        for (size_t i = 0; i < std::min(boxes.size(), c.boxes.size()); ++i)
+            EXPECT_NE(boxes[i].find(c.boxes[i]), std::string::npos) << boxes[i];
+        Settle();
+        EXPECT_TRUE(form.isNull());
+        EXPECT_EQ(watcher.isNull(), !c.reopened);
     }
 }
 
