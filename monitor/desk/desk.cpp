@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <cstdio>
+#include <utility>
 
 #include "monitor/desk/tarif_form.h"
 #include "monitor/records/records.h"
@@ -157,6 +158,8 @@ void TDesk::FormClose() {
 void TDesk::FormDestroy() {
     if (destroyed_) return;
     destroyed_ = true;
+    // The close's own write failed: reported first of the end's reports.
+    if (closeError_) ReportErrors([this] { std::rethrow_exception(std::exchange(closeError_, nullptr)); });
     // Layout and settings first; a refused write is reported and the rest still runs.
     if (SettingsLoaded) {
         try {
@@ -201,17 +204,18 @@ void TDesk::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    event->accept();
+    // Closing the main window ends the program, whatever waits inside this close: the boxes of
+    // the waits it ends show no more, every mail client that waits ends at once, no timer fires
+    // any more, and the event loop is left through a path that no busy window can call off.
+    // The display modes, the layout, the settings and the sums are written after it, and their
+    // reports shown once all of them are on disk (FormDestroy).
+    EndProgram(0, [this] { MailWatcherProgramEnds(); });
     try {
         FormClose();
     } catch (...) {
-        HandleApplicationException();
+        closeError_ = std::current_exception();
     }
-    event->accept();
-    // Closing the main window ends the program, whatever waits inside this close: the boxes of
-    // the waits it ends show no more, every mail client that waits ends at once, and the event
-    // loop is left through a path that no busy window can call off. The layout, the settings
-    // and the sums are written after it (FormDestroy), their reports shown.
-    EndProgram(0, [this] { MailWatcherProgramEnds(); });
 }
 
 void TDesk::changeEvent(QEvent* event) {

@@ -5,6 +5,7 @@
 // store what must survive.
 #include <QMainWindow>
 #include <array>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +241,8 @@ private:
     // The tree's first top-level node, "Připojení".
     QTreeWidgetItem* ConnectionsNode() const;
     bool destroyed_ = false;
+    // What the close's write of the display modes failed with, reported with the end's reports.
+    std::exception_ptr closeError_;
     std::array<bool, static_cast<size_t>(TEventSound::Count)> soundPlaying_{};
     // Set once the close has been confirmed and the counting calls are being recorded.
     bool ending_ = false;

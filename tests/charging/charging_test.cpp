@@ -1243,6 +1243,32 @@ TEST_F(WaitsTest, NoDisconnectionSoundOrNoticeAfterABoxInsideWhichTheEntryWasDia
     EXPECT_TRUE(desk->RasConnectionsList.FindByName(kEntry)->Connected);
 }
 
+// "Zuv.ini" refuses the close's write of the display modes, and the error's box waits 5 s of
+// the clock while a line comes up. That box is one of the end's reports, shown when the end's
+// steps are done, and no timer runs inside it: the line is neither counted nor recorded.
+TEST_F(WaitsTest, TheClosesRefusedWriteIsReportedAtTheEndWithNothingRunningInsideItsBox) {
+    Start("[Setting]\r\nGetSound=0\r\n");
+    clock.advance(1000);
+    namespace fs = std::filesystem;
+    fs::permissions(program / "Zuv.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    std::vector<std::string> reported;
+    SetApplicationErrorHandler([&](const std::string& text) {
+        reported.push_back(text);
+        if (reported.size() > 1) return;
+        SetState(RASCS_Connected);
+        clock.advance(5000);
+    });
+    desk->close();
+    EXPECT_EQ(reported, std::vector<std::string>{});
+    bar.reset();
+    desk.reset();
+    fs::permissions(program / "Zuv.ini", fs::perms::owner_write, std::filesystem::perm_options::add);
+    ASSERT_FALSE(reported.empty());
+    for (const auto& r : reported) EXPECT_NE(r.find("Zuv.ini"), std::string::npos) << r;
+    EXPECT_FALSE(fs::exists(program / "Tmp.dat"));
+    EXPECT_EQ(StateTexts(program.str()), std::vector<std::string>{});
+}
+
 // A message queued for the window (here: the line drops and a poll sees it) runs in the
 // pending messages the notice lets through first: the notice of a call that has ended then is
 // not shown.
