@@ -7,8 +7,16 @@
 
 namespace zuv {
 
+namespace {
+
+// The watcher was closed inside one of its waits and goes once that wait returns: it checks
+// nothing more.
+bool WatcherOnItsWayOut() { return MailForm && MailForm->Watcher.Closed; }
+
+}  // namespace
+
 void TDesk::MailWatcherConnectionUp(const TCallToken& call) {
-    if (MailForm && MailForm->Watcher.Closed) {
+    if (WatcherOnItsWayOut()) {
         mailUpAfterClose_.emplace_back(call.Item()->EntryName(), call.StartTime());
         return;
     }
@@ -20,7 +28,7 @@ void TDesk::MailWatcherConnectionUp(const TCallToken& call) {
 }
 
 void TDesk::MailWatcherAfterClose() {
-    if (mailUpAfterClose_.empty() || (MailForm && MailForm->Watcher.Closed)) return;
+    if (mailUpAfterClose_.empty() || WatcherOnItsWayOut()) return;
     const auto calls = std::exchange(mailUpAfterClose_, {});
     if (MailForm || !SettingMail.Kontrola) return;
     for (const auto& [name, start] : calls) {
