@@ -93,11 +93,11 @@ bool TComposeEngine::Send() {
     // when no session is open; the session of an earlier message carries this one too.
     const bool oneSender = IsPlainAddress(mail::AddressPart(Sender));
     const bool ok = oneSender && Smtp.Send();
-    // A send aborted (its window closed, the program ending) reports nothing.
+    // A send aborted (the program ending) reports nothing.
     if (!ok && oneSender && Smtp.Aborted()) return false;
     if (!ok) {
         ReportFailure(oneSender ? Smtp.ErrorMessage() : "Odesilatel zprávy není jedna e-mailová adresa");
-    } else if (Visible) {
+    } else if (Visible && Visible()) {
         MessageBox("Zpráva byla odeslána", "Informace", MsgIcon::Information, MsgButtons::OK);
     }
     return ok;

@@ -36,8 +36,9 @@ public:
     // Further header lines of the message sent (a forward marks itself with one).
     std::vector<std::string> ExtraHeaders;
 
-    // Whether a window shows the engine: only then does a send confirm its success.
-    bool Visible = false;
+    // Whether a window shows the engine, asked once the send has ended: only then does a send
+    // confirm its success. Empty: no window (a forward).
+    std::function<bool()> Visible;
     // Checks (and offers to dial) a connection before sending; empty: no check.
     std::function<bool()> EnsureConnection;
 

@@ -144,7 +144,7 @@ bool TReplyForm::Button1Click() {
         // A sender that is not one address fails the send before anything goes out (the engine
         // guards the envelope), with the box of any failed send and the question that follows it.
         Engine.EnsureConnection = nullptr;
-        Engine.Visible = isVisible();
+        Engine.Visible = [this] { return isVisible(); };
         sent = Engine.Send();
         // Cut by the program's end, or the window or its owner closed meanwhile (the close
         // follows now): no question follows.

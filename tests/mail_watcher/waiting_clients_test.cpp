@@ -40,10 +40,14 @@ namespace {
 const std::string kSmtpGreeting = "220 ready\r\n";
 const std::string kSmtpUpToData = kSmtpGreeting + "250 hi\r\n250 sender ok\r\n250 recipient ok\r\n354 go on\r\n";
 
-// An SMTP server on loopback that takes every message and answers its end `lateMs` late.
+// An SMTP server on loopback that takes every message and answers its end `lateMs` late, with
+// `answer`.
 class SlowSmtpServer : public LoopbackServer {
 public:
-    explicit SlowSmtpServer(int lateMs) : lateMs_(lateMs) { Start(); }
+    explicit SlowSmtpServer(int lateMs, std::string answer = "250 queued")
+        : lateMs_(lateMs), answer_(std::move(answer)) {
+        Start();
+    }
     ~SlowSmtpServer() override { Stop(); }
     // The messages taken so far.
     std::vector<std::string> Messages() const {
@@ -65,7 +69,7 @@ private:
                     std::lock_guard lock(mutex_);
                     messages_.push_back(data);
                 }
-                Say(fd, "250 queued\r\n");
+                Say(fd, answer_ + "\r\n");
             } else if (line.rfind("QUIT", 0) == 0) {
                 Say(fd, "221 bye\r\n");
                 return;
@@ -75,6 +79,7 @@ private:
         }
     }
     const int lateMs_;
+    const std::string answer_;
     mutable std::mutex mutex_;
     std::vector<std::string> messages_;
 };
@@ -141,6 +146,13 @@ protected:
             return true;
         });
     }
+    // The boxes shown since the journal was cleared: one for each text, in order, each holding it.
+    void ExpectBoxes(const std::vector<std::string>& texts) const {
+        const auto boxes = Lines("BOX");
+        EXPECT_EQ(boxes.size(), texts.size()) << (boxes.empty() ? "no box" : boxes.back());
+        for (size_t i = 0; i < std::min(boxes.size(), texts.size()); ++i)
+            EXPECT_NE(boxes[i].find(texts[i]), std::string::npos) << boxes[i];
+    }
     // Runs `action` from the event loop inside the first wait of a mail client that follows.
     void AtTheWait(std::function<void()> action) { atWait = std::move(action); }
 
@@ -151,20 +163,21 @@ protected:
 // The compose window, or the window that owns it, closed while its send waits for the greeting,
 // for the answer to the data, or for the answer to MAIL FROM of a second message on the kept
 // session: a close is not "Zrušit". The send goes on, the server's late answers take the
-// message, the send tells its result and asks nothing more, and the window is freed only after
-// it.
+// message, the send says so while the compose window is still seen and asks nothing more, and
+// the window is freed only after it.
 TEST_F(WaitingClientsTest, ASendGoesOnThroughTheCloseOfItsWindowOrOfItsOwner) {
     enum Owner { Watcher, MessageWindow };
     struct Close {
         const char* name;
         Owner owner;
         bool ownerGoes;
+        bool seen;  // the compose window is still seen when the send ends
         std::function<void(TReplyForm* form, QWidget* owner)> act;
     };
     const Close closes[] = {
-        {"its Zavřít button", Watcher, false, [](TReplyForm* form, QWidget*) { form->Button4->click(); }},
-        {"the watcher that owns it closed", Watcher, true, [](TReplyForm*, QWidget* owner) { owner->close(); }},
-        {"the message window that owns its reply closed", MessageWindow, true,
+        {"its Zavřít button", Watcher, false, false, [](TReplyForm* form, QWidget*) { form->Button4->click(); }},
+        {"the watcher that owns it closed", Watcher, true, true, [](TReplyForm*, QWidget* owner) { owner->close(); }},
+        {"the message window that owns its reply closed", MessageWindow, true, true,
          [](TReplyForm*, QWidget* owner) { owner->close(); }},
     };
     struct Stage {
@@ -216,8 +229,10 @@ TEST_F(WaitingClientsTest, ASendGoesOnThroughTheCloseOfItsWindowOrOfItsOwner) {
             EXPECT_TRUE(sent.ends_with("\r\n.\r\n") || sent.ends_with("\r\n.\r\nQUIT\r\n")) << sent;
             EXPECT_EQ(script->opens, 1);
             const auto shown = Lines("BOX");
-            ASSERT_EQ(shown.size(), boxes + 1);
-            EXPECT_NE(shown.back().find("Zpráva byla odeslána"), std::string::npos) << shown.back();
+            ASSERT_EQ(shown.size(), boxes + (c.seen ? 1 : 0));
+            if (c.seen) {
+                EXPECT_NE(shown.back().find("Zpráva byla odeslána"), std::string::npos) << shown.back();
+            }
             Settle();
             EXPECT_TRUE(form.isNull());
             EXPECT_EQ(owner.isNull(), c.ownerGoes);
@@ -384,10 +399,7 @@ TEST_F(WaitingClientsTest, ComposeSendGoesOnWhenItsWatcherIsClosed) {
         prompts->addAnswer("Chcete napsat", "No");
         Journal().clear();
         EXPECT_EQ(form->Button1Click(), stage.answers);
-        const auto boxes = Lines("BOX");
-        EXPECT_EQ(boxes.size(), stage.boxes.size()) << (boxes.empty() ? "no box" : boxes.back());
-        for (size_t i = 0; i < std::min(boxes.size(), stage.boxes.size()); ++i)
-            EXPECT_NE(boxes[i].find(stage.boxes[i]), std::string::npos) << boxes[i];
+        ExpectBoxes(stage.boxes);
         EXPECT_EQ(smtp->opens, 1);
         EXPECT_NE(smtp->written.find("\r\n.\r\n"), std::string::npos) << smtp->written;
         Settle();
@@ -451,13 +463,53 @@ TEST_F(WaitingClientsTest, OnRealTimersTheWatchersCloseLetsTheSendReachTheServer
         const auto messages = server.Messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_NE(messages[0].find("Subject: Pozdrav"), std::string::npos) << messages[0];
-        const auto boxes = Lines("BOX");
-        EXPECT_EQ(boxes.size(), c.boxes.size()) << (boxes.empty() ? "no box" : boxes.back());
-        for (size_t i = 0; i < std::min(boxes.size(), c.boxes.size()); ++i)
-            EXPECT_NE(boxes[i].find(c.boxes[i]), std::string::npos) << boxes[i];
+        ExpectBoxes(c.boxes);
         Settle();
         EXPECT_TRUE(form.isNull());
         EXPECT_EQ(watcher.isNull(), !c.reopened);
+    }
+}
+
+// On real Qt timers, with a real SMTP server on loopback that answers the end of the message
+// 2 s late: the compose window's own "Zavřít" 0.3 s into the send. The window hides at once and
+// the send goes on; the message taken, nothing is confirmed nor asked of a window no longer
+// seen. Refused instead, the failure box is shown all the same. The window goes after the send.
+TEST_F(WaitingClientsTest, OnRealTimersTheComposeWindowsOwnCloseLeavesOnlyAFailureToTell) {
+    struct Case {
+        const char* name;
+        std::string answer;  // to the end of the message
+        bool sent;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"the message taken", "250 queued", true, {}},
+        {"the message refused", "554 refused", false, {"Nastala chyba při odesílání pošty"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boot();
+        SetMailPumpHook([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+        SlowSmtpServer server(2000, c.answer);
+        WriteFile(platform / "services", "smtp " + server.port + "\n");
+        OpenReplyForm(MailForm, "Odchozí", {});
+        QPointer<TReplyForm> form = ReplyForm;
+        ASSERT_FALSE(form.isNull());
+        ASSERT_TRUE(form->isVisible());
+        form->ComboBox1->setCurrentIndex(form->ComboBox1->findText("Odchozí"));
+        Write(form);
+        bool hidden = false;
+        QTimer::singleShot(300, form, [&] {
+            form->Button4->click();  // "&Zavřít"
+            hidden = !form->isVisible();
+        });
+        Journal().clear();
+        EXPECT_EQ(form->Button1Click(), c.sent);
+        EXPECT_TRUE(hidden);
+        EXPECT_EQ(server.Messages().size(), 1u);
+        ExpectBoxes(c.boxes);
+        Settle();
+        EXPECT_TRUE(form.isNull());
+        EXPECT_EQ(ReplyForm, nullptr);
     }
 }
 
