@@ -105,11 +105,11 @@ public:
     // the check timer while that call still counts (a call that ended inside the check has
     // switched the timer off, and it stays off). A watcher closed inside one of its waits
     // checks nothing more: the call gets its check and the timer once that close is carried out
-    // (MailWatcherAfterClose).
+    // or the watcher is opened again (MailWatcherAfterClose).
     void MailWatcherConnectionUp(const TCallToken& call);
-    // After each poll: once the watcher closed inside a wait is gone, the first call still up of
-    // those that came up meanwhile gets what a connection gets (with Kontrola still on); a
-    // watcher opened again meanwhile instead runs its timer for them.
+    // After each poll: once the watcher closed inside a wait is gone or opened again, the first
+    // call still up of those that came up meanwhile gets what a connection gets (with Kontrola
+    // still on, and not once the close of the program is confirmed).
     void MailWatcherAfterClose();
     // A connection ended: stop the check timer, close the watcher when it shows no message.
     void MailWatcherConnectionDown();

@@ -52,8 +52,8 @@ void TDesk::RasConnectionsListAfterMonitoring() {
     if (StatusBar1) StatusBar1->showMessage(QString::fromStdString(text));
     SetTrayHint(text);
     qApp->setProperty("Hint", QString::fromStdString(text));
-    // A watcher closed inside a wait and gone now leaves the calls that came up meanwhile
-    // their check.
+    // A watcher closed inside a wait, gone or opened again now, leaves the calls that came up
+    // meanwhile their check.
     MailWatcherAfterClose();
 }
 

@@ -30,7 +30,7 @@ void TDesk::MailWatcherConnectionUp(const TCallToken& call) {
 void TDesk::MailWatcherAfterClose() {
     if (mailUpAfterClose_.empty() || WatcherOnItsWayOut()) return;
     const auto calls = std::exchange(mailUpAfterClose_, {});
-    if (MailForm || !SettingMail.Kontrola) return;
+    if (ending_ || !SettingMail.Kontrola) return;
     for (const auto& [name, start] : calls) {
         TRasConnection* c = RasConnectionsList.FindByName(name);
         if (!c || !c->Connected || c->StartTime != start) continue;

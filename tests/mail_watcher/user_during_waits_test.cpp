@@ -181,6 +181,30 @@ protected:
         return out;
     }
 
+    // With "Připojení" up, the watcher opened on the scripted server and closed with "Zavřít"
+    // while its check of `account` waits for its TOP; meanwhile the connect-time check is asked
+    // for, "Druhé" comes up, and the watcher is opened again from the main window when
+    // `openAgain`. Returns the watcher, once its check has returned and the events are settled.
+    QPointer<TMailForm> CloseTheWatcherInItsCheckWhileALineComesUp(const std::string& account, bool openAgain) {
+        SetState("Připojení", RASCS_Connected);
+        Poll();
+        OpenScriptedWatcher();
+        const Session s = CheckSession(account, 1);
+        script->later.push_back(s.beforeTop);
+        WhileWaitingAfter("TOP 1 0\r\n", [this, openAgain] {
+            QTest::mouseClick(form->Button3, Qt::LeftButton);  // "&Zavřít"
+            desk->SettingMail.Kontrola = true;
+            SetState("Druhé", RASCS_Connected);
+            Poll();
+            if (openAgain) OpenMailForm();  // "Soubor > Zprávy"
+        }, s.rest);
+        QPointer<TMailForm> watcher(form);
+        QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
+        EXPECT_TRUE(UserActed());
+        Settle();
+        return watcher;
+    }
+
     std::shared_ptr<LatePrompts> late;
     TMailForm* form = nullptr;
     std::shared_ptr<TScript> script;
@@ -588,27 +612,30 @@ TEST_F(UserDuringWaitsTest, ALineUpWhileAClosedWatcherWaitsGetsItsCheckOnceTheWa
     StartProgram({"Připojení", "Druhé"}, "[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\nCheckMail=5\r\n");
     WriteFile(platform / "services", "pop3 " + server.port + "\n");
     TMailEntries().StorePop3Account({"Pošta", server.host, server.user, server.pass});
-    SetState("Připojení", RASCS_Connected);
-    Poll();
-    OpenScriptedWatcher();
-    const Session s = CheckSession("Pošta", 1);
-    script->later.push_back(s.beforeTop);
-    WhileWaitingAfter("TOP 1 0\r\n", [this] {
-        QTest::mouseClick(form->Button3, Qt::LeftButton);  // "&Zavřít"
-        desk->SettingMail.Kontrola = true;
-        SetState("Druhé", RASCS_Connected);
-        Poll();
-    }, s.rest);
-    QPointer<TMailForm> closed(form);
-    QTest::mouseClick(form->Button5, Qt::LeftButton);  // "&Obnovit"
-    EXPECT_TRUE(UserActed());
-    Settle();
+    const QPointer<TMailForm> closed = CloseTheWatcherInItsCheckWhileALineComesUp("Pošta", false);
     ASSERT_TRUE(closed.isNull());
     EXPECT_EQ(MailForm, nullptr);
     Poll();
     ASSERT_NE(MailForm, nullptr);
     EXPECT_TRUE(MailForm->Watcher.Timer.Enabled());
     EXPECT_EQ(MailForm->Watcher.Servers.front().MessageCount, 1);
+}
+
+// The same with the watcher opened again ("Soubor > Zprávy") before its check returned: the
+// watcher stays, and the next poll gives the call its check from it at once, not a whole mail
+// period later on its timer.
+TEST_F(UserDuringWaitsTest, ALineUpWhileAClosedWatcherWaitsGetsItsCheckWhenTheWatcherIsOpenedAgain) {
+    StartProgram({"Připojení", "Druhé"}, "[Setting]\r\nOneTarif=0\r\n[SettingMail]\r\nKontrola=0\r\nCheckMail=5\r\n");
+    TMailEntries().StorePop3Account({"Skript", "scripted", "skript", "tajne"});
+    const QPointer<TMailForm> reopened = CloseTheWatcherInItsCheckWhileALineComesUp("Skript", true);
+    ASSERT_FALSE(reopened.isNull());
+    ASSERT_EQ(MailForm, form);
+    EXPECT_EQ(form->Watcher.Edit4, "1");
+    script->later.push_back(CheckSession("Skript", 2).whole());
+    Mark();
+    Poll();
+    EXPECT_EQ(LoggedIn(), std::vector<std::string>{"skript"});
+    EXPECT_EQ(form->Watcher.Edit4, "2");
 }
 
 // ---- quitting while the watcher waits -----------------------------------------------------------
