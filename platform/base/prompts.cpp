@@ -413,7 +413,11 @@ void TPutOffReports::Show() {
     // handler running inside these boxes holds its own reports.
     g_putOff = outer_;
     const std::vector<MsgBoxRequest> boxes = std::move(held_);
-    for (const MsgBoxRequest& r : boxes) MessageBox(r.text, r.caption, r.icon, r.buttons, r.defaultButton);
+    for (const MsgBoxRequest& r : boxes) {
+        // A held application error keeps its rule of one box at a time.
+        if (r.caption == "Zuv" && r.icon == MsgIcon::Error) ShowApplicationError(r.text);
+        else MessageBox(r.text, r.caption, r.icon, r.buttons, r.defaultButton);
+    }
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "platform/base/prompts.h"
@@ -133,13 +134,24 @@ public:
 };
 }  // namespace
 
+// A failure inside the open error box is journalled, not shown over it: the box shown at once,
+// or held while a step holds its reports and shown when the step is done.
 TEST_F(PromptsTest, OnlyOneApplicationErrorBoxAtATime) {
-    SetPromptService(std::make_shared<NestingPrompts>());
-    ShowApplicationError("Chyba aktivních zařízení");
-    const auto& l = Journal().lines();
-    ASSERT_EQ(l.size(), 2u);
-    EXPECT_EQ(l[0], "ERRORSKIPPED\tChyba aktivních zařízení.");
-    EXPECT_EQ(l[1], "BOX\tZuv\terror\tOK\tChyba aktivních zařízení.\tOK");
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "shown at once");
+        Journal().clear();
+        SetPromptService(std::make_shared<NestingPrompts>());
+        {
+            std::optional<TPutOffReports> reports;
+            if (held) reports.emplace();
+            ShowApplicationError("Chyba aktivních zařízení");
+            EXPECT_EQ(Journal().lines().empty(), held);
+        }
+        const auto& l = Journal().lines();
+        ASSERT_EQ(l.size(), 2u);
+        EXPECT_EQ(l[0], "ERRORSKIPPED\tChyba aktivních zařízení.");
+        EXPECT_EQ(l[1], "BOX\tZuv\terror\tOK\tChyba aktivních zařízení.\tOK");
+    }
 }
 
 // ---- the program's end ---------------------------------------------------------------------
