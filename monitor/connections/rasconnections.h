@@ -252,14 +252,14 @@ private:
 // and the timers fire inside it (timer.h): polls, impulses, limits, signals and the close run
 // meanwhile and may end the call a handler works for, or end it and begin another call of the
 // entry in the same item. The rule, for every handler that may wait:
+//   - finish the step before the wait (what a firing inside it would do again or undo);
 //   - take a TCallToken of the call before the wait;
-//   - after each wait, go on for that call only while token.StillCounting(); the end of a
-//     call (which no longer counts) asks token.Redialled() before it touches what a new call
-//     of the entry would own;
+//   - after each wait, go on for that call only while token.Current() holds, the one check
+//     after a wait (for a call that counted, StillCounting(); for an ended call, no new call
+//     of the entry begun since);
 //   - take what the call is or was from the token (StartTime, EndTime, Handle), not from the
 //     item, which may hold another call by then.
-// The token holds the list's items, so the item outlives the wait. Flags that mark a wait are
-// scoped (TScopedFlag), so they are undone on every path, errors included.
+// The token holds the list's items, so the item outlives the wait.
 class TCallToken {
 public:
     explicit TCallToken(TRasConnection* c);

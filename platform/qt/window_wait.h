@@ -8,9 +8,9 @@
 //       if (TWindowWait::PutOffClose(this, e)) return;  // hidden now, closed after the wait
 //       ...                                             // the close as usual
 //   }
-//   void TMyForm::SendClick() {
+//   void TMyForm::TestClick() {
 //       TWindowWait wait(this, [this] { client.Abort(); });  // how a close ends the wait
-//       client.Send();                                       // waits
+//       client.Connect();                                    // waits
 //       if (wait.Going()) return;  // the one check after a wait: closed meanwhile, or the end
 //       ...
 //   }

@@ -35,3 +35,12 @@ lines="$home/.local/share/zuv-platform/tapi/lines.ini"
 printf '[Tapi]\r\nSerialModems=0\r\n' > "$lines"
 run "$home"
 [ "$(cat -A "$lines")" = "$(printf '[Tapi]^M$\nSerialModems=0^M$')" ] || fail "an existing configuration was changed: $(cat -A "$lines")"
+
+# --help prints the usage and writes nothing, neither a folder named so nor the telephone line.
+home="$work/help"
+mkdir -p "$home/cwd"
+out=$(cd "$home/cwd" && env -u ZUV_PROGRAM_DIR -u ZUV_PLATFORM_ROOT -u XDG_DATA_HOME HOME="$home" \
+      "$build/bin/zuvdemo" --help) || fail "zuvdemo --help failed"
+grep -q '^usage: zuvdemo PROGRAM_DIR' <<<"$out" || fail "zuvdemo --help printed no usage: $out"
+[ -z "$(find "$home" -mindepth 1 ! -path "$home/cwd")" ] && [ -z "$(ls -A "$home/cwd")" ] ||
+  fail "zuvdemo --help wrote: $(find "$home" -mindepth 1)"

@@ -38,12 +38,17 @@ bool GiveTelephonyADemoLine() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* const usage = "usage: zuvdemo PROGRAM_DIR [--impulse SECONDS]\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     std::string impulse;
     if (argc == 4 && std::string(argv[2]) == "--impulse" && std::strspn(argv[3], "0123456789") == std::strlen(argv[3]) &&
         std::strlen(argv[3]) > 0 && std::strlen(argv[3]) < 6) {
         impulse = argv[3];
     } else if (argc != 2) {
-        std::fprintf(stderr, "usage: zuvdemo PROGRAM_DIR [--impulse SECONDS]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     using namespace zuv;
