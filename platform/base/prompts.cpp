@@ -358,7 +358,10 @@ void JournalAnswer(const std::string& kind, const std::vector<std::string>& fiel
 MsgResult MessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
                      MsgButtons buttons, MsgResult defaultButton) {
     const MsgBoxRequest request{caption, text, icon, buttons, defaultButton};
-    if (TPutOffReports::Hold(request)) return MsgResult::OK;
+    // A box that only reports (the single button OK) may be held, and is asked again when shown.
+    if (buttons == MsgButtons::OK &&
+        TPutOffReports::Hold([=] { MessageBox(text, caption, icon, buttons, defaultButton); }))
+        return MsgResult::OK;
     return Asked(caption, text, DoingNothing(buttons), [&] { return Prompts().messageBox(request); });
 }
 
@@ -400,9 +403,9 @@ TPutOffReports::~TPutOffReports() {
     }
 }
 
-bool TPutOffReports::Hold(const MsgBoxRequest& request) {
-    if (!g_putOff || request.buttons != MsgButtons::OK) return false;
-    g_putOff->held_.push_back(request);
+bool TPutOffReports::Hold(std::function<void()> show) {
+    if (!g_putOff) return false;
+    g_putOff->held_.push_back(std::move(show));
     return true;
 }
 
@@ -412,12 +415,10 @@ void TPutOffReports::Show() {
     // Out of the chain first (these live on the stack, so the one holding is the innermost): a
     // handler running inside these boxes holds its own reports.
     g_putOff = outer_;
-    const std::vector<MsgBoxRequest> boxes = std::move(held_);
-    for (const MsgBoxRequest& r : boxes) {
-        // A held application error keeps its rule of one box at a time.
-        if (r.caption == "Zuv" && r.icon == MsgIcon::Error) ShowApplicationError(r.text);
-        else MessageBox(r.text, r.caption, r.icon, r.buttons, r.defaultButton);
-    }
+    // Each box is asked again as it was asked, under its own rules (the application error box
+    // one at a time).
+    const std::vector<std::function<void()>> boxes = std::move(held_);
+    for (const auto& show : boxes) show();
 }
 
 namespace {
@@ -442,10 +443,10 @@ void PlaySoundFile(const std::string& file) { PlatformEvent("SOUND", {file}); }
 void ShellOpen(const std::string& target) { PlatformEvent("SHELLOPEN", {target}); }
 
 void ShowApplicationError(const std::string& text) {
+    // A report like any other: held while a step that holds its reports is under way.
+    if (TPutOffReports::Hold([text] { ShowApplicationError(text); })) return;
     std::string shown = text;
     if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') shown += '.';
-    // A report like any other: held while a step that holds its reports is under way.
-    if (TPutOffReports::Hold(MsgBoxRequest{"Zuv", shown, MsgIcon::Error, MsgButtons::OK, MsgResult::None})) return;
     if (g_errorBoxOpen) {
         Journal().write("ERRORSKIPPED", {shown});
         return;

@@ -182,13 +182,14 @@ public:
     TPutOffReports& operator=(const TPutOffReports&) = delete;
     // Shows the held boxes; from now on a box is shown when it is asked.
     void Show();
-    // Holds the box when one of these is the innermost alive; false when the box is to be shown.
-    static bool Hold(const MsgBoxRequest& request);
+    // Holds a box that only reports, `show` asking it again, when one of these is the innermost
+    // alive; false when the box is to be shown now.
+    static bool Hold(std::function<void()> show);
 
 private:
     TPutOffReports* outer_;
     bool holding_ = true;
-    std::vector<MsgBoxRequest> held_;
+    std::vector<std::function<void()>> held_;
 };
 
 // A platform event with no box (sound, tray, shell open, help …): journalled, and carried out
